@@ -1,0 +1,48 @@
+// Command, control and resource numbers shared by every layer.
+#pragma once
+
+// Resources
+constexpr int IDR_MAINFRAME = 128;
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDD_JUMP = 130;
+constexpr int IDD_FIND = 1540;
+constexpr int IDD_FONT = 1544;
+constexpr int IDP_OLE_INIT_FAILED = 100;
+
+// Framework commands
+constexpr int ID_FILE_NEW = 57600;
+constexpr int ID_FILE_OPEN = 57601;
+constexpr int ID_FILE_MRU_FILE1 = 57616;
+constexpr int ID_FILE_MRU_LAST = 57631;
+constexpr int ID_EDIT_COPY = 57634;
+constexpr int ID_EDIT_UNDO = 57643;
+constexpr int ID_APP_ABOUT = 57664;
+constexpr int ID_APP_EXIT = 57665;
+constexpr int ID_NEXT_PANE = 57680;
+constexpr int ID_PREV_PANE = 57681;
+constexpr int ID_VIEW_TOOLBAR = 59392;
+constexpr int ID_VIEW_STATUS_BAR = 59393;
+constexpr int AFX_IDW_TOOLBAR = 59392;
+constexpr int AFX_IDW_STATUS_BAR = 59393;
+constexpr int AFX_IDS_APP_TITLE = 57344;
+constexpr int AFX_IDS_IDLEMESSAGE = 57345;
+
+// The system's own commands
+constexpr int ID_EDIT_FIND = 32771;
+constexpr int ID_README = 32772;
+constexpr int ID_JUMP = 32776;
+constexpr int ID_VIEW_LINENUMBER = 32777;
+constexpr int ID_EXIT_ALL = 32778;
+constexpr int ID_REMEMBER_POSITION = 32779;
+constexpr int ID_FIND_NEXT_KEY = 32781;
+constexpr int ID_FIND_PREV_KEY = 32782;
+constexpr int ID_TEST_APPEND = 32783;
+constexpr int ID_AUTOSCROLL = 32784;
+constexpr int ID_RESET_POSITIONS = 32785;
+constexpr int ID_SEARCH_ABORT = 32786;
+constexpr int ID_BEEP = 32787;
+constexpr int ID_VIEW_FONT = 32788;
+
+// Private window message from the document to its view after an append.
+constexpr unsigned WM_USER = 0x0400;
+constexpr unsigned WM_APPENDED = WM_USER + 1;

@@ -1,0 +1,117 @@
+#include "util/codepage.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr char16_t kInvalid = 0xFFFD;
+
+// Two-byte codes map through one table of 64 Ki entries built once from the
+// C library's CP932 converter; single bytes need no table.
+struct Tables {
+    std::vector<char16_t> dbcs = std::vector<char16_t>(65536, kInvalid);
+    std::unordered_map<char16_t, uint16_t> reverse;
+};
+
+char16_t ConvertPair(iconv_t cd, unsigned char lead, unsigned char trail)
+{
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    char16_t out[2] = {};
+    char* pin = in;
+    char* pout = reinterpret_cast<char*>(out);
+    size_t nin = 2, nout = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &pin, &nin, &pout, &nout) == static_cast<size_t>(-1) || nin != 0
+        || nout != sizeof out - 2)
+        return kInvalid;
+    return out[0];
+}
+
+const Tables& GetTables()
+{
+    static Tables tables;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        iconv_t cd = iconv_open("UTF-16LE", "CP932");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return;
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsLeadByte(static_cast<unsigned char>(lead)))
+                continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                char16_t u = ConvertPair(cd, lead, trail);
+                tables.dbcs[lead * 256 + trail] = u;
+                if (u != kInvalid)
+                    tables.reverse.emplace(u, static_cast<uint16_t>(lead * 256 + trail));
+            }
+        }
+        iconv_close(cd);
+    });
+    return tables;
+}
+
+char32_t SingleByte(unsigned char c)
+{
+    if (c < 0x80)
+        return c;
+    if (c >= 0xA1 && c <= 0xDF)  // half-width katakana
+        return 0xFF61 + (c - 0xA1);
+    return kInvalid;
+}
+
+}  // namespace
+
+int DecodeChar(const char* p, int len, char32_t* cp)
+{
+    auto c = static_cast<unsigned char>(p[0]);
+    if (!IsLeadByte(c)) {
+        *cp = SingleByte(c);
+        return 1;
+    }
+    if (len < 2 || p[1] == 0) {
+        *cp = kInvalid;
+        return 1;
+    }
+    *cp = GetTables().dbcs[c * 256 + static_cast<unsigned char>(p[1])];
+    return 2;
+}
+
+QString DecodeText(const char* p, int len)
+{
+    QString out;
+    out.reserve(len);
+    for (int i = 0; i < len;) {
+        char32_t cp;
+        i += DecodeChar(p + i, len - i, &cp);
+        out.append(QChar(static_cast<char16_t>(cp)));
+    }
+    return out;
+}
+
+std::string EncodeText(const QString& text)
+{
+    const auto& reverse = GetTables().reverse;
+    std::string out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        char16_t u = ch.unicode();
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+        } else if (u >= 0xFF61 && u <= 0xFF9F) {
+            out.push_back(static_cast<char>(0xA1 + (u - 0xFF61)));
+        } else if (auto it = reverse.find(u); it != reverse.end()) {
+            out.push_back(static_cast<char>(it->second >> 8));
+            out.push_back(static_cast<char>(it->second & 0xFF));
+        } else {
+            out.push_back('?');
+        }
+    }
+    return out;
+}

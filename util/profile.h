@@ -1,0 +1,39 @@
+// The settings store: integer and text values by section and key, kept in an
+// INI file at $XDG_CONFIG_HOME/VelmorCorp/zabo.ini. Nothing is cached: every
+// read sees what any instance wrote last, every write reaches the file at once.
+#pragma once
+
+#include <string>
+
+int GetProfileInt(const char* section, const char* key, int def);
+// A missing value reads as def, or as the empty text when def is null.
+std::string GetProfileString(const char* section, const char* key, const char* def = nullptr);
+bool WriteProfileInt(const char* section, const char* key, int value);
+bool WriteProfileString(const char* section, const char* key, const char* value);
+
+// Path of the INI file (for tests and the README).
+std::string ProfilePath();
+
+// Every setting of the system, in one place.
+namespace Settings {
+struct IntKey { const char* section; const char* key; int def; };
+struct TextKey { const char* section; const char* key; const char* def; };
+
+inline constexpr IntKey AutoScroll{"Option", "AutoScroll", 1};
+inline constexpr IntKey Beep{"Option", "Beep", 0};
+inline constexpr IntKey LineNumber{"Option", "LineNumber", 1};
+inline constexpr IntKey Forget{"WindowPos", "Forget", 0};
+inline constexpr TextKey WindowPos{"WindowPos", "Instance%d", nullptr};  // "%d %d %d %d"
+inline constexpr IntKey InstanceCount{"Instance", "Count", 0};           // default 1 when read at exit
+inline constexpr TextKey FindPlacement{"WindowPlacement", "Find%d", nullptr};  // Base64 of 44 bytes
+inline constexpr TextKey FaceName{"Font", "FaceName", "System"};
+inline constexpr IntKey PointSize{"Font", "PointSize", 110};
+inline constexpr TextKey HomePage{"Option", "HomePage", "https://zabo.example.org/"};
+inline constexpr const char* RecentFileSection = "Recent File List";  // "File%d", 1..16
+inline constexpr const char* ToolBarState = "ToolBar";
+}  // namespace Settings
+
+inline int GetProfileInt(const Settings::IntKey& k) { return GetProfileInt(k.section, k.key, k.def); }
+inline bool WriteProfileInt(const Settings::IntKey& k, int v) { return WriteProfileInt(k.section, k.key, v); }
+inline std::string GetProfileString(const Settings::TextKey& k) { return GetProfileString(k.section, k.key, k.def); }
+inline bool WriteProfileString(const Settings::TextKey& k, const char* v) { return WriteProfileString(k.section, k.key, v); }
