@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,23 @@ char32_t SingleByte(unsigned char c)
 }
 
 }  // namespace
+
+int IsLeadByteAt(const char* text, int p)
+{
+    if (p < 0 || p >= static_cast<int>(std::strlen(text)))
+        return 0;
+    int run = 0;
+    for (int i = p; i >= 0 && IsLeadByte(static_cast<unsigned char>(text[i])); --i)
+        ++run;
+    return run % 2;
+}
+
+int IsTrailByteAt(const char* text, int p)
+{
+    if (p < 1 || p >= static_cast<int>(std::strlen(text)))
+        return 0;
+    return IsLeadByteAt(text, p - 1);
+}
 
 int DecodeChar(const char* p, int len, char32_t* cp)
 {

@@ -11,6 +11,13 @@ inline bool IsLeadByte(unsigned char c)
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// Whether the byte at p of the zero-terminated text begins a double-byte
+// character, by the run rule: counting back through the run of lead-byte values
+// that ends at p, an odd count means p begins a character. Out of range: 0.
+int IsLeadByteAt(const char* text, int p);
+// Whether the byte at p is the second byte of a double-byte character.
+int IsTrailByteAt(const char* text, int p);
+
 // Decodes the character at p, of which len bytes are available (len >= 1).
 // Returns how many bytes it spans (1 or 2) and stores its code point in *cp:
 // U+FFFD for a byte sequence the code page does not define, or for a lead

@@ -1,0 +1,118 @@
+// The text view: one row per line of the document, a caret and an anchor
+// (the selection lies between them), read from the document on demand.
+#pragma once
+
+#include <string>
+
+#include "regex/regex.h"
+#include "util/view.h"
+
+class CDoc;
+class CFindDlg;
+
+// Hit-test flags of HitTest.
+enum : int {
+    HIT_CHAR = 1, HIT_GUTTER = 2, HIT_EOL = 4, HIT_ABOVE = 8, HIT_BELOW = 16, HIT_OUTSIDE = 32
+};
+
+class CVu : public CView {
+    Q_OBJECT
+public:
+    explicit CVu(QWidget* parent = nullptr);
+    ~CVu() override;
+
+    CDoc* GetDocument() const;
+    bool OnCmdMsg(int nID, CCmdUI* pUI) override;
+
+    // Framework entry points (viewport).
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* sender, long hint, void* object) override;
+    void OnSize(unsigned type, int cx, int cy) override;
+    void OnSetFocus() override;
+    void OnKillFocus() override;
+    void OnDraw(CDC* pDC) override;
+    long WindowProc(unsigned msg, long wParam, long lParam) override;
+    // Makes the font from the settings (the view window's creation).
+    int OnCreate();
+
+    // Viewport and caret.
+    void ResetState();
+    void RecalcGeometry();
+    int MeasureColumn(const char* text, int col);
+    int SnapColumn(int col, int line, int dir);
+    void PlaceCaret();
+    void SetupCaret();
+    void SetCaret(int col, int line, int extend, int dir);
+    void CaretDown(int col, int extend);
+    void CaretUp(int col, int extend);
+    void LineDown(int col, int extend);
+    void LineUp(int col, int extend);
+    void ScrollLineDown(int col, int extend);
+    void ScrollLineUp(int col, int extend);
+    void PageDown(int extend);
+    void PageUp(int extend);
+    void GotoLine(int line);
+    void GotoTop(int extend);
+    void GotoBottom(int extend);
+    void CharRight(int extend);
+    void CharLeft(int extend);
+
+    // Selection and highlight.
+    void PaintRun(int line, int first, int last, int on);
+    void HighlightSelection(int on);
+    void HighlightLines(int on);
+    void CollapseSelection();
+
+    // Painting.
+    void DrawRow(CDC* pDC, int x, int y, const char* text, int line);
+    void DrawBlankRow(CDC* pDC, int x, int y);
+    void DrawTopRow(CDC* pDC);
+    void DrawBottomRows(CDC* pDC);
+    void DrawAppendedRows(CDC* pDC);
+    long OnAppended(long wParam, long lParam);
+
+    // Mouse and words.
+    int HitTest(int x, int y, int* col, int* line);
+    int WordAtCaret(int* start, int* end);
+
+    // Clipboard and view commands.
+    void OnEditCopy();
+    bool CanCopy() const { return m_nCaretLine != m_nAnchorLine || m_nCaretCol != m_nAnchorCol; }
+    void OnViewLineNumber();
+    void OnViewFont();
+    void OnJump();
+
+    // Search.
+    void FindNext();
+    void FindPrev();
+    int MatchInLine(const char* text, int len, int startCol, int* matchStart, int* matchEnd);
+    void OnFindNextKey();
+    void OnFindPrevKey();
+    void OnSearchAbort() { m_bAbort = 1; }
+    void OnEditFind();
+    long OnFindReplace(unsigned flags, const char* findText, int regexOpt);
+    void OnFindDialogDestroyed() { m_pFindDlg = nullptr; }
+
+    // State (see the members' meanings in the design of the view).
+    int m_nTopLine = 0;
+    int m_nPageLines = 0;
+    int m_nLineHeight = 1;
+    CRect m_rcBottomRow;
+    int m_nPaintMode = 0;
+    int m_nAppended = 0;
+    int m_nCaretLine = 0, m_nCaretCol = 0;
+    int m_nAnchorLine = 0, m_nAnchorCol = 0;
+    int m_nClientWidth = 0;
+    int m_bLineNumber = 1;
+    int m_nGutterWidth = 0;
+    int m_bCapture = 0;
+    CFindDlg* m_pFindDlg = nullptr;
+    std::string m_strFind;
+    CRegex m_re;
+    int m_bRegex = 0;
+    re_pattern* m_pPattern = nullptr;
+    int m_nHOffset = 0;
+    int m_bSearching = 0;
+    int m_bAbort = 0;
+    CFont m_font;
+};
