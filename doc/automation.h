@@ -1,0 +1,37 @@
+// The document as an automation object on the D-Bus session bus.
+//
+// Every client gets a process of its own: the bus starts the program with
+// -Automation through the activation file, the instance owns the name
+// "Zabo.Server" until the first call reaches it, then the caller becomes its
+// client, the name is released for the next activation, every other sender is
+// refused, and the instance closes when its client leaves the bus.
+#pragma once
+
+#include <QString>
+
+class CDoc;
+class QDBusConnection;
+
+inline constexpr char kAutomationService[] = "Zabo.Server";
+inline constexpr char kAutomationPath[] = "/Zabo/Server";
+inline constexpr char kAutomationInterface[] = "Zabo.Server";
+
+// $XDG_DATA_HOME/dbus-1/services/Zabo.Server.service (default ~/.local/share).
+QString ActivationFilePath();
+
+// Called at every start: (re)writes the activation file so that the name leads
+// to programPath (made absolute) with -Automation, and asks a running session
+// bus to reread its service files. False when the file cannot be written; the
+// program runs on without a message.
+bool RenewActivationFile(const QString& programPath);
+
+// Server mode: whether a session bus is reachable.
+bool ConnectAutomationBus();
+
+// Server mode: publishes doc as /Zabo/Server on the session bus (or on bus)
+// and requests the name Zabo.Server. False when either fails.
+bool PublishDocument(CDoc* doc);
+bool PublishDocument(CDoc* doc, const QDBusConnection& bus);
+
+// Takes the object off the bus again (before the document goes away).
+void WithdrawDocument();
