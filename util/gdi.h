@@ -9,9 +9,11 @@
 #include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
 class QPainter;
 class QPaintDevice;
+class CGlyphCache;
 
 struct CPoint {
     int x = 0, y = 0;
@@ -59,6 +61,9 @@ class CDC {
 public:
     // A DC painting on device (the view's surface), clipped to clip when given.
     CDC(QPaintDevice* device, const QRegion* clip = nullptr);
+    // A DC borrowing a painter that is already painting on the device (a DC
+    // taken inside another DC's paint): unclipped, its state restored at the end.
+    explicit CDC(QPainter* shared);
     ~CDC();
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
@@ -78,12 +83,21 @@ public:
     // Logical (0, 0) lands on device (x, y).
     void SetViewportOrg(int x, int y);
 
-    QPainter* GetPainter() { return m_painter; }
+    // Direct painting; the whole device then counts as painted.
+    QPainter* GetPainter();
+    // Device pixels this DC has painted so far.
+    const QRect& PaintedRect() const { return m_painted; }
 
 private:
+    const QFont& CurrentFont() const;
+    void MarkPainted(const QRect& logical);
+
     QPainter* m_painter;
+    bool m_bShared = false;
     CFont* m_pFont = nullptr;
+    CGlyphCache* m_pCache = nullptr;
     QFont m_defaultFont;
     QColor m_bk, m_text;
     int m_nTabOrigin = 0;
+    QRect m_painted;
 };

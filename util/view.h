@@ -15,13 +15,17 @@
 
 class CDocument;
 class QScrollBar;
+class QTimer;
 
 // Virtual keys handed to OnKeyDown.
 enum : unsigned {
     VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
     VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
     VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
-    VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E
+    VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70,
+    // Letters and digits arrive as their upper-case ASCII codes; a key with no
+    // code of its own arrives as VK_OTHER.
+    VK_OTHER = 0xFF
 };
 
 // Scroll bars and their notification codes.
@@ -103,18 +107,36 @@ public:
     const QImage& Surface() const { return m_surface; }
     QWidget* ClientWidget() const;
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     class Client;
     friend class Client;
     void PaintRegion(const QRegion& region, const QRegion& erase);
     void Present(const QRegion& region);
+    void ScheduleUpdate();
+    void Resized();
+    void ScrollAction(QScrollBar* bar, int action);
+    QScrollBar* Bar(int bar) const;
+    QRect CaretRect() const;
+    void CaretChanged(const QRect& before);
 
     Client* m_client = nullptr;
     QScrollBar* m_vbar = nullptr;
     QScrollBar* m_hbar = nullptr;
     QImage m_surface;
     QRegion m_invalid, m_erase;
+    // A paint in progress: DCs taken meanwhile share its painter, and what they
+    // paint is presented with it.
+    CDC* m_pPaintDC = nullptr;
+    QRegion m_paintedByOthers;
+    bool m_bUpdateScheduled = false;
+    bool m_bGrabbed = false;
+    int m_range[2][2] = {{0, 100}, {0, 100}};
     CPoint m_caretPos;
     int m_caretW = 0, m_caretH = 0, m_caretHide = 1;
     bool m_caretCreated = false;
+    bool m_caretBlinkOn = true;
+    QTimer* m_caretTimer = nullptr;
 };

@@ -1,0 +1,42 @@
+// Offscreen Qt for the view's tests: one application per process, and a fresh
+// settings folder per test.
+#pragma once
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+inline QApplication& GuiApp()
+{
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "zabo-test";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Points XDG_CONFIG_HOME and XDG_DATA_HOME at a folder of its own while it lives.
+class ScopedXdg {
+public:
+    ScopedXdg()
+    {
+        setenv("XDG_CONFIG_HOME", (m_dir.path() + "/config").toLocal8Bit().constData(), 1);
+        setenv("XDG_DATA_HOME", (m_dir.path() + "/data").toLocal8Bit().constData(), 1);
+    }
+    QString Path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+inline constexpr const char* kTestFace = "DejaVu Sans Mono";
+
+// A base that makes the application before any member widget of a fixture.
+struct WithGuiApp {
+    WithGuiApp() { GuiApp(); }
+};
