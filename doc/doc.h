@@ -42,8 +42,11 @@ public:
     int64_t LineOffset(int i) const;
 
     // Live log (appending): whole lines of text go to the end of the file.
+    // 1 on success; 0 after a failure, when the call's text was not taken.
     int Append(const char* text);
     static int CountLineEnds(const char* text);
+    // Indexes the complete lines of text as if written at the end of the
+    // file; returns their length in bytes, or -1 when the end is not found.
     int IndexAppended(const char* text);
 
     // Automation (the D-Bus adaptor calls these).
@@ -62,4 +65,30 @@ public:
     FILE* m_fp = nullptr;
     char m_szAppend[kAppendBuffer] = {};
     int m_nAppend = 0;
+
+private:
+    void DropIndex();
+    bool GrowIndex();
+    bool AddLine(int64_t end);
+    void SetEntry(int i, int64_t offset);
+    bool BuildIndex(int fd);
+    // The longest start of p, at most limit bytes, that ends between characters.
+    static int PieceLength(const char* p, int limit);
+
+    // Text of line into out: 1, or 0 when the file cannot be read.
+    int ReadRawLine(char* out, int line);
+    const char* Fetch(int64_t offset, int want, int* got);
+    bool LoadReadAhead(int64_t start, int size);
+    void DropReadAhead();
+
+    int64_t SeekEnd();
+    bool EndsInLineEnd(int64_t size);
+    bool WriteAtEnd(const char* p, size_t n, int64_t end);
+
+    bool m_bWritable = false;     // m_fp was opened for writing as well
+    bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR
+    std::vector<char> m_readAhead;
+    int64_t m_nReadAheadStart = 0;
+    int m_nReadAhead = 0;         // bytes held, from m_nReadAheadStart
+    bool m_bReadAheadEof = false; // the file ends where the held bytes end
 };

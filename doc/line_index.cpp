@@ -1,0 +1,129 @@
+// The index builder: one sequential pass over the file recording where every
+// line starts.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "doc/doc.h"
+#include "util/codepage.h"
+#include "util/messages.h"
+
+namespace {
+
+constexpr size_t kReadChunk = 1 << 20;
+constexpr int kProgressStep = 10000;
+
+}  // namespace
+
+int CDoc::PieceLength(const char* p, int limit)
+{
+    // The run of lead-byte values that ends the piece pairs up from its first
+    // byte; an odd run means the last byte begins a character.
+    int run = 0;
+    for (int i = limit - 1; i >= 0 && IsLeadByte(static_cast<unsigned char>(p[i])); --i)
+        ++run;
+    return run % 2 ? limit - 1 : limit;
+}
+
+void CDoc::Serialize(CArchive& ar)
+{
+    if (!ar.IsLoading())
+        return;
+    // The framework opened the file read-only; Linux has no share mode that
+    // would keep other writers out while we read.
+    if (ar.m_nSize == 0) {
+        ResetIndex();
+        return;
+    }
+    PumpMessages(128);
+    ResetIndex();
+    BeginWaitCursor();
+    if (GrowIndex() && BuildIndex(ar.m_fd))
+        StatusPrintf(1, "%d", m_nLines);
+    EndWaitCursor();
+}
+
+bool CDoc::BuildIndex(int fd)
+{
+    // The current line always stays in the buffer: a chunk plus one line's room.
+    char* buf = static_cast<char*>(std::malloc(kReadChunk + kLineBuffer));
+    if (!buf) {
+        ErrorBox("メモリが足りません");
+        return false;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    auto addLine = [this](int64_t end) {
+        if (!AddLine(end))
+            return false;
+        if (m_nLines % kProgressStep == 0)
+            StatusPrintf(1, "%d", m_nLines);
+        return true;
+    };
+    bool ok = true;
+    bool first = true;
+    char eol = '\n';
+    int64_t base = 0;  // file offset of buf[0]
+    size_t have = 0, start = 0, scan = 0;
+    while (ok) {
+        ssize_t got = ::read(fd, buf + have, kReadChunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ErrorBox("read error");
+            break;
+        }
+        if (got == 0)
+            break;
+        if (first) {
+            first = false;
+            // A file with CR but no LF in its first chunk has CR line ends.
+            if (!std::memchr(buf, '\n', got) && std::memchr(buf, '\r', got))
+                eol = '\r';
+            m_bCrLineEnds = eol == '\r';
+        }
+        have += got;
+        for (;;) {
+            // A line end can stand at start + 8191 at the latest (after 8190
+            // bytes of text and a CR).
+            size_t window = std::min(have, start + kLineBuffer);
+            auto* end = static_cast<const char*>(std::memchr(buf + scan, eol, window - scan));
+            if (end) {
+                size_t at = end - buf;
+                size_t text = at - start - (eol == '\n' && at > start && buf[at - 1] == '\r');
+                if (text <= kMaxLineText) {
+                    start = scan = at + 1;
+                    if (!(ok = addLine(base + start)))
+                        break;
+                    continue;
+                }
+            } else if (have - start < kLineBuffer) {
+                scan = have;
+                break;
+            }
+            // Too long for one line: a piece of it becomes a line of its own.
+            start += PieceLength(buf + start, kMaxLineText);
+            scan = start;
+            if (!(ok = addLine(base + start)))
+                break;
+        }
+        std::memmove(buf, buf + start, have - start);
+        base += start;
+        have -= start;
+        scan -= start;
+        start = 0;
+    }
+    // The last line has no line end; its end entry lies two bytes past the
+    // file's end, where a CR LF would put it.
+    while (ok && have - start > kMaxLineText) {
+        start += PieceLength(buf + start, kMaxLineText);
+        ok = addLine(base + start);
+    }
+    if (ok && have > start)
+        ok = addLine(base + have + 2);
+    std::free(buf);
+    return ok;
+}
