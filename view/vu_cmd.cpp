@@ -5,6 +5,26 @@
 bool CVu::OnCmdMsg(int nID, CCmdUI* pUI)
 {
     switch (nID) {
+    case ID_EDIT_FIND:
+        if (pUI)
+            pUI->Enable(!m_bSearching);
+        else
+            OnEditFind();
+        return true;
+    case ID_FIND_NEXT_KEY:
+        if (!pUI)
+            OnFindNextKey();
+        return true;
+    case ID_FIND_PREV_KEY:
+        if (!pUI)
+            OnFindPrevKey();
+        return true;
+    case ID_SEARCH_ABORT:
+        if (pUI)
+            pUI->Enable(m_bSearching != 0);
+        else
+            OnSearchAbort();
+        return true;
     default:
         return false;
     }

@@ -1,0 +1,191 @@
+#include "search/finddlg.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QValidator>
+
+#include <cstdio>
+#include <cstring>
+
+#include "util/appstate.h"
+#include "util/codepage.h"
+#include "util/messages.h"
+#include "util/placement.h"
+#include "util/profile.h"
+
+namespace {
+
+const char* const kUpRegexNotice = "上方への検索では正規表現は使えません";
+
+const CDlgTemplate kFindTemplate = {
+    "検索", nullptr, 9, 275, 77,
+    {
+        {-1, DlgItemKind::Label, "検索する文字列(&N):", 4, 9, 67, 9},
+        {IDC_FIND_TEXT, DlgItemKind::Edit, nullptr, 75, 7, 138, 14},
+        {IDC_WHOLE_WORD, DlgItemKind::CheckBox, "単語単位で探す(&W)", 4, 44, 97, 12},
+        {IDC_MATCH_CASE, DlgItemKind::CheckBox, "大文字と小文字を区別する(&C)", 4, 60, 116, 12},
+        {IDC_DIRECTION, DlgItemKind::GroupBox, "検索する方向", 125, 31, 88, 28},
+        {IDC_UP, DlgItemKind::RadioButton, "上へ(&U)", 129, 42, 39, 12},
+        {IDC_DOWN, DlgItemKind::RadioButton, "下へ(&D)", 171, 42, 39, 12},
+        {IDOK, DlgItemKind::DefPushButton, "次を検索(&F)", 220, 5, 50, 15},
+        {IDCANCEL, DlgItemKind::PushButton, "ｷｬﾝｾﾙ", 220, 23, 50, 15},
+        {IDC_FIND_HELP, DlgItemKind::PushButton, "ﾍﾙﾌﾟ(&H)", 220, 55, 50, 15},
+        {IDC_REGEX, DlgItemKind::CheckBox, "正規表現(&R)", 4, 27, 97, 12},
+    }};
+
+constexpr int kDefaultX = 30, kDefaultY = 73;  // dialog units from the owner's client origin
+
+// The find text is kept in the code page, so its limit is counted in bytes.
+class CByteLimitValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        (void)pos;
+        return EncodeText(input).size() <= static_cast<size_t>(kFindTextMax) ? Acceptable : Invalid;
+    }
+};
+
+// The longest start of text, at most kFindTextMax bytes, that ends on a character boundary.
+int CutToFindBuffer(const char* text)
+{
+    const int len = static_cast<int>(std::strlen(text));
+    int n = 0;
+    while (n < len) {
+        const int step = IsLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < len ? 2 : 1;
+        if (n + step > kFindTextMax)
+            break;
+        n += step;
+    }
+    return n;
+}
+
+void ExchangeCheck(CDataExchange* pDX, int id, int& value)
+{
+    auto* box = qobject_cast<QCheckBox*>(pDX->PrepareCtrl(id));
+    if (!box)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        value = box->isChecked() ? 1 : 0;
+    else
+        box->setChecked(value != 0);
+}
+
+// The radio buttons ids[0], ids[1], ...: value is the index of the chosen one, -1 for none.
+void ExchangeRadio(CDataExchange* pDX, std::initializer_list<int> ids, int& value)
+{
+    int index = 0;
+    if (pDX->m_bSaveAndValidate)
+        value = -1;
+    for (int id : ids) {
+        auto* radio = qobject_cast<QRadioButton*>(pDX->PrepareCtrl(id));
+        if (radio && pDX->m_bSaveAndValidate && radio->isChecked())
+            value = index;
+        else if (radio && !pDX->m_bSaveAndValidate && index == value)
+            radio->setChecked(true);
+        ++index;
+    }
+}
+
+// "Find%d" with the number of this running instance.
+std::string PlacementName()
+{
+    char name[32];
+    std::snprintf(name, sizeof name, Settings::FindPlacement.key, AfxGetInstance());
+    return name;
+}
+
+}  // namespace
+
+CFindDlg::CFindDlg(const char* findWhat, unsigned flags, QWidget* owner, FindReplaceHandler report)
+    : CDialog(kFindTemplate, owner),
+      m_nDirection((flags & FR_DOWN) ? 1 : 0),
+      m_report(std::move(report)),
+      m_strInitial(findWhat, CutToFindBuffer(findWhat))
+{
+    m_btnRegex = qobject_cast<QCheckBox*>(GetDlgItem(IDC_REGEX));
+    m_btnMatchCase = qobject_cast<QCheckBox*>(GetDlgItem(IDC_MATCH_CASE));
+    m_btnWholeWord = qobject_cast<QCheckBox*>(GetDlgItem(IDC_WHOLE_WORD));
+    connect(m_btnRegex, &QCheckBox::clicked, this, [this] { OnRegexClicked(); });
+    connect(static_cast<QRadioButton*>(GetDlgItem(IDC_UP)), &QRadioButton::clicked, this, [this] { OnUpClicked(); });
+
+    auto* edit = static_cast<QLineEdit*>(GetDlgItem(IDC_FIND_TEXT));
+    edit->setValidator(new CByteLimitValidator(edit));
+    QWidget* findNext = GetDlgItem(IDOK);
+    connect(edit, &QLineEdit::textChanged, findNext, [findNext](const QString& text) {
+        findNext->setEnabled(!text.isEmpty());
+    });
+    Create();
+}
+
+CFindDlg::~CFindDlg()
+{
+    // Destroyed with its owner while still open.
+    if (!m_bClosed)
+        SavePosition();
+}
+
+std::string CFindDlg::FindText() const { return EncodeText(GetDlgItemText(IDC_FIND_TEXT)); }
+
+bool CFindDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetDlgItemText(IDC_FIND_TEXT, DecodeText(m_strInitial.data(), static_cast<int>(m_strInitial.size())));
+    GetDlgItem(IDOK)->setEnabled(!m_strInitial.empty());
+    GetDlgItem(IDC_FIND_HELP)->hide();
+    if (QWidget* owner = parentWidget())
+        move(owner->mapToGlobal(QPoint(0, 0)) + MapDialogRect(kDefaultX, kDefaultY, 0, 0).topLeft());
+    LoadPlacement(this, PlacementName().c_str());
+    m_btnWholeWord->setChecked(false);
+    m_btnWholeWord->setEnabled(false);
+    m_btnMatchCase->setChecked(true);
+    m_btnMatchCase->setEnabled(false);
+    return true;
+}
+
+void CFindDlg::DoDataExchange(CDataExchange* pDX)
+{
+    ExchangeCheck(pDX, IDC_REGEX, m_bRegexOpt);
+    ExchangeRadio(pDX, {IDC_UP, IDC_DOWN}, m_nDirection);
+}
+
+void CFindDlg::OnUpClicked()
+{
+    UpdateData(true);
+    if (m_bRegexOpt)
+        InfoBox("%s", kUpRegexNotice);
+    m_btnRegex->setChecked(false);
+    m_bRegexOpt = 0;
+}
+
+void CFindDlg::OnRegexClicked()
+{
+    UpdateData(true);
+    if (m_bRegexOpt && m_nDirection == 0)
+        InfoBox("%s", kUpRegexNotice);
+    m_nDirection = 1;
+    UpdateData(false);
+}
+
+void CFindDlg::OnOK()
+{
+    const bool down = static_cast<QRadioButton*>(GetDlgItem(IDC_DOWN))->isChecked();
+    const std::string text = FindText();
+    m_report(FR_FINDNEXT | (down ? FR_DOWN : 0), text.c_str(), m_bRegexOpt);
+}
+
+void CFindDlg::OnCancel()
+{
+    if (m_bClosed)
+        return;
+    m_bClosed = true;
+    SavePosition();
+    const std::string text = FindText();
+    m_report(FR_DIALOGTERM, text.c_str(), m_bRegexOpt);
+    EndDialog(IDCANCEL);
+    deleteLater();
+}
+
+void CFindDlg::SavePosition() const { SavePlacement(this, PlacementName().c_str()); }

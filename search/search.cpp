@@ -1,0 +1,66 @@
+#include "search/search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "doc/doc.h"
+
+namespace {
+
+// The line's text and length; an unreadable line (its message shown by the
+// document) reads as empty. 0 when it could not be read.
+int ReadSearchLine(CDoc& doc, char* buf, int line, int* len)
+{
+    buf[0] = '\0';
+    const int ok = doc.ReadLine(buf, line);
+    if (!ok)
+        buf[0] = '\0';
+    buf[kLineBuffer - 1] = '\0';
+    *len = static_cast<int>(std::strlen(buf));
+    return ok;
+}
+
+}  // namespace
+
+SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
+{
+    const int lines = doc.m_nLines;
+    char buf[kLineBuffer];
+    // A document reset meanwhile may have fewer lines than noted at the start.
+    for (int n = 0; line < std::min(lines, doc.m_nLines); ++n, ++line, col = 0) {
+        int len = 0;
+        ReadSearchLine(doc, buf, line, &len);
+        int start = 0, end = 0;
+        if (host.MatchForward(buf, len, std::min(col, len), &start, &end)) {
+            *hit = {line, start, end};
+            return SearchResult::Found;
+        }
+        if (n % kProgressLines == 0 && !host.Progress(line))
+            return SearchResult::Stopped;
+    }
+    return SearchResult::NotFound;
+}
+
+SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
+{
+    if (line < 0)
+        return SearchResult::NotFound;
+    char buf[kLineBuffer];
+    int len = 0;
+    if (!ReadSearchLine(doc, buf, line, &len))
+        return SearchResult::NotFound;
+    for (int changes = 0;; ++changes) {
+        int start = 0, end = 0;
+        if (col >= 0 && host.MatchBackward(buf, len, std::min(col, len), &start, &end)) {
+            *hit = {line, start, end};
+            return SearchResult::Found;
+        }
+        if (line == 0)
+            return SearchResult::NotFound;
+        --line;
+        ReadSearchLine(doc, buf, line, &len);
+        col = len - 1;
+        if (changes % kProgressLines == 0 && !host.Progress(line))
+            return SearchResult::Stopped;
+    }
+}

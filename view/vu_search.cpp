@@ -1,0 +1,211 @@
+// The view's search: forward and backward from the caret, F3 and Shift+F3,
+// the find dialog and its reports, and the placing of a match.
+#include <algorithm>
+#include <cstring>
+
+#include "doc/doc.h"
+#include "search/finddlg.h"
+#include "search/literal.h"
+#include "search/pattern.h"
+#include "search/plain.h"
+#include "search/search.h"
+#include "util/messages.h"
+#include "view/vu.h"
+
+namespace {
+
+// Matching by the view's search state, read afresh for every line, since a
+// search started at a progress point may change it for the rest of this one.
+class CVuSearchHost final : public CSearchHost {
+public:
+    explicit CVuSearchHost(CVu& vu) : m_vu(vu) {}
+
+    int MatchForward(const char* text, int len, int startCol, int* start, int* end) override
+    {
+        return m_vu.MatchInLine(text, len, startCol, start, end);
+    }
+
+    int MatchBackward(const char* text, int len, int startCol, int* start, int* end) override
+    {
+        const int p = FindPlainBackward(text, len, startCol, m_vu.m_strFind);
+        if (p < 0)
+            return 0;
+        *start = p;
+        *end = p + static_cast<int>(m_vu.m_strFind.size());
+        return 1;
+    }
+
+    // A reset of the document (a new file opened meanwhile) clears m_bSearching.
+    bool Progress(int line) override
+    {
+        StatusPrintf(0, "%d", line);
+        PumpMessages(1);
+        return !m_vu.m_bAbort && m_vu.m_bSearching;
+    }
+
+private:
+    CVu& m_vu;
+};
+
+// The wait cursor and the flags of one search. A search started at a progress
+// point of another leaves it running: the abort command stays available.
+class CSearchRun {
+public:
+    explicit CSearchRun(CVu& vu) : m_vu(vu), m_bWasSearching(vu.m_bSearching)
+    {
+        BeginWaitCursor();
+        m_vu.m_bAbort = 0;
+        m_vu.m_bSearching = 1;
+    }
+    ~CSearchRun()
+    {
+        if (m_vu.m_bSearching)
+            m_vu.m_bSearching = m_bWasSearching;
+        EndWaitCursor();
+    }
+    CSearchRun(const CSearchRun&) = delete;
+    CSearchRun& operator=(const CSearchRun&) = delete;
+
+private:
+    CVu& m_vu;
+    const int m_bWasSearching;
+};
+
+// A match off the page lands a quarter page below the top; one on the page is
+// shown where it is. The view follows the match's end sideways.
+void ShowMatch(CVu& vu, const SearchHit& hit)
+{
+    if (hit.line >= vu.m_nTopLine && hit.line < vu.m_nTopLine + vu.m_nPageLines)
+        vu.HighlightSelection(0);
+    else
+        vu.GotoLine(hit.line - vu.m_nPageLines / 4);
+    vu.m_nAnchorLine = vu.m_nCaretLine = hit.line;
+    vu.m_nAnchorCol = hit.start;
+    vu.m_nCaretCol = hit.end;
+    vu.SnapColumn(hit.end, hit.line, 0);
+    vu.PlaceCaret();
+    vu.HighlightSelection(1);
+    StatusPrintf(0, "%d", hit.line);
+}
+
+void Finish(CVu& vu, SearchResult result, const SearchHit& hit)
+{
+    if (result == SearchResult::Found)
+        ShowMatch(vu, hit);
+    else
+        BeepIfEnabled();
+}
+
+}  // namespace
+
+int CVu::MatchInLine(const char* text, int len, int startCol, int* matchStart, int* matchEnd)
+{
+    startCol = std::clamp(startCol, 0, len);
+    if (m_bRegex)
+        return MatchPatternInLine(m_re, m_pPattern, m_strPatternLiteral, text, len, startCol, matchStart, matchEnd);
+    const int p = FindPlainForward(text, len, startCol, m_strFind);
+    if (p < 0)
+        return 0;
+    *matchStart = p;
+    *matchEnd = p + static_cast<int>(m_strFind.size());
+    return 1;
+}
+
+void CVu::FindNext()
+{
+    CSearchRun run(*this);
+    CDoc* doc = GetDocument();
+    // After a pattern that did not compile there is nothing to match with.
+    const bool ready = m_bRegex ? m_pPattern != nullptr : !m_strFind.empty();
+    if (!doc || !ready || m_nCaretLine >= doc->m_nLines) {
+        BeepIfEnabled();
+        return;
+    }
+    CVuSearchHost host(*this);
+    SearchHit hit;
+    const SearchResult result = SearchForward(*doc, m_nCaretLine, m_nCaretCol, host, &hit);
+    Finish(*this, result, hit);
+}
+
+void CVu::FindPrev()
+{
+    CSearchRun run(*this);
+    CDoc* doc = GetDocument();
+    if (!doc || m_strFind.empty()) {
+        BeepIfEnabled();
+        return;
+    }
+    // From before the anchor's column on the caret's line, or from the end of the line above.
+    const int line = m_nAnchorCol > 0 ? m_nCaretLine : m_nCaretLine - 1;
+    const int col = m_nAnchorCol > 0 ? m_nAnchorCol - 1 : kFromLineEnd;
+    CVuSearchHost host(*this);
+    SearchHit hit;
+    const SearchResult result = SearchBackward(*doc, line, col, host, &hit);
+    Finish(*this, result, hit);
+}
+
+void CVu::OnFindNextKey()
+{
+    if (m_strFind.empty())
+        BeepIfEnabled();
+    else
+        FindNext();
+}
+
+void CVu::OnFindPrevKey()
+{
+    if (m_strFind.empty())
+        BeepIfEnabled();
+    else
+        FindPrev();
+}
+
+void CVu::OnEditFind()
+{
+    if (m_pFindDlg)
+        return;
+    // The selection when it lies within one line, else the word at the caret.
+    char text[kLineBuffer] = "";
+    CDoc* doc = GetDocument();
+    if (doc && !doc->ReadLine(text, m_nCaretLine))
+        text[0] = '\0';
+    text[kLineBuffer - 1] = '\0';
+    const int len = static_cast<int>(std::strlen(text));
+    int start = 0, end = 0;
+    if (m_nAnchorLine == m_nCaretLine && m_nAnchorCol != m_nCaretCol) {
+        start = std::min(std::min(m_nAnchorCol, m_nCaretCol), len);
+        end = std::min(std::max(m_nAnchorCol, m_nCaretCol), len);
+    } else if (!WordAtCaret(&start, &end)) {
+        start = end = 0;
+    }
+    const std::string initial(text + start, std::max(0, end - start));
+    m_pFindDlg = new CFindDlg(initial.c_str(), FR_DOWN, this, [this](unsigned flags, const char* findText, int regexOpt) {
+        return OnFindReplace(flags, findText, regexOpt);
+    });
+}
+
+long CVu::OnFindReplace(unsigned flags, const char* findText, int regexOpt)
+{
+    if (flags & FR_DIALOGTERM) {
+        m_pFindDlg = nullptr;
+        return 0;
+    }
+    if (!(flags & FR_FINDNEXT))
+        return 0;
+    m_bRegex = regexOpt;
+    if (m_bRegex) {
+        m_pPattern = m_re.Compile(m_re.WrapPattern(findText).c_str());
+        m_strPatternLiteral = m_pPattern ? RequiredLiteral(findText) : std::string();
+        if (!m_pPattern) {
+            ErrorBox("%s", "不正な正規表現です");
+            return 1;
+        }
+    } else {
+        m_strFind = findText;
+    }
+    if (flags & FR_DOWN)
+        FindNext();
+    else
+        FindPrev();
+    return 0;
+}
