@@ -1,0 +1,147 @@
+#include "app/zabo-tail/pieces.h"
+
+#include <QByteArrayView>
+
+#include <cstring>
+
+#include "util/codepage.h"
+
+namespace {
+
+// The text of a line and its length in the code page.
+QString DecodeMeasured(const char* p, size_t n, int* encoded)
+{
+    bool ascii = true;
+    for (size_t i = 0; i < n && ascii; ++i)
+        ascii = p[i] != 0 && !(static_cast<unsigned char>(p[i]) & 0x80);
+    if (ascii) {
+        *encoded = static_cast<int>(n);
+        return QString::fromLatin1(p, static_cast<qsizetype>(n));
+    }
+    QString text = DecodeInputLine(p, n);
+    *encoded = static_cast<int>(EncodeText(text).size());
+    return text;
+}
+
+// Where a line still without its end may be cut without splitting a
+// character: back off UTF-8 continuation bytes, or a lead byte of the code page.
+size_t SafeCut(const std::string& s, size_t cut)
+{
+    size_t utf8 = cut;
+    while (utf8 > cut - 3 && (static_cast<unsigned char>(s[utf8]) & 0xC0) == 0x80)
+        --utf8;
+    if (QByteArrayView(s.data(), static_cast<qsizetype>(utf8)).isValidUtf8())
+        cut = utf8;
+    else if (IsLeadByteAt(s.c_str(), static_cast<int>(cut) - 1))
+        --cut;
+    if (s[cut - 1] == '\r')  // keep CR with its LF
+        --cut;
+    return cut;
+}
+
+}  // namespace
+
+QString DecodeInputLine(const char* p, size_t n)
+{
+    std::string clean;
+    if (std::memchr(p, 0, n)) {
+        clean.assign(p, n);
+        for (char& c : clean)
+            if (c == 0)
+                c = '?';
+        p = clean.data();
+    }
+    const auto len = static_cast<qsizetype>(n);
+    if (QByteArrayView(p, len).isValidUtf8())
+        return QString::fromUtf8(p, len);
+    return DecodeText(p, static_cast<int>(n));
+}
+
+void CTailPieces::Feed(const char* data, size_t n)
+{
+    size_t start = 0;
+    while (const void* found = std::memchr(data + start, '\n', n - start)) {
+        const size_t end = static_cast<const char*>(found) - data;
+        if (m_partial.empty()) {
+            AddLine(data + start, end - start);
+        } else {
+            m_partial.append(data + start, end - start);
+            AddLine(m_partial.data(), m_partial.size());
+            m_partial.clear();
+        }
+        start = end + 1;
+    }
+    m_partial.append(data + start, n - start);
+    while (m_partial.size() >= kMaxPending) {
+        for (char& c : m_partial)  // the code-page test reads up to a zero
+            if (c == 0)
+                c = '?';
+        const size_t cut = SafeCut(m_partial, kMaxPending);
+        AddLine(m_partial.data(), cut);
+        m_partial.erase(0, cut);
+    }
+    FlushPiece();
+}
+
+void CTailPieces::Finish()
+{
+    if (!m_partial.empty()) {
+        AddLine(m_partial.data(), m_partial.size());
+        m_partial.clear();
+    }
+    FlushPiece();
+}
+
+QString CTailPieces::TakePiece()
+{
+    QString piece = std::move(m_pieces.front());
+    m_pieces.pop_front();
+    return piece;
+}
+
+void CTailPieces::AddLine(const char* p, size_t n)
+{
+    if (n > 0 && p[n - 1] == '\r')
+        --n;
+    int encoded;
+    const QString text = DecodeMeasured(p, n, &encoded);
+    const QString end = QStringLiteral("\r\n");
+    if (encoded <= kMaxLine) {
+        AddText(text + end, encoded + 2);
+        return;
+    }
+    // Too long for the document: broken into lines that fit, between characters.
+    QString part;
+    int width = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, len);
+        const int w = static_cast<int>(EncodeText(ch).size());
+        if (width + w > kMaxLine) {
+            AddText(part + end, width + 2);
+            part.clear();
+            width = 0;
+        }
+        part += ch;
+        width += w;
+        i += len;
+    }
+    AddText(part + end, width + 2);
+}
+
+void CTailPieces::AddText(const QString& text, int encoded)
+{
+    if (m_nPiece + encoded > kMaxPiece)
+        FlushPiece();
+    m_piece += text;
+    m_nPiece += encoded;
+}
+
+void CTailPieces::FlushPiece()
+{
+    if (m_piece.isEmpty())
+        return;
+    m_pieces.push_back(std::move(m_piece));
+    m_piece.clear();
+    m_nPiece = 0;
+}
