@@ -1,0 +1,233 @@
+// The line index and line reading over files of every line-end style.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "doc_files.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+using Index = DocFiles;
+
+struct IndexCase {
+    const char* name;
+    std::string bytes;
+    std::vector<int64_t> offsets;
+    std::vector<std::string> lines;
+};
+
+const std::string k8189(8189, 'a'), k8190(8190, 'a'), k8191(8191, 'a');
+
+const IndexCase kCases[] = {
+    {"empty file", "", {}, {}},
+    {"CR LF lines", "abc\r\nde\r\n", {0, 5, 9}, {"abc", "de"}},
+    {"empty line", "\r\n", {0, 2}, {""}},
+    {"no final line end", "abc\r\ndef", {0, 5, 10}, {"abc", "def"}},
+    {"LF only", "abc\nde\n", {0, 4, 7}, {"abc", "de"}},
+    {"mixed", "a\r\nb\nc\r\n\n", {0, 3, 5, 8, 9}, {"a", "b", "c", ""}},
+    {"lone CR is text", "a\rb\nc\r", {0, 4, 8}, {"a\rb", "c\r"}},
+    {"CR only", "a\rbc\r\r", {0, 2, 5, 6}, {"a", "bc", ""}},
+    {"zero bytes", "a\0b\r\n\0\r\nc\r\n"s, {0, 5, 8, 11}, {"a\xFF" "b", "\xFF", "c"}},
+    {"lead byte before the line end", "\x81\r\n\x82\nx", {0, 3, 5, 8}, {"\x81", "\x82", "x"}},
+    {"longest line", k8190 + "\r\n" + k8190 + "\n", {0, 8192, 16383}, {k8190, k8190}},
+    {"CR LF line one byte too long", k8191 + "\r\n", {0, 8190, 8193}, {k8190, "a"}},
+    {"LF line one byte too long", k8191 + "\n", {0, 8190, 8192}, {k8190, "a"}},
+    {"long line without an end", std::string(20000, 'a'), {0, 8190, 16380, 20002},
+     {k8190, k8190, std::string(3620, 'a')}},
+    {"piece keeps a double-byte character whole", k8189 + "\x82\xA0" "b\r\n",
+     {0, 8189, 8194}, {k8189, "\x82\xA0" "b"}},
+    {"piece ends after a double-byte character", std::string(8188, 'a') + "\x82\xA0" "b\r\n",
+     {0, 8190, 8193}, {std::string(8188, 'a') + "\x82\xA0", "b"}},
+};
+
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+
+class IndexCases : public Index, public ::testing::WithParamInterface<IndexCase> {};
+
+TEST_P(IndexCases, EntriesAndTexts)
+{
+    const IndexCase& c = GetParam();
+    CDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", c.bytes).c_str()));
+    EXPECT_EQ(doc.m_nLines, static_cast<int>(c.lines.size()));
+    EXPECT_EQ(Offsets(doc), c.offsets);
+    EXPECT_EQ(Lines(doc), c.lines);
+    char buf[kLineBuffer] = "stale";
+    EXPECT_EQ(doc.ReadLine(buf, doc.m_nLines), 1);
+    EXPECT_STREQ(buf, "");
+    EXPECT_TRUE(m_boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IndexCases, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
+
+TEST_F(Index, ExactlyOneGrowthStepGivesRoomForTheEndEntry)
+{
+    std::string bytes;
+    for (int i = 0; i < kIndexStep; ++i)
+        bytes += "\r\n";
+    CDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", bytes).c_str()));
+    EXPECT_EQ(doc.m_nLines, kIndexStep);
+    EXPECT_EQ(doc.m_nAlloc, 2 * kIndexStep);
+    EXPECT_EQ(doc.LineOffset(kIndexStep), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(doc.LineOffset(kIndexStep - 1), static_cast<int64_t>(bytes.size()) - 2);
+}
+
+TEST_F(Index, ReadLinesClampsTheRunToTheEnd)
+{
+    CDoc doc;
+    std::vector<std::string> run{"stale"};
+    EXPECT_EQ(doc.ReadLines(run, 0, 3), 0);  // no file yet
+    ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", "a\r\nb\r\nc\r\n").c_str()));
+    struct {
+        int first, count, delivered;
+        std::vector<std::string> lines;
+    } const runs[] = {
+        {0, 2, 2, {"a", "b"}}, {1, 10, 2, {"b", "c"}}, {3, 5, 0, {}}, {2, 0, 0, {}}, {4, 1, 0, {}},
+    };
+    for (const auto& r : runs) {
+        EXPECT_EQ(doc.ReadLines(run, r.first, r.count), r.delivered) << r.first << "+" << r.count;
+        EXPECT_EQ(run, r.lines) << r.first << "+" << r.count;
+    }
+}
+
+TEST_F(Index, ReadingGoesBothWaysThroughLargeFiles)
+{
+    // Lines long enough that a run crosses several read-ahead blocks.
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "line " + std::to_string(i) + std::string(i % 97, '-') + "\r\n";
+    CDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", bytes).c_str()));
+    ASSERT_EQ(doc.m_nLines, 20000);
+    char buf[kLineBuffer];
+    for (int i : {19999, 0, 12345, 12344, 7}) {
+        ASSERT_EQ(doc.ReadLine(buf, i), 1);
+        EXPECT_EQ(std::string(buf), "line " + std::to_string(i) + std::string(i % 97, '-'));
+    }
+    for (int i = doc.m_nLines - 1; i >= 0; --i) {
+        ASSERT_EQ(doc.ReadLine(buf, i), 1);
+        ASSERT_EQ(std::string(buf), "line " + std::to_string(i) + std::string(i % 97, '-')) << i;
+    }
+}
+
+TEST_F(Index, OpeningASecondFileDropsTheFirst)
+{
+    CDoc doc;
+    std::string first = Write("a.txt", "one\r\ntwo\r\n");
+    ASSERT_TRUE(doc.OnOpenDocument(first.c_str()));
+    char buf[kLineBuffer];
+    doc.ReadLine(buf, 1);
+    ASSERT_NE(doc.m_fp, nullptr);
+    ASSERT_TRUE(doc.OnOpenDocument(Write("b.txt", "x\n").c_str()));
+    EXPECT_EQ(doc.m_fp, nullptr);
+    EXPECT_EQ(doc.GetPathName(), Path("b.txt"));
+    EXPECT_EQ(Lines(doc), std::vector<std::string>{"x"});
+    // The first file is no longer held open.
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        EXPECT_NE(std::filesystem::read_symlink(fd.path(), ec).string(), first);
+    }
+}
+
+TEST_F(Index, FilesThatAreNoTextFileLeaveTheDocumentAsItWas)
+{
+    CDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write("a.txt", "kept\r\n").c_str()));
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(Path("dir").c_str(), 0700), 0);
+    for (const std::string& bad : {Path("fifo"), Path("dir"), Path("missing")}) {
+        EXPECT_FALSE(doc.OnOpenDocument(bad.c_str())) << bad;
+        EXPECT_EQ(doc.GetPathName(), Path("a.txt"));
+        EXPECT_EQ(Lines(doc), std::vector<std::string>{"kept"});
+    }
+    EXPECT_EQ(m_boxes.boxes.size(), 3u);
+}
+
+TEST_F(Index, AFileThatShrinksOrVanishesReadsAsEmptyLines)
+{
+    std::string path = Write("f.txt", "abc\r\ndef\r\nghi\r\n");
+    CDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    ASSERT_EQ(truncate(path.c_str(), 7), 0);
+    EXPECT_EQ(Lines(doc), (std::vector<std::string>{"abc", "de", ""}));
+
+    struct {
+        const char* name;
+        void (*replace)(const std::string& path);
+    } const gone[] = {
+        {"deleted", [](const std::string& p) { unlink(p.c_str()); }},
+        {"now a folder", [](const std::string& p) { unlink(p.c_str()), mkdir(p.c_str(), 0700); }},
+        {"now a FIFO", [](const std::string& p) { unlink(p.c_str()), mkfifo(p.c_str(), 0600); }},
+    };
+    for (const auto& g : gone) {
+        SCOPED_TRACE(g.name);
+        CDoc other;
+        std::string p = Write(std::string(g.name) + ".txt", "abc\r\n");
+        ASSERT_TRUE(other.OnOpenDocument(p.c_str()));
+        g.replace(p);
+        EXPECT_EQ(Lines(other), std::vector<std::string>{""});
+        std::vector<std::string> run;
+        EXPECT_EQ(other.ReadLines(run, 0, 1), 0);
+    }
+    EXPECT_TRUE(m_boxes.boxes.empty());
+}
+
+TEST_F(Index, AFailedGrowthKeepsTheLinesCountedSoFar)
+{
+    std::string path = Write("f.txt", std::string(kIndexStep + 1000, '\n'));
+    // In a child whose address space has no room for a second index step.
+    EXPECT_EXIT(
+        {
+            CDoc doc;
+            std::FILE* status = std::fopen("/proc/self/status", "r");
+            char row[256];
+            long vmKiB = 0;
+            while (std::fgets(row, sizeof row, status))
+                std::sscanf(row, "VmSize: %ld kB", &vmKiB);
+            std::fclose(status);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = (vmKiB + 4608) * 1024;  // index, chunk and some slack
+            setrlimit(RLIMIT_AS, &limit);
+            bool opened = doc.OnOpenDocument(path.c_str());
+            char buf[kLineBuffer];
+            bool consistent = doc.m_nLines == kIndexStep - 1 && doc.m_nAlloc == kIndexStep
+                              && doc.LineOffset(doc.m_nLines) == kIndexStep - 1
+                              && doc.ReadLine(buf, doc.m_nLines - 1) == 1 && buf[0] == 0;
+            bool told = m_boxes.boxes.size() == 1 && m_boxes.boxes[0].text == "メモリが足りません";
+            std::fprintf(stderr, "opened %d lines %d alloc %d told %d\n", opened, doc.m_nLines, doc.m_nAlloc, told);
+            std::_Exit(opened && consistent && told ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Index, ResetAndNewDocumentDropEverything)
+{
+    CDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", "a\r\n").c_str()));
+    char buf[kLineBuffer];
+    doc.ReadLine(buf, 0);
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.m_nLines, 0);
+    EXPECT_EQ(doc.m_nAlloc, 0);
+    EXPECT_EQ(doc.m_pLineTop, nullptr);
+    EXPECT_EQ(doc.m_fp, nullptr);
+    EXPECT_EQ(doc.GetPathName(), "");
+    EXPECT_EQ(doc.ReadLine(buf, 0), 1);
+    EXPECT_STREQ(buf, "");
+}
+
+}  // namespace
