@@ -17,6 +17,17 @@ const char* kSection = Settings::FindPlacement.section;
 // framed the window.
 QSize FrameExtra(const QWidget* w) { return w->frameGeometry().size() - w->geometry().size(); }
 
+// A window placed before it is shown has no frame yet; its owner's frame is
+// the best guess of the one it will get, so that a restored size does not
+// grow by the frame at every save and load.
+QSize ExpectedFrameExtra(const QWidget* w)
+{
+    QSize extra = FrameExtra(w);
+    if (extra.isEmpty() && w->parentWidget())
+        extra = FrameExtra(w->parentWidget()->window());
+    return extra;
+}
+
 }  // namespace
 
 std::array<unsigned char, WindowPlacement::kSize> WindowPlacement::ToBytes() const
@@ -82,7 +93,7 @@ bool SetWindowPlacement(QWidget* w, const WindowPlacement& wp)
 
     w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     w->move(frame.topLeft());  // a window's position is that of its frame
-    w->resize(frame.size() - FrameExtra(w));
+    w->resize(frame.size() - ExpectedFrameExtra(w));
     if (wp.showCmd == WindowPlacement::kShowMaximized)
         w->setWindowState(w->windowState() | Qt::WindowMaximized);
     else if (wp.showCmd == WindowPlacement::kShowMinimized)
