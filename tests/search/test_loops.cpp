@@ -1,0 +1,195 @@
+// The search loops over a real document: where they start, which lines they
+// report, and how they stop.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doc/doc.h"
+#include "search/plain.h"
+#include "search/search.h"
+#include "util/message_recorder.h"
+#include "view/gui_env.h"
+
+namespace {
+
+// Looks for a plain text; records every progress point and can act at one.
+class RecordingHost : public CSearchHost {
+public:
+    explicit RecordingHost(std::string find) : m_find(std::move(find)) {}
+
+    int MatchForward(const char* text, int len, int startCol, int* start, int* end) override
+    {
+        return Report(FindPlainForward(text, len, startCol, m_find), start, end);
+    }
+    int MatchBackward(const char* text, int len, int startCol, int* start, int* end) override
+    {
+        return Report(FindPlainBackward(text, len, startCol, m_find), start, end);
+    }
+    bool Progress(int line) override
+    {
+        progress.push_back(line);
+        return onProgress ? onProgress(line) : true;
+    }
+
+    std::vector<int> progress;
+    std::function<bool(int line)> onProgress;
+
+private:
+    int Report(int p, int* start, int* end)
+    {
+        if (p < 0)
+            return 0;
+        *start = p;
+        *end = p + static_cast<int>(m_find.size());
+        return 1;
+    }
+    std::string m_find;
+};
+
+class SearchLoopTest : public testing::Test, public WithGuiApp {
+protected:
+    // Lines "line NNNNN ..." padded to about 100 bytes, with extra text on some.
+    void Open(int lines, const std::vector<std::pair<int, std::string>>& extra = {})
+    {
+        m_path = m_xdg.Path().toStdString() + "/log.txt";
+        FILE* f = std::fopen(m_path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        for (int i = 0; i < lines; ++i) {
+            std::string text = "line " + std::to_string(i) + std::string(90, '.');
+            for (const auto& [line, add] : extra)
+                if (line == i)
+                    text += add;
+            std::fprintf(f, "%s\r\n", text.c_str());
+        }
+        std::fclose(f);
+        m_doc = std::make_unique<CDoc>();
+        ASSERT_TRUE(m_doc->OnOpenDocument(m_path.c_str()));
+        ASSERT_EQ(m_doc->m_nLines, lines);
+    }
+
+    ScopedXdg m_xdg;
+    MessageRecorder m_messages;
+    std::string m_path;
+    std::unique_ptr<CDoc> m_doc;
+};
+
+TEST_F(SearchLoopTest, ForwardReportsEveryThousandthLineSearched)
+{
+    Open(2500);
+    struct Case {
+        int line;
+        std::vector<int> progress;
+    } cases[] = {{0, {0, 1000, 2000}}, {5, {5, 1005, 2005}}, {2499, {2499}}};
+    for (const Case& c : cases) {
+        RecordingHost host("MARK");
+        SearchHit hit;
+        EXPECT_EQ(SearchForward(*m_doc, c.line, 0, host, &hit), SearchResult::NotFound);
+        EXPECT_EQ(host.progress, c.progress) << "from line " << c.line;
+    }
+}
+
+TEST_F(SearchLoopTest, ForwardStartsAtTheColumnOnTheFirstLineOnly)
+{
+    Open(10, {{3, "MARK-a MARK-b"}, {4, "MARK-c"}});
+    RecordingHost host("MARK");
+    SearchHit hit;
+    ASSERT_EQ(SearchForward(*m_doc, 3, 0, host, &hit), SearchResult::Found);
+    EXPECT_EQ(hit.line, 3);
+    const int first = hit.start;
+    ASSERT_EQ(SearchForward(*m_doc, 3, first + 1, host, &hit), SearchResult::Found);
+    EXPECT_EQ(hit.line, 3);
+    EXPECT_EQ(hit.start, first + 7);
+    ASSERT_EQ(SearchForward(*m_doc, 3, hit.end, host, &hit), SearchResult::Found);
+    EXPECT_EQ(hit.line, 4);
+    EXPECT_EQ(hit.end - hit.start, 4);
+    EXPECT_EQ(host.progress, std::vector<int>{3});
+}
+
+TEST_F(SearchLoopTest, BackwardReportsEveryThousandthChangeOfLine)
+{
+    Open(2500);
+    RecordingHost host("MARK");
+    SearchHit hit;
+    EXPECT_EQ(SearchBackward(*m_doc, 2499, kFromLineEnd, host, &hit), SearchResult::NotFound);
+    EXPECT_EQ(host.progress, (std::vector<int>{2498, 1498, 498}));
+}
+
+TEST_F(SearchLoopTest, BackwardStartsAtTheColumnAndTakesWholeLinesAbove)
+{
+    Open(10, {{2, "MARK"}, {5, "MARK"}});
+    const int markCol = 5 + 1 + 90;  // "line 5" and the padding
+    struct Case {
+        int line, col, foundLine;
+    } cases[] = {
+        {5, markCol, 5},          // at the start column itself
+        {5, markCol - 1, 2},      // just before it: the line above, from its end
+        {5, kFromLineEnd, 5},
+        {9, kFromLineEnd, 5},
+        {12, kFromLineEnd, 5},    // below the last line
+    };
+    for (const Case& c : cases) {
+        RecordingHost host("MARK");
+        SearchHit hit;
+        ASSERT_EQ(SearchBackward(*m_doc, c.line, c.col, host, &hit), SearchResult::Found) << c.line << "," << c.col;
+        EXPECT_EQ(hit.line, c.foundLine) << c.line << "," << c.col;
+        EXPECT_EQ(hit.start, markCol);
+    }
+    RecordingHost host("MARK");
+    SearchHit hit;
+    EXPECT_EQ(SearchBackward(*m_doc, -1, kFromLineEnd, host, &hit), SearchResult::NotFound);
+    EXPECT_EQ(SearchBackward(*m_doc, 1, kFromLineEnd, host, &hit), SearchResult::NotFound);
+    EXPECT_EQ(host.progress, std::vector<int>{0});
+}
+
+TEST_F(SearchLoopTest, StopsAtTheProgressPointThatSaysSo)
+{
+    Open(5000, {{4500, "MARK"}, {10, "MARK"}});
+    RecordingHost forward("MARK");
+    forward.onProgress = [](int line) { return line < 2000; };
+    SearchHit hit;
+    EXPECT_EQ(SearchForward(*m_doc, 20, 0, forward, &hit), SearchResult::Stopped);
+    EXPECT_EQ(forward.progress, (std::vector<int>{20, 1020, 2020}));
+
+    RecordingHost backward("MARK");
+    backward.onProgress = [](int line) { return line > 3000; };
+    EXPECT_EQ(SearchBackward(*m_doc, 4400, kFromLineEnd, backward, &hit), SearchResult::Stopped);
+    EXPECT_EQ(backward.progress, (std::vector<int>{4399, 3399, 2399}));
+}
+
+// Another program cuts the file while the search runs, or another file is
+// opened at a progress point: the search reads what is there and ends.
+TEST_F(SearchLoopTest, EndsCleanlyWhenTheFileShrinksOrTheDocumentIsReset)
+{
+    Open(30000, {{29000, "MARK"}});
+    RecordingHost shrink("MARK");
+    shrink.onProgress = [this](int) { return truncate(m_path.c_str(), 1000) == 0; };
+    SearchHit hit;
+    EXPECT_EQ(SearchForward(*m_doc, 0, 0, shrink, &hit), SearchResult::NotFound);
+    EXPECT_EQ(shrink.progress.size(), 30u);
+
+    Open(30000, {{29000, "MARK"}, {5, "MARK"}});
+    RecordingHost shrinkBack("MARK");
+    shrinkBack.onProgress = [this](int) { return truncate(m_path.c_str(), 0) == 0; };
+    EXPECT_EQ(SearchBackward(*m_doc, 28000, kFromLineEnd, shrinkBack, &hit), SearchResult::NotFound);
+    EXPECT_EQ(shrinkBack.progress.size(), 28u);
+
+    Open(30000, {{29000, "MARK"}});
+    RecordingHost reset("MARK");
+    reset.onProgress = [this](int) {
+        m_doc->ResetIndex();
+        return true;
+    };
+    EXPECT_EQ(SearchForward(*m_doc, 0, 0, reset, &hit), SearchResult::NotFound);
+    EXPECT_EQ(reset.progress, std::vector<int>{0});
+}
+
+}  // namespace
