@@ -15,6 +15,35 @@
 #include "doc/doc.h"
 #include "util/message_recorder.h"
 
+inline std::string FileContents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Every line of the document as ReadLine gives it.
+inline std::vector<std::string> DocLines(CDoc& doc)
+{
+    std::vector<std::string> lines;
+    char buf[kLineBuffer];
+    for (int i = 0; i < doc.m_nLines; ++i) {
+        EXPECT_EQ(doc.ReadLine(buf, i), 1) << "line " << i;
+        lines.emplace_back(buf);
+    }
+    return lines;
+}
+
+// Entries 0 .. m_nLines of the index (none without an index).
+inline std::vector<int64_t> DocOffsets(const CDoc& doc)
+{
+    std::vector<int64_t> offsets;
+    for (int i = 0; doc.m_pLineTop && i <= doc.m_nLines; ++i)
+        offsets.push_back(doc.LineOffset(i));
+    return offsets;
+}
+
 // A folder of its own for the settings and the files of one test.
 class DocFiles : public ::testing::Test {
 protected:
@@ -30,35 +59,6 @@ protected:
     {
         std::ofstream(Path(name), std::ios::binary) << bytes;
         return Path(name);
-    }
-
-    static std::string Contents(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-    // Every line of the document as ReadLine gives it.
-    static std::vector<std::string> Lines(CDoc& doc)
-    {
-        std::vector<std::string> lines;
-        char buf[kLineBuffer];
-        for (int i = 0; i < doc.m_nLines; ++i) {
-            EXPECT_EQ(doc.ReadLine(buf, i), 1) << "line " << i;
-            lines.emplace_back(buf);
-        }
-        return lines;
-    }
-
-    // Entries 0 .. m_nLines of the index (none without an index).
-    static std::vector<int64_t> Offsets(const CDoc& doc)
-    {
-        std::vector<int64_t> offsets;
-        for (int i = 0; doc.m_pLineTop && i <= doc.m_nLines; ++i)
-            offsets.push_back(doc.LineOffset(i));
-        return offsets;
     }
 
     QTemporaryDir m_dir;

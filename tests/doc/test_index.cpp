@@ -57,8 +57,8 @@ TEST_P(IndexCases, EntriesAndTexts)
     CDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", c.bytes).c_str()));
     EXPECT_EQ(doc.m_nLines, static_cast<int>(c.lines.size()));
-    EXPECT_EQ(Offsets(doc), c.offsets);
-    EXPECT_EQ(Lines(doc), c.lines);
+    EXPECT_EQ(DocOffsets(doc), c.offsets);
+    EXPECT_EQ(DocLines(doc), c.lines);
     char buf[kLineBuffer] = "stale";
     EXPECT_EQ(doc.ReadLine(buf, doc.m_nLines), 1);
     EXPECT_STREQ(buf, "");
@@ -135,7 +135,7 @@ TEST_F(Index, OpeningASecondFileDropsTheFirst)
     ASSERT_TRUE(doc.OnOpenDocument(Write("b.txt", "x\n").c_str()));
     EXPECT_EQ(doc.m_fp, nullptr);
     EXPECT_EQ(doc.GetPathName(), Path("b.txt"));
-    EXPECT_EQ(Lines(doc), std::vector<std::string>{"x"});
+    EXPECT_EQ(DocLines(doc), std::vector<std::string>{"x"});
     // The first file is no longer held open.
     for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code ec;
@@ -152,7 +152,7 @@ TEST_F(Index, FilesThatAreNoTextFileLeaveTheDocumentAsItWas)
     for (const std::string& bad : {Path("fifo"), Path("dir"), Path("missing")}) {
         EXPECT_FALSE(doc.OnOpenDocument(bad.c_str())) << bad;
         EXPECT_EQ(doc.GetPathName(), Path("a.txt"));
-        EXPECT_EQ(Lines(doc), std::vector<std::string>{"kept"});
+        EXPECT_EQ(DocLines(doc), std::vector<std::string>{"kept"});
     }
     EXPECT_EQ(m_boxes.boxes.size(), 3u);
 }
@@ -163,7 +163,7 @@ TEST_F(Index, AFileThatShrinksOrVanishesReadsAsEmptyLines)
     CDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     ASSERT_EQ(truncate(path.c_str(), 7), 0);
-    EXPECT_EQ(Lines(doc), (std::vector<std::string>{"abc", "de", ""}));
+    EXPECT_EQ(DocLines(doc), (std::vector<std::string>{"abc", "de", ""}));
 
     struct {
         const char* name;
@@ -179,7 +179,7 @@ TEST_F(Index, AFileThatShrinksOrVanishesReadsAsEmptyLines)
         std::string p = Write(std::string(g.name) + ".txt", "abc\r\n");
         ASSERT_TRUE(other.OnOpenDocument(p.c_str()));
         g.replace(p);
-        EXPECT_EQ(Lines(other), std::vector<std::string>{""});
+        EXPECT_EQ(DocLines(other), std::vector<std::string>{""});
         std::vector<std::string> run;
         EXPECT_EQ(other.ReadLines(run, 0, 1), 0);
     }
