@@ -71,7 +71,17 @@ public:
     void DrawAppendedRows(CDC* pDC);
     long OnAppended(long wParam, long lParam);
 
+    // Keyboard, scroll bars and wheel.
+    void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags) override;
+    void OnVScroll(int code, int pos) override;
+    void OnHScroll(int code, int pos) override;
+    void OnMouseWheel(int delta, bool horizontal) override;
+
     // Mouse and words.
+    void OnLButtonDown(unsigned flags, CPoint pt) override;
+    void OnLButtonUp(unsigned flags, CPoint pt) override;
+    void OnLButtonDblClk(unsigned flags, CPoint pt) override;
+    void OnMouseMove(unsigned flags, CPoint pt) override;
     int HitTest(int x, int y, int* col, int* line);
     int WordAtCaret(int* start, int* end);
 
@@ -106,6 +116,9 @@ public:
     int m_bLineNumber = 1;
     int m_nGutterWidth = 0;
     int m_bCapture = 0;
+    int m_bButtonDown = 0;  // the left button went down on the view and is not up yet
+    int m_nWheelDelta = 0;  // wheel turn not yet scrolled, in 1/120 notches
+    bool m_bWheelHorizontal = false;
     CFindDlg* m_pFindDlg = nullptr;
     std::string m_strFind;
     CRegex m_re;
@@ -116,4 +129,12 @@ public:
     int m_bSearching = 0;
     int m_bAbort = 0;
     CFont m_font;
+
+private:
+    // The selection's bytes with CR LF between lines; false when they do not fit in memory.
+    bool BuildSelectionText(QByteArray* out);
+    // The window that owns the view's dialogs.
+    QWidget* DialogOwner();
+    // A line's text into buf (kLineBuffer bytes); its length, 0 for an unreadable line.
+    int ReadLineText(int line, char* buf);
 };

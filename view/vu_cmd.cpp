@@ -5,6 +5,26 @@
 bool CVu::OnCmdMsg(int nID, CCmdUI* pUI)
 {
     switch (nID) {
+    case ID_EDIT_COPY:
+        if (pUI)
+            pUI->Enable(CanCopy());
+        else
+            OnEditCopy();
+        return true;
+    case ID_VIEW_LINENUMBER:
+        if (pUI)
+            pUI->SetCheck(m_bLineNumber ? 1 : 0);
+        else
+            OnViewLineNumber();
+        return true;
+    case ID_VIEW_FONT:
+        if (!pUI)
+            OnViewFont();
+        return true;
+    case ID_JUMP:
+        if (!pUI)
+            OnJump();
+        return true;
     case ID_EDIT_FIND:
         if (pUI)
             pUI->Enable(!m_bSearching);

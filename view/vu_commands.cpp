@@ -1,0 +1,57 @@
+// The view's commands: the line-number gutter, the display font and the jump
+// to a line.
+#include <string>
+
+#include "util/messages.h"
+#include "util/profile.h"
+#include "view/fontdlgx.h"
+#include "view/jumpdlg.h"
+#include "view/vu.h"
+
+QWidget* CVu::DialogOwner()
+{
+    QWidget* main = AfxGetMainWnd();
+    return main ? main : window();
+}
+
+void CVu::OnViewLineNumber()
+{
+    m_nHOffset = 0;
+    m_bLineNumber = !m_bLineNumber;
+    m_nGutterWidth = MeasureColumn("", 0);
+    SetScrollPos(SB_HORZ, 0, true);
+    Invalidate(true);
+    UpdateWindow();
+    PlaceCaret();
+}
+
+void CVu::OnViewFont()
+{
+    CFontDialogX dlg(m_font.IsValid() ? &m_font.GetQFont() : nullptr, m_font.GetPointSizeTenths(), DialogOwner());
+    const int result = dlg.DoModal();
+    setFocus(Qt::OtherFocusReason);
+    if (result != IDOK)
+        return;
+    const std::string face = dlg.GetFaceName().toStdString();
+    const int size = dlg.GetSize();
+    m_font.DeleteObject();
+    if (!m_font.CreatePointFont(size, face.c_str()))
+        ErrorBox("couldn't create font");
+    WriteProfileString(Settings::FaceName, face.c_str());
+    WriteProfileInt(Settings::PointSize, size);
+    RecalcGeometry();
+    DestroyCaret();
+    SetupCaret();
+    Invalidate(true);
+    UpdateWindow();
+}
+
+void CVu::OnJump()
+{
+    CJumpDlg dlg(DialogOwner());
+    dlg.m_nLine = 0;
+    const int result = dlg.DoModal();
+    setFocus(Qt::OtherFocusReason);
+    if (result == IDOK)
+        GotoLine(dlg.m_nLine);
+}

@@ -1,0 +1,173 @@
+// Copy: the selection goes to the clipboard with CR LF between its lines,
+// read from the document twice (to size, then to fill) into one block of
+// exactly the size it needs.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "doc/doc.h"
+#include "util/codepage.h"
+#include "util/messages.h"
+#include "view/vu.h"
+
+namespace {
+
+const QString kTextMime = QStringLiteral("text/plain");
+const QString kRawMime = QStringLiteral("text/plain;charset=Shift_JIS");
+
+constexpr qsizetype kDecodePiece = qsizetype{1} << 26;
+
+// Decodes in pieces that end after a line feed, which is never part of a
+// double-byte character, so that no piece outgrows the decoder's int length.
+QString Decode(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    const char* p = bytes.constData();
+    const char* end = p + bytes.size();
+    while (p < end) {
+        const char* cut = end;
+        if (end - p > kDecodePiece) {
+            const void* lf = std::memchr(p + kDecodePiece, '\n', end - p - kDecodePiece);
+            cut = lf ? static_cast<const char*>(lf) + 1 : end;
+        }
+        const qsizetype n = std::min<qsizetype>(cut - p, INT_MAX);
+        text += DecodeText(p, static_cast<int>(n));
+        p += n;
+    }
+    return text;
+}
+
+// The copied bytes, offered raw and as text; the text is decoded when a
+// reader first asks for it, so that a copy costs no more than its reading.
+class CClipboardText : public QMimeData {
+public:
+    explicit CClipboardText(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    QStringList formats() const override { return {kTextMime, kRawMime}; }
+    bool hasFormat(const QString& mime) const override { return mime == kTextMime || mime == kRawMime; }
+
+protected:
+    QVariant retrieveData(const QString& mime, QMetaType type) const override
+    {
+        (void)type;
+        if (mime == kRawMime)
+            return m_bytes;
+        if (mime != kTextMime)
+            return QVariant();
+        if (!m_bDecoded) {
+            try {
+                m_text = Decode(m_bytes);
+                m_bDecoded = true;
+            } catch (const std::bad_alloc&) {
+                return QVariant();  // the reader gets nothing rather than a crash
+            }
+        }
+        return m_text;
+    }
+
+private:
+    QByteArray m_bytes;
+    mutable QString m_text;
+    mutable bool m_bDecoded = false;
+};
+
+// A block of exactly n bytes (and the terminating zero), without throwing.
+bool AllocateBytes(qsizetype n, QByteArray* out)
+{
+    if (n == 0) {
+        *out = QByteArray();
+        return true;
+    }
+    QByteArray::DataPointer block(QTypedArrayData<char>::allocate(n), n);
+    if (!block.data())
+        return false;
+    block.data()[n] = 0;
+    *out = QByteArray(std::move(block));
+    return true;
+}
+
+struct WaitCursor {
+    WaitCursor() { BeginWaitCursor(); }
+    ~WaitCursor() { EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Appends n bytes to the block, never past its end (lines read shorter in the
+// second pass, after the file changed, leave the rest unwritten).
+void Put(QByteArray& block, qsizetype& at, const char* p, qsizetype n)
+{
+    n = std::clamp<qsizetype>(n, 0, block.size() - at);
+    std::memcpy(block.data() + at, p, n);
+    at += n;
+}
+
+}  // namespace
+
+bool CVu::BuildSelectionText(QByteArray* out)
+{
+    int sl = m_nAnchorLine, sc = m_nAnchorCol, el = m_nCaretLine, ec = m_nCaretCol;
+    if (sl > el || (sl == el && sc > ec)) {
+        std::swap(sl, el);
+        std::swap(sc, ec);
+    }
+    char buf[kLineBuffer];
+    if (sl == el) {
+        const int len = ReadLineText(sl, buf);
+        const int from = std::clamp(sc, 0, len), to = std::clamp(ec, 0, len);
+        if (!AllocateBytes(to - from, out))
+            return false;
+        std::memcpy(out->data(), buf + from, to - from);
+        return true;
+    }
+
+    static const char kCrLf[] = "\r\n";
+    char last[kLineBuffer];
+    ec = std::clamp(ec, 0, ReadLineText(el, last));
+    qsizetype size = std::max(0, ReadLineText(sl, buf) - sc) + 2;
+    for (int l = sl + 1; l < el; ++l)
+        size += ReadLineText(l, buf) + 2;
+    size += ec;
+    if (!AllocateBytes(size, out))
+        return false;
+
+    qsizetype at = 0;
+    const int first = ReadLineText(sl, buf);
+    sc = std::clamp(sc, 0, first);
+    Put(*out, at, buf + sc, first - sc);
+    Put(*out, at, kCrLf, 2);
+    for (int l = sl + 1; l < el; ++l) {
+        Put(*out, at, buf, ReadLineText(l, buf));
+        Put(*out, at, kCrLf, 2);
+    }
+    Put(*out, at, last, ec);
+    out->truncate(at);
+    return true;
+}
+
+void CVu::OnEditCopy()
+{
+    if (!CanCopy())
+        return;
+    WaitCursor wait;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        ErrorBox("Clipboard not available");
+        return;
+    }
+    // Built before the clipboard is touched: a copy that fails leaves it as it was.
+    QByteArray bytes;
+    if (!BuildSelectionText(&bytes)) {
+        ErrorBox("メモリが足りません");
+        return;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(new CClipboardText(bytes), QClipboard::Clipboard);
+    if (clipboard->supportsSelection())
+        clipboard->setMimeData(new CClipboardText(bytes), QClipboard::Selection);
+}

@@ -1,0 +1,201 @@
+// The mouse: a press puts the caret under the pointer, a drag extends the
+// selection (scrolling while the pointer rests above or below the page), and
+// a double click selects the word at the caret.
+#include <algorithm>
+#include <cstdio>
+
+#include "doc/doc.h"
+#include "util/codepage.h"
+#include "view/vu.h"
+
+namespace {
+
+constexpr int kRowsAbove = 100;  // rows above the window that still round down
+constexpr int kPrefixRoom = 16;  // room for "%07d:" of any line number
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Part of a double-byte character, an ASCII letter or digit, "_" or "-".
+bool IsWordByte(const char* text, int i)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (IsLeadByteAt(text, i) || IsTrailByteAt(text, i))
+        return true;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+}
+
+}  // namespace
+
+int CVu::HitTest(int x, int y, int* col, int* line)
+{
+    x -= m_nHOffset;
+    const int h = std::max(1, m_nLineHeight);
+    const int row = (y + kRowsAbove * h) / h - kRowsAbove;
+    const int L = m_nTopLine + row;
+    const int lines = GetDocument() ? GetDocument()->m_nLines : 0;
+    int flags = 0;
+    if (L < 0) {
+        *line = 0;
+        flags = HIT_OUTSIDE;
+    } else if (L < m_nTopLine) {
+        *line = m_nTopLine;
+        flags = HIT_ABOVE;
+    } else if (L >= lines) {
+        *line = lines;
+        flags = HIT_OUTSIDE;
+    } else if (L >= m_nTopLine + m_nPageLines) {
+        *line = std::max(0, m_nTopLine + m_nPageLines - 1);  // a window shorter than a row has no last row
+        flags = HIT_BELOW;
+    } else {
+        *line = L;
+    }
+
+    // Measured as drawn: the gutter's number and the text as one string.
+    char buf[kPrefixRoom + kLineBuffer];
+    const int prefix = m_bLineNumber ? std::snprintf(buf, kPrefixRoom, "%07d:", *line) : 0;
+    char* text = buf + prefix;
+    const int len = ReadLineText(*line, text);
+
+    CDC* dc = GetDC();
+    CFont* old = dc->SelectObject(&m_font);
+    const int gutter = prefix ? dc->GetTextExtent(buf, prefix) : 0;
+    if (gutter > x) {
+        *col = 0;
+        flags |= HIT_GUTTER;
+    } else {
+        // One walk over the line: w is the width of the gutter and the first i
+        // bytes, which the first column whose width passes x ends.
+        const int tab = dc->GetTextExtent("\t", 1);
+        int w = gutter;
+        *col = len;
+        int colFlag = HIT_EOL;
+        for (int i = 0; i < len;) {
+            if (text[i] == '\t') {
+                w = tab > 0 ? (w / tab + 1) * tab : w;
+                if (w > x) {
+                    *col = i;
+                    colFlag = HIT_CHAR;
+                    break;
+                }
+                ++i;
+                continue;
+            }
+            const bool pair = IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < len;
+            // A cut through a double-byte character measures its first byte alone.
+            const int first = w + dc->GetTextExtent(text + i, 1);
+            if (first > x) {
+                *col = i;
+                colFlag = HIT_CHAR;
+                break;
+            }
+            if (!pair) {
+                w = first;
+                ++i;
+                continue;
+            }
+            w += dc->GetTextExtent(text + i, 2);
+            if (w > x) {
+                *col = i + 1;
+                colFlag = HIT_CHAR;
+                break;
+            }
+            i += 2;
+        }
+        flags |= colFlag;
+    }
+    dc->SelectObject(old);
+    ReleaseDC(dc);
+    return flags;
+}
+
+void CVu::OnLButtonDown(unsigned flags, CPoint pt)
+{
+    (void)flags;
+    m_bButtonDown = 1;
+    HighlightSelection(0);
+    int col = 0, line = 0;
+    HitTest(pt.x, pt.y, &col, &line);
+    m_nCaretLine = line;
+    m_nCaretCol = SnapColumn(col, line, 0);
+    PlaceCaret();
+    m_nAnchorLine = m_nCaretLine;
+    m_nAnchorCol = m_nCaretCol;
+}
+
+void CVu::OnMouseMove(unsigned flags, CPoint pt)
+{
+    // A move posted before the button came up carries the button's old state.
+    if (!(flags & MK_LBUTTON) || !m_bButtonDown)
+        return;
+    if (!m_bCapture) {
+        m_bCapture = 1;
+        SetCapture();
+        return;
+    }
+    int col = 0, line = 0;
+    const int hit = HitTest(pt.x, pt.y, &col, &line);
+    if (hit & (HIT_BELOW | HIT_ABOVE)) {
+        if (hit & HIT_BELOW)
+            LineDown(m_nCaretCol, 1);
+        else
+            LineUp(m_nCaretCol, 1);
+        // The pointer resting off the page comes back here and scrolls on.
+        PostMouseMove(flags, GetCursorClientPos());
+    }
+    SetCaret(col, line, 1, 0);
+}
+
+void CVu::OnLButtonUp(unsigned flags, CPoint pt)
+{
+    (void)flags;
+    (void)pt;
+    m_bButtonDown = 0;
+    if (m_bCapture) {
+        m_bCapture = 0;
+        ReleaseCapture();
+    }
+}
+
+void CVu::OnLButtonDblClk(unsigned flags, CPoint pt)
+{
+    (void)flags;
+    (void)pt;
+    m_bButtonDown = 1;
+    int start = 0, end = 0;
+    if (!WordAtCaret(&start, &end))
+        return;
+    m_nAnchorCol = start;
+    m_nCaretCol = end;
+    PlaceCaret();
+    HighlightSelection(1);
+}
+
+int CVu::WordAtCaret(int* start, int* end)
+{
+    char text[kLineBuffer];
+    const int len = ReadLineText(m_nCaretLine, text);
+    const int p = std::clamp(m_nCaretCol, 0, len);
+    int q = p;
+    while (q < len && IsBlank(text[q]))
+        ++q;
+    if (q >= len) {
+        // Nothing but blanks after the caret: the word before it.
+        q = p - 1;
+        while (q >= 0 && IsBlank(text[q]))
+            --q;
+        if (q < 0)
+            return 0;
+    }
+    int s = q + 1;
+    if (IsWordByte(text, q)) {
+        s = q;
+        while (s > 0 && IsWordByte(text, s - 1))
+            --s;
+    }
+    int e = q + 1;
+    while (e < len && IsWordByte(text, e))
+        ++e;
+    *start = s;
+    *end = e;
+    return 1;
+}
