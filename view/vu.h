@@ -129,6 +129,9 @@ public:
     int m_bSearching = 0;
     int m_bAbort = 0;
     CFont m_font;
+    // Rows painted since construction (text and blank rows); tests and the
+    // benchmark read it to see what a paint drew.
+    long m_nRowsDrawn = 0;
 
 private:
     // The selection's bytes with CR LF between lines; false when they do not fit in memory.
@@ -137,4 +140,21 @@ private:
     QWidget* DialogOwner();
     // A line's text into buf (kLineBuffer bytes); its length, 0 for an unreadable line.
     int ReadLineText(int line, char* buf);
+    // Viewport helpers: a line of the document into out (kLineBuffer bytes;
+    // every line is empty while there is no document), the line count, and
+    // the rows the moves page by: at least one, even in a view shorter than a row.
+    int ReadViewLine(int line, char* out);
+    int LineCount() const;
+    int PageRows() const { return m_nPageLines > 0 ? m_nPageLines : 1; }
+    void RepaintAll(bool erase);
+    void MoveAnchorToCaret();  // collapse, without touching the highlight
+    void SetVBar();
+    void SetHBar();
+    // Highlight: the changed runs of a move of the caret to (line, col) with extend,
+    // and whole lines from one line to another in steps of +1 or -1 (none
+    // when to lies behind from).
+    void RepaintExtend(int line, int col);
+    void PaintLines(int from, int to, int step, int on);
+    // Opaque output of a row's part, issued once more when it fails.
+    static void RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n);
 };

@@ -1,0 +1,52 @@
+// The text view's life: settings read and written back, the font, messages.
+#include "view/vu.h"
+
+#include <QPalette>
+
+#include "doc/doc.h"
+#include "res/resource.h"
+#include "util/messages.h"
+#include "util/profile.h"
+
+CVu::CVu(QWidget* parent) : CView(parent)
+{
+    m_bLineNumber = GetProfileInt(Settings::LineNumber);
+    ResetState();
+    m_pFindDlg = nullptr;
+    // The text area repaints fully on every resize (the framework's view does)
+    // and shows an I-beam over a window-coloured background.
+    ClientWidget()->setCursor(Qt::IBeamCursor);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, GetSysColor(COLOR_WINDOW));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    OnCreate();
+}
+
+CVu::~CVu()
+{
+    WriteProfileInt(Settings::LineNumber, m_bLineNumber);
+    m_font.DeleteObject();
+}
+
+CDoc* CVu::GetDocument() const { return static_cast<CDoc*>(m_pDocument); }
+
+int CVu::OnCreate()
+{
+    const std::string face = GetProfileString(Settings::FaceName);
+    const int size = GetProfileInt(Settings::PointSize);
+    // On failure the view measures and draws with the DC's default font.
+    if (!m_font.CreatePointFont(size, face.c_str()))
+        ErrorBox("couldn't create font");
+    return 0;
+}
+
+long CVu::WindowProc(unsigned msg, long wParam, long lParam)
+{
+    switch (msg) {
+    case WM_APPENDED:
+        return OnAppended(wParam, lParam);
+    default:
+        return CView::WindowProc(msg, wParam, lParam);
+    }
+}

@@ -1,0 +1,108 @@
+// The paint: rows of gutter and text drawn opaque, the full page and the
+// partial paints that follow a one-row scroll.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "doc/doc.h"
+#include "view/vu.h"
+
+namespace {
+
+constexpr int kRowWidth = 4096;
+
+}  // namespace
+
+void CVu::OnDraw(CDC* pDC)
+{
+    pDC->SetViewportOrg(m_nHOffset, 0);
+    const int mode = m_nPaintMode;
+    m_nPaintMode = 0;
+    switch (mode) {
+    case 1:
+        DrawTopRow(pDC);
+        return;
+    case 2:
+        DrawBottomRows(pDC);
+        return;
+    case 3:
+        DrawAppendedRows(pDC);
+        return;
+    default:
+        break;
+    }
+    CDoc* doc = GetDocument();
+    std::vector<std::string> lines;
+    const int got = doc ? doc->ReadLines(lines, m_nTopLine, PageRows() + 1) : 0;
+    if (got == 0)
+        return;
+    pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
+    pDC->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+    for (int i = 0; i < got; ++i)
+        DrawRow(pDC, 0, i * m_nLineHeight, lines[i].c_str(), m_nTopLine + i);
+    for (int r = got; r <= PageRows(); ++r)
+        DrawBlankRow(pDC, 0, r * m_nLineHeight);
+    HighlightSelection(1);
+}
+
+void CVu::DrawTopRow(CDC* pDC)
+{
+    CDoc* doc = GetDocument();
+    std::vector<std::string> lines;
+    if (!doc || doc->ReadLines(lines, m_nTopLine, 1) == 0)
+        return;
+    pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
+    pDC->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+    DrawRow(pDC, 0, 0, lines[0].c_str(), m_nTopLine);
+}
+
+void CVu::DrawBottomRows(CDC* pDC)
+{
+    CDoc* doc = GetDocument();
+    std::vector<std::string> lines;
+    const int first = m_nTopLine + PageRows() - 1;
+    const int got = doc ? doc->ReadLines(lines, first, 2) : 0;
+    if (got >= 1)
+        DrawRow(pDC, 0, (PageRows() - 1) * m_nLineHeight, lines[0].c_str(), first);
+    if (got >= 2)
+        DrawRow(pDC, 0, PageRows() * m_nLineHeight, lines[1].c_str(), first + 1);
+}
+
+void CVu::RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n)
+{
+    if (!pDC->ExtTextOut(x, y, ETO_OPAQUE, &rc, text, n))
+        pDC->ExtTextOut(x, y, ETO_OPAQUE, &rc, text, n);
+}
+
+void CVu::DrawRow(CDC* pDC, int x, int y, const char* text, int line)
+{
+    ++m_nRowsDrawn;
+    CFont* old = pDC->SelectObject(&m_font);
+    pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
+    // The row's background reaches the window's right edge also when the view
+    // is scrolled right of a 4096-pixel row, so no stale pixels stay there.
+    const int right = std::max(x + kRowWidth, m_nClientWidth - m_nHOffset);
+    if (m_bLineNumber) {
+        char number[16];
+        const int n = std::snprintf(number, sizeof number, "%07d:", line);
+        pDC->SetTextColor(GetSysColor(COLOR_HIGHLIGHT));
+        pDC->SetTabOrigin(x);
+        RowTextOut(pDC, x, y, CRect{x, y, x + m_nGutterWidth, y + m_nLineHeight}, number, n);
+        x += m_nGutterWidth;
+    }
+    const int n = static_cast<int>(strnlen(text, kLineBuffer - 1));
+    pDC->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+    pDC->SetTabOrigin(x);
+    RowTextOut(pDC, x, y, CRect{x, y, std::max(right, x + kRowWidth), y + m_nLineHeight}, text, n);
+    pDC->SelectObject(old);
+}
+
+void CVu::DrawBlankRow(CDC* pDC, int x, int y)
+{
+    ++m_nRowsDrawn;
+    pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
+    const int right = std::max(x + kRowWidth, m_nClientWidth - m_nHOffset);
+    RowTextOut(pDC, x, y, CRect{x, y, right, y + m_nLineHeight}, "", 0);
+}

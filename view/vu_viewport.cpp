@@ -1,0 +1,393 @@
+// The viewport and the caret: geometry, measuring, the column rule and every
+// move by character, line, page and to a line.
+#include <algorithm>
+#include <cstring>
+
+#include "doc/doc.h"
+#include "util/codepage.h"
+#include "util/messages.h"
+#include "view/vu.h"
+
+namespace {
+
+constexpr char kGutterSample[] = "0000000:";
+constexpr int kHScrollRange = 4096;
+constexpr int kFollowLeft = 32;   // a column followed leftward rests this far from the left edge
+constexpr int kFollowRight = 33;  // and rightward this far from the right edge
+
+}  // namespace
+
+int CVu::ReadViewLine(int line, char* out)
+{
+    CDoc* doc = GetDocument();
+    if (!doc) {
+        out[0] = 0;
+        return 1;
+    }
+    return doc->ReadLine(out, line);
+}
+
+int CVu::LineCount() const
+{
+    const CDoc* doc = GetDocument();
+    return doc ? doc->m_nLines : 0;
+}
+
+void CVu::RepaintAll(bool erase)
+{
+    Invalidate(erase);
+    UpdateWindow();
+}
+
+void CVu::MoveAnchorToCaret()
+{
+    m_nAnchorLine = m_nCaretLine;
+    m_nAnchorCol = m_nCaretCol;
+}
+
+void CVu::SetVBar() { SetScrollPos(SB_VERT, m_nTopLine); }
+
+void CVu::SetHBar() { SetScrollPos(SB_HORZ, -m_nHOffset); }
+
+void CVu::ResetState()
+{
+    m_nHOffset = 0;
+    m_nPaintMode = 0;
+    m_nTopLine = 0;
+    m_nCaretLine = 0;
+    m_nCaretCol = 0;
+    m_nAnchorLine = 0;
+    m_nAnchorCol = 0;
+    m_bCapture = 0;
+    m_bSearching = 0;
+}
+
+void CVu::OnInitialUpdate()
+{
+    m_nHOffset = 0;
+    SetHBar();
+    m_nTopLine = 0;
+    m_nPaintMode = 0;
+    m_nCaretLine = m_nCaretCol = 0;
+    m_nAnchorLine = m_nAnchorCol = 0;
+    RecalcGeometry();
+    RepaintAll(true);
+    SetCaret(0, 0, 0, 0);
+}
+
+void CVu::OnUpdate(CView* sender, long hint, void* object)
+{
+    (void)sender;
+    (void)hint;
+    (void)object;
+    ResetState();
+    RepaintAll(true);
+}
+
+void CVu::OnSize(unsigned type, int cx, int cy)
+{
+    CView::OnSize(type, cx, cy);
+    RecalcGeometry();
+}
+
+void CVu::OnSetFocus()
+{
+    CView::OnSetFocus();
+    SetupCaret();
+}
+
+void CVu::OnKillFocus() { CView::OnKillFocus(); }
+
+void CVu::RecalcGeometry()
+{
+    CDC* dc = GetDC();
+    CFont* old = dc->SelectObject(&m_font);
+    TEXTMETRIC tm;
+    dc->GetTextMetrics(&tm);
+    dc->SelectObject(old);
+    ReleaseDC(dc);
+    m_nLineHeight = std::max(1, tm.tmHeight + tm.tmExternalLeading);
+
+    CRect rc;
+    GetClientRect(&rc);
+    m_nClientWidth = rc.Width();
+    m_nPageLines = rc.Height() / m_nLineHeight;
+    // A view shorter than one row pages, scrolls and paints as a view of one row.
+    m_rcBottomRow = rc;
+    m_rcBottomRow.top = (PageRows() - 1) * m_nLineHeight;
+    m_nGutterWidth = MeasureColumn("", 0);
+
+    m_nCaretLine = std::max(0, std::min(m_nCaretLine, m_nTopLine + PageRows() - 1));
+    m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
+    PlaceCaret();
+    if (GetDocument()) {
+        SetScrollRange(SB_VERT, 0, LineCount() - PageRows() + 1);
+        SetScrollRange(SB_HORZ, 0, kHScrollRange);
+    }
+}
+
+int CVu::MeasureColumn(const char* text, int col)
+{
+    // The gutter is measured apart from the text, so that tab stops count from
+    // the text's start here as in the paint.
+    const char* end = static_cast<const char*>(std::memchr(text, 0, std::max(col, 0)));
+    const int n = end ? static_cast<int>(end - text) : std::max(col, 0);
+    CDC* dc = GetDC();
+    CFont* old = dc->SelectObject(&m_font);
+    int x = m_bLineNumber ? dc->GetTextExtent(kGutterSample, 8) : 0;
+    x += dc->GetTextExtent(text, n);
+    dc->SelectObject(old);
+    ReleaseDC(dc);
+    return x;
+}
+
+int CVu::SnapColumn(int col, int line, int dir)
+{
+    char text[kLineBuffer];
+    if (!ReadViewLine(line, text)) {
+        if (m_nHOffset != 0) {
+            m_nHOffset = 0;
+            SetHBar();
+            RepaintAll(true);
+        }
+        return 0;
+    }
+    const int len = static_cast<int>(std::strlen(text));
+    col = std::clamp(col, 0, len);
+    // A lead byte that ends the line has no second byte: it is a character of
+    // its own, as it is drawn, so no column can fall past the line's end.
+    for (int i = 0; i < col;) {
+        const int w = IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < len ? 2 : 1;
+        if (i + w > col) {
+            col = dir ? i + w : i;
+            break;
+        }
+        i += w;
+    }
+
+    const int x = MeasureColumn(text, col);
+    const int e = m_nHOffset + x;
+    bool moved = true;
+    if (m_bLineNumber && e < m_nGutterWidth)
+        m_nHOffset = 0;
+    else if (!m_bLineNumber && e < 0)
+        m_nHOffset = std::min(0, kFollowLeft - x);
+    else if (e >= m_nClientWidth)
+        m_nHOffset = m_nClientWidth - x - kFollowRight;
+    else
+        moved = false;
+    if (moved) {
+        SetHBar();
+        RepaintAll(true);
+    }
+    return col;
+}
+
+void CVu::PlaceCaret()
+{
+    char text[kLineBuffer];
+    if (!ReadViewLine(m_nCaretLine, text))
+        text[0] = 0;
+    const int len = static_cast<int>(std::strlen(text));
+    m_nCaretCol = std::clamp(m_nCaretCol, 0, len);
+    SetCaretPos(CPoint{m_nHOffset + MeasureColumn(text, m_nCaretCol), (m_nCaretLine - m_nTopLine) * m_nLineHeight});
+}
+
+void CVu::SetupCaret()
+{
+    CDC* dc = GetDC();
+    CFont* old = dc->SelectObject(&m_font);
+    TEXTMETRIC tm;
+    dc->GetTextMetrics(&tm);
+    dc->SelectObject(old);
+    ReleaseDC(dc);
+    CreateSolidCaret(3, tm.tmHeight);
+    PlaceCaret();
+    ShowCaret();
+}
+
+void CVu::SetCaret(int col, int line, int extend, int dir)
+{
+    line = std::clamp(line, 0, LineCount());
+    col = SnapColumn(col, line, dir);
+    if (extend) {
+        RepaintExtend(line, col);
+    } else {
+        m_nAnchorLine = line;
+        m_nAnchorCol = col;
+    }
+    m_nCaretLine = line;
+    m_nCaretCol = col;
+    PlaceCaret();
+}
+
+void CVu::CaretDown(int col, int extend) { SetCaret(col, m_nCaretLine + 1, extend, 0); }
+
+void CVu::CaretUp(int col, int extend) { SetCaret(col, m_nCaretLine - 1, extend, 0); }
+
+void CVu::LineDown(int col, int extend)
+{
+    if (m_nCaretLine + 1 > LineCount()) {
+        BeepIfEnabled();
+        return;
+    }
+    if (m_nCaretLine + 1 < m_nTopLine + PageRows()) {
+        CaretDown(col, extend);
+        return;
+    }
+    ++m_nTopLine;
+    ScrollWindow(0, -m_nLineHeight);
+    m_nPaintMode = 2;
+    InvalidateRect(&m_rcBottomRow, true);
+    UpdateWindow();
+    CaretDown(col, extend);
+    SetVBar();
+}
+
+void CVu::LineUp(int col, int extend)
+{
+    if (m_nCaretLine > m_nTopLine) {
+        CaretUp(col, extend);
+        return;
+    }
+    if (m_nTopLine == 0) {
+        BeepIfEnabled();
+        return;
+    }
+    --m_nTopLine;
+    ScrollWindow(0, m_nLineHeight);
+    m_nPaintMode = 1;
+    UpdateWindow();
+    CaretUp(col, extend);
+    SetVBar();
+}
+
+void CVu::ScrollLineDown(int col, int extend)
+{
+    if (m_nTopLine + PageRows() > LineCount()) {
+        BeepIfEnabled();
+        return;
+    }
+    ++m_nTopLine;
+    ScrollWindow(0, -m_nLineHeight);
+    m_nPaintMode = 2;
+    UpdateWindow();
+    if (m_nCaretLine < m_nTopLine)
+        CaretDown(col, extend);
+    SetVBar();
+}
+
+void CVu::ScrollLineUp(int col, int extend)
+{
+    if (m_nTopLine == 0) {
+        BeepIfEnabled();
+        return;
+    }
+    --m_nTopLine;
+    ScrollWindow(0, m_nLineHeight);
+    m_nPaintMode = 1;
+    UpdateWindow();
+    if (m_nCaretLine == m_nTopLine + PageRows())
+        CaretUp(col, extend);
+    SetVBar();
+}
+
+void CVu::PageDown(int extend)
+{
+    const int n = LineCount();
+    const int t = std::max(0, std::min(m_nTopLine + PageRows() - 1, n - PageRows()));
+    if (t == m_nTopLine) {
+        BeepIfEnabled();
+        return;
+    }
+    m_nCaretLine += t - m_nTopLine;
+    m_nCaretLine = std::max(0, std::min(m_nCaretLine, n - 1));
+    m_nTopLine = t;
+    m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
+    PlaceCaret();
+    if (!extend)
+        MoveAnchorToCaret();
+    RepaintAll(false);
+    SetVBar();
+}
+
+void CVu::PageUp(int extend)
+{
+    const int t = std::max(0, m_nTopLine - PageRows() + 1);
+    if (t == m_nTopLine) {
+        BeepIfEnabled();
+        return;
+    }
+    m_nCaretLine += t - m_nTopLine;
+    m_nTopLine = t;
+    m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
+    PlaceCaret();
+    if (!extend)
+        MoveAnchorToCaret();
+    RepaintAll(false);
+    SetVBar();
+}
+
+void CVu::GotoLine(int line)
+{
+    if (line == m_nTopLine)
+        return;
+    const int t = std::max(0, std::min(line, LineCount() - 1));
+    m_nTopLine = t;
+    m_nCaretLine = t;
+    m_nCaretCol = SnapColumn(m_nCaretCol, t, 0);
+    PlaceCaret();
+    MoveAnchorToCaret();
+    RepaintAll(false);
+    SetVBar();
+}
+
+void CVu::GotoTop(int extend)
+{
+    m_nTopLine = 0;
+    m_nCaretLine = 0;
+    m_nCaretCol = 0;
+    PlaceCaret();
+    if (!extend)
+        MoveAnchorToCaret();
+    RepaintAll(true);
+    SetVBar();
+}
+
+void CVu::GotoBottom(int extend)
+{
+    const int n = LineCount();
+    if (n == 0)
+        return;
+    m_nTopLine = std::max(0, n - PageRows() + 1);
+    m_nCaretLine = n;
+    m_nCaretCol = 0;
+    PlaceCaret();
+    if (!extend)
+        MoveAnchorToCaret();
+    RepaintAll(true);
+    SetVBar();
+}
+
+void CVu::CharRight(int extend)
+{
+    char text[kLineBuffer];
+    if (!ReadViewLine(m_nCaretLine, text))
+        text[0] = 0;
+    if (m_nCaretCol < static_cast<int>(std::strlen(text)))
+        SetCaret(m_nCaretCol + 1, m_nCaretLine, extend, 1);
+    else if (m_nCaretLine >= LineCount())
+        BeepIfEnabled();
+    else
+        LineDown(0, extend);
+}
+
+void CVu::CharLeft(int extend)
+{
+    if (m_nCaretCol > 0)
+        SetCaret(m_nCaretCol - 1, m_nCaretLine, extend, 0);
+    else if (m_nCaretLine == 0)
+        BeepIfEnabled();
+    else
+        LineUp(100000, extend);
+}
