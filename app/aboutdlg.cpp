@@ -1,0 +1,51 @@
+#include "app/aboutdlg.h"
+
+#include <QPushButton>
+
+#include "util/browser.h"
+#include "util/messages.h"
+#include "util/process.h"
+#include "util/profile.h"
+
+namespace {
+
+constexpr int IDC_HOMEPAGE = 1000;
+
+const CDlgTemplate& AboutTemplate()
+{
+    static const CDlgTemplate tpl{
+        "ﾊﾞｰｼﾞｮﾝ情報", nullptr, 0, 262, 68,
+        {
+            {-1, DlgItemKind::Icon, nullptr, 11, 12, 20, 20},
+            {-1, DlgItemKind::CenteredLabel, "巨大ﾃｷｽﾄﾌｧｲﾙﾋﾞｭｰﾜ \"zabo\" - Version 1.1", 40, 10, 168, 8},
+            {-1, DlgItemKind::CenteredLabel, "Copyright (C) 2026 the zabo developers", 40, 25, 168, 8},
+            {IDOK, DlgItemKind::DefPushButton, "OK", 216, 7, 40, 14},
+            {IDC_HOMEPAGE, DlgItemKind::PushButton, nullptr, 40, 44, 168, 14},
+        }};
+    return tpl;
+}
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(std::string browser, QWidget* parent)
+    : CDialog(AboutTemplate(), parent), m_strBrowser(std::move(browser)),
+      m_strHomePage(GetProfileString(Settings::HomePage)),
+      m_btnHome(static_cast<QPushButton*>(GetDlgItem(IDC_HOMEPAGE)))
+{
+    // The address is the caption: an "&" in it is text, not a mnemonic.
+    m_btnHome->setText(QString::fromUtf8(m_strHomePage.c_str()).replace(u'&', QStringLiteral("&&")));
+    // Greyed here rather than at initialisation, so it holds however the box is run.
+    m_btnHome->setEnabled(!m_strBrowser.empty());
+    connect(m_btnHome, &QPushButton::clicked, this, [this] { OnHomePage(); });
+}
+
+void CAboutDlg::OnHomePage()
+{
+    if (m_strBrowser.empty()) {
+        InfoBox("Webﾌﾞﾗｳｻﾞがｲﾝｽﾄｰﾙされていません");
+        return;
+    }
+    std::string command = BuildBrowserCommand(m_strBrowser, m_strHomePage);
+    if (!command.empty())
+        RunCommand(command.c_str());
+}

@@ -1,0 +1,24 @@
+// The About box: title, version, copyright, and a button that opens the home
+// page in the web browser.
+#pragma once
+
+#include <string>
+
+#include "util/dialog.h"
+
+class QPushButton;
+
+class CAboutDlg : public CDialog {
+public:
+    // browser: the browser's command line (empty when none is installed,
+    // which greys the home-page button).
+    CAboutDlg(std::string browser, QWidget* parent = nullptr);
+
+    // Button 1000: starts the browser on the home page; the box stays open.
+    void OnHomePage();
+
+private:
+    std::string m_strBrowser;
+    std::string m_strHomePage;
+    QPushButton* m_btnHome;
+};
