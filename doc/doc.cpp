@@ -112,9 +112,9 @@ bool CDoc::OpenStream()
     // Without write permission the file is still shown: the stream then only reads.
     // Non-blocking open so that a FIFO put in the file's place cannot hang us.
     const char* path = GetPathName().c_str();
-    bool writable = true;
-    int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
+    bool writable = !IsReadOnly();
+    int fd = writable ? ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd < 0 && (!writable || errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
         writable = false;
         fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     }

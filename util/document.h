@@ -35,6 +35,9 @@ public:
 
     void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
     bool IsModified() const { return m_bModified; }
+    // A file that must never be written to (the readme): the document only reads it.
+    void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
+    bool IsReadOnly() const { return m_bReadOnly; }
 
     void AddView(CView* view);
     void RemoveView(CView* view);
@@ -44,5 +47,6 @@ public:
 protected:
     std::string m_strPathName;
     bool m_bModified = false;
+    bool m_bReadOnly = false;
     std::vector<CView*> m_viewList;
 };
