@@ -190,6 +190,12 @@ bool CAutomation::handleMessage(const QDBusMessage& msg, const QDBusConnection& 
             QStringLiteral("%1 takes (%2), not (%3)").arg(member, expected, sig)));
         return true;
     }
+    // A read with nothing waiting before it is answered at once, even while
+    // a call's message box is open.
+    if (iface == kPropertiesInterface && member != QLatin1String("Set") && m_queue.empty()) {
+        m_bus.send(Execute(msg));
+        return true;
+    }
     m_queue.push_back(msg);
     if (m_queue.size() == 1)
         QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);

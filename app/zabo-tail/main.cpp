@@ -171,7 +171,13 @@ int main(int argc, char** argv)
         return 1;
     }
     // The instance runs elsewhere: a relative name would be taken from its folder.
-    const QString instance = CreateInstance(bus, QFileInfo(args[0]).absoluteFilePath());
+    const QFileInfo file(args[0]);
+    // zabo would open these and then refuse every line without a word.
+    if (file.exists() && (!file.isFile() || !file.isWritable())) {
+        Fail(QStringLiteral("%1 is not a writable file").arg(args[0]));
+        return 1;
+    }
+    const QString instance = CreateInstance(bus, file.absoluteFilePath());
     if (instance.isEmpty())
         return 1;
 

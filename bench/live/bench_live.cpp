@@ -1,0 +1,201 @@
+// Live-log figures through the automation interface, with zabo's window
+// shown (under Xvfb when there is one, else offscreen):
+// - appends per second from one client, one line per call, waiting for each
+//   reply, with auto-scroll on and off;
+// - zabo-tail carrying a 100 MB stream into its file, next to cat writing the
+//   same stream to a file.
+// It runs itself on a session bus and settings of its own.
+//   bench_live [APPENDS] [MEGABYTES]   (default 20000 appends, 100 MB)
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "doc/automation.h"
+
+namespace {
+
+constexpr char kInner[] = "ZABO_BENCH_LIVE_INNER";
+
+[[noreturn]] void Die(const QString& text)
+{
+    std::fprintf(stderr, "bench_live: %s\n", text.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+// Runs this program again inside a bus (and an X server) of its own.
+int RunOnPrivateBus(const QStringList& args)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kInner), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("ZABO_BENCH_TMP"), home.path());
+    QStringList command = {QStringLiteral("dbus-run-session"), QStringLiteral("--"),
+                           QCoreApplication::applicationFilePath()};
+    command += args;
+    if (!QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        command = QStringList{QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
+                              QStringLiteral("-screen 0 1280x1024x24")}
+                  + command;
+        std::printf("window: shown under Xvfb\n");
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        std::printf("window: offscreen (no Xvfb)\n");
+    }
+    std::fflush(stdout);
+    QProcess inner;
+    inner.setProcessEnvironment(env);
+    inner.setProcessChannelMode(QProcess::ForwardedChannels);
+    inner.start(command.takeFirst(), command);
+    if (!inner.waitForStarted() || !inner.waitForFinished(-1))
+        Die(QStringLiteral("cannot run %1").arg(command.join(QLatin1Char(' '))));
+    return inner.exitStatus() == QProcess::NormalExit ? inner.exitCode() : 1;
+}
+
+QDBusMessage Call(const QString& service, const QString& iface, const QString& member,
+                  const QVariantList& args)
+{
+    QDBusMessage msg = QDBusMessage::createMethodCall(service, QLatin1String(kAutomationPath), iface, member);
+    msg.setArguments(args);
+    QDBusMessage reply = QDBusConnection::sessionBus().call(msg, QDBus::Block, 120000);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        Die(QStringLiteral("%1: %2").arg(member, reply.errorMessage()));
+    return reply;
+}
+
+double AppendsPerSecond(const QString& instance, bool autoScroll, int count)
+{
+    Call(instance, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+         {QLatin1String(kAutomationInterface), QStringLiteral("bAutoScroll"),
+          QVariant::fromValue(QDBusVariant(autoScroll))});
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        const QString line =
+            QStringLiteral("2026-12-05 12:00:00.%1 INFO  [worker-%2] request %3 accepted\r\n")
+                .arg(i % 1000, 3, 10, QLatin1Char('0'))
+                .arg(i % 64, 2, 10, QLatin1Char('0'))
+                .arg(i);
+        if (!Call(instance, QLatin1String(kAutomationInterface), QStringLiteral("Append"), {line})
+                 .arguments()
+                 .value(0)
+                 .toBool())
+            Die(QStringLiteral("Append refused"));
+    }
+    return count / (timer.nsecsElapsed() / 1e9);
+}
+
+// A log of LF lines of about 100 bytes; returns the size zabo-tail's CR LF
+// copy will have.
+qint64 WriteStream(const QString& path, qint64 bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        Die(QStringLiteral("cannot write %1").arg(path));
+    QByteArray block;
+    qint64 written = 0, lines = 0;
+    for (unsigned i = 0; written < bytes; ++i) {
+        char line[160];
+        int n = std::snprintf(line, sizeof line,
+                              "2026-12-05 %02u:%02u:%02u.%03u INFO  [worker-%02u] id=%07u request "
+                              "accepted connection closed took %ums\n",
+                              i / 3600000 % 24, i / 60000 % 60, i / 1000 % 60, i % 1000, i % 64,
+                              i * 2654435761u % 10000000u, i * 7919u % 5000u);
+        block.append(line, n);
+        written += n;
+        ++lines;
+        if (block.size() > (1 << 20)) {
+            f.write(block);
+            block.clear();
+        }
+    }
+    f.write(block);
+    return written + lines;
+}
+
+double TimeCat(const QString& in, const QString& out)
+{
+    QProcess cat;
+    cat.setStandardInputFile(in);
+    cat.setStandardOutputFile(out);
+    QElapsedTimer timer;
+    timer.start();
+    cat.start(QStringLiteral("cat"), {});
+    if (!cat.waitForFinished(-1) || cat.exitCode() != 0)
+        Die(QStringLiteral("cat failed"));
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Until the file holds the whole stream: zabo writes each piece before it answers.
+double TimeTail(const QString& in, const QString& out, qint64 expected)
+{
+    QProcess tail;
+    tail.setStandardInputFile(in);
+    tail.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    tail.start(QStringLiteral(ZABO_TAIL_BINARY), {out});
+    if (!tail.waitForStarted())
+        Die(QStringLiteral("cannot start zabo-tail"));
+    while (QFileInfo(out).size() < expected) {
+        if (tail.state() == QProcess::NotRunning)
+            Die(QStringLiteral("zabo-tail ended early: %1").arg(tail.exitCode()));
+        QThread::msleep(1);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (QFileInfo(out).size() != expected)
+        Die(QStringLiteral("zabo-tail wrote %1 bytes, not %2").arg(QFileInfo(out).size()).arg(expected));
+    tail.terminate();  // its window closes with it
+    tail.waitForFinished();
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (qEnvironmentVariableIsEmpty(kInner))
+        return RunOnPrivateBus(args);
+    const int appends = args.value(0, QStringLiteral("20000")).toInt();
+    const qint64 megabytes = args.value(1, QStringLiteral("100")).toLongLong();
+    const QDir tmp(qEnvironmentVariable("ZABO_BENCH_TMP"));
+
+    if (!RenewActivationFile(QStringLiteral(ZABO_BINARY)))
+        Die(QStringLiteral("cannot write the activation file"));
+    const QString log = tmp.filePath(QStringLiteral("appends.log"));
+    QDBusMessage opened = Call(QLatin1String(kAutomationService), QLatin1String(kAutomationInterface),
+                               QStringLiteral("Open"), {log});
+    const QString instance = opened.service();
+    // One pass to settle the window and the caches.
+    AppendsPerSecond(instance, true, appends / 10);
+    const double on = AppendsPerSecond(instance, true, appends);
+    const double off = AppendsPerSecond(instance, false, appends);
+    std::printf("appends per second, one line per call, auto-scroll on:  %8.0f  (target >= 5000)\n", on);
+    std::printf("appends per second, one line per call, auto-scroll off: %8.0f\n", off);
+    std::fflush(stdout);
+
+    const QString in = tmp.filePath(QStringLiteral("stream.txt"));
+    const qint64 expected = WriteStream(in, megabytes << 20);
+    TimeCat(in, tmp.filePath(QStringLiteral("warm.txt")));  // the stream in the page cache
+    const double cat = TimeCat(in, tmp.filePath(QStringLiteral("cat.txt")));
+    const double tail = TimeTail(in, tmp.filePath(QStringLiteral("tail.log")), expected);
+    std::printf("%lld MB stream: cat %.3f s, zabo-tail %.3f s (%.0f MB/s), ratio %.1f  (target <= 3)\n",
+                static_cast<long long>(megabytes), cat, tail, megabytes / tail, tail / cat);
+    return 0;
+}
