@@ -3,42 +3,105 @@
 // matcher anchored at the start of the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "regex/regex_message.h"
+
 constexpr int kMaxGroups = 16;
 constexpr int kBlockSize = 65280;
+constexpr int kRepeatMax = 0x7fff;
 
-struct occ;
-struct ree;
-struct re_pattern;
+// One range of codes of an element's set; a range whose from exceeds its to
+// holds no code.
+struct occ {
+    std::uint32_t from;
+    std::uint32_t to;
+    occ* next;
+};
+
+// One element: a set of codes with repeat bounds, and the matcher's working
+// fields (count, start, end).
+struct ree {
+    int min;
+    int count;
+    int max;
+    occ* set;
+    int negate;
+    int start;
+    int end;
+    ree* left;
+    ree* right;
+    // Filled once the element list is complete, for the matcher's shortcuts:
+    // the bytes at which this element and those after it can begin a match
+    // (bit 0 is the end of the text), that set's only byte or -1, and whether
+    // the set holds every code (a ".").
+    std::uint64_t rest_first[4];
+    int rest_byte;
+    int any;
+};
+
+// Bytes every match must show at a fixed place, cut to what the matcher checks.
+constexpr int kHintBytes = 64;
+constexpr int kMaxRequired = 4;
+struct re_literal {
+    int len;
+    unsigned char bytes[kHintBytes];
+};
+
+struct re_pattern {
+    ree* first;
+    int groups;
+    ree* group_start[kMaxGroups];  // first element inside group i
+    ree* group_end[kMaxGroups];    // element after the last one of group i
+    // Filled once the element list is complete: lines that lack these bytes
+    // cannot match and are refused before any backtracking.
+    re_literal prefix;    // at offset 0
+    re_literal suffix;    // right before the end of the text
+    int nrequired;
+    re_literal required[kMaxRequired];  // anywhere (the end of the text counts as a zero byte)
+};
+
+// Where the pool takes its blocks from; tests give one that runs dry.
+struct BlockSource {
+    void* (*obtain)(std::size_t size);
+    void (*release)(void* block);
+};
+constexpr BlockSource kHeapBlocks = {std::malloc, std::free};
 
 // Nodes are carved back to back from fixed blocks; nothing is freed before the pool.
 class CMemory {
 public:
-    CMemory();
+    explicit CMemory(BlockSource source = kHeapBlocks);
     ~CMemory();
     CMemory(const CMemory&) = delete;
     CMemory& operator=(const CMemory&) = delete;
+    // n bytes inside a block (1 <= n < kBlockSize), or null when no block can
+    // be had; never memory outside a block.
     void* Alloc(int n);
 
     int m_nUsed = 0;
     unsigned char* m_pBlock = nullptr;
     std::vector<unsigned char*> m_aFull;
+    BlockSource m_source;
 };
 
 class CRegex {
 public:
-    CRegex();
+    explicit CRegex(BlockSource source = kHeapBlocks);
     virtual ~CRegex();
 
     // The user's text (at most 127 bytes) as an unanchored pattern with one group.
     std::string WrapPattern(const char* text);
-    // The compiled pattern, or null after a failure (its message shown).
+    // The compiled pattern, or null after a failure (its message shown). A
+    // pattern that closes no group is refused without a message of its own:
+    // a match of it would leave no position to report.
     re_pattern* Compile(const char* pattern);
     // 1 when the pattern matches at the start of text; then m_nGroups,
-    // m_pStart and m_pEnd describe the match.
+    // m_pStart and m_pEnd describe the match. On 0 they are left as they were.
     int Match(re_pattern* pattern, const char* text);
 
     int m_nGroups = 0;
@@ -46,4 +109,44 @@ public:
     const char* m_pEnd[kMaxGroups] = {};
     int m_bGroupOpen = 0;
     CMemory m_mem;
+
+    // The compiler's builders; each moves pos past what it read.
+    ree* alloc_ree(re_pattern* pattern, const char* text, int& pos);
+    occ* alloc_occ(std::uint32_t from, std::uint32_t to);
+    occ* parse_brackets(const char* text, int& pos);
 };
+
+// One code at pos: a byte below 0x80, else that byte and the next as
+// first * 256 + second. With escaped, a backslash is skipped first and
+// *escaped tells whether there was one. The terminating zero is never passed:
+// there the code is 0 and pos stays; a high byte right before it is read alone
+// (its code has the zero as second byte).
+inline std::uint32_t get_code(const char* text, int& pos, int* escaped)
+{
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    if (escaped) {
+        *escaped = t[pos] == '\\';
+        pos += *escaped;
+    }
+    std::uint32_t b = t[pos];
+    if (b == 0)
+        return 0;
+    ++pos;
+    if (b < 0x80)
+        return b;
+    std::uint32_t b2 = t[pos];
+    pos += b2 != 0;
+    return b * 256 + b2;
+}
+
+// One item of a set ("a" or "a-z"); returns its from code, to gets its to code.
+std::uint32_t get_range(const char* text, int& pos, std::uint32_t& to);
+
+// Whether code belongs to the set that begins with ranges.
+inline int in_occ(int negate, const occ* ranges, std::uint32_t code)
+{
+    for (; ranges; ranges = ranges->next)
+        if (ranges->from <= code && code <= ranges->to)
+            return !negate;
+    return negate;
+}

@@ -1,0 +1,165 @@
+// Facts about a compiled pattern that hold for every match, found once at
+// compile time: where the rest of the pattern can begin, and which bytes a
+// line must contain. They only let the matcher skip work that would fail.
+#include "regex/hints.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void add_byte(std::uint64_t* bits, unsigned b)
+{
+    bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+}
+
+// Whether the element's first range begins at code 0: it then matches the
+// empty end of the text.
+bool takes_end(const ree* e)
+{
+    return e->set->from == 0;
+}
+
+// Whether some code that begins with byte b (0x80..0xFF) is in the set.
+bool high_byte_may_begin(const ree* e, unsigned b)
+{
+    std::uint32_t lo = b * 256, hi = lo + 255;
+    for (const occ* r = e->set; r; r = r->next) {
+        if (e->negate ? (r->from <= lo && hi <= r->to) : (r->from <= hi && lo <= r->to && r->from <= r->to))
+            return !e->negate;
+    }
+    // For a negated set this is cautious: ranges that cover the block only
+    // together still count as leaving a gap.
+    return e->negate;
+}
+
+// Bytes at which the element can take its first code (or, bit 0, the end).
+void add_first_bytes(const ree* e, std::uint64_t* bits)
+{
+    for (unsigned b = 1; b < 0x80; ++b)
+        if (in_occ(e->negate, e->set, b))
+            add_byte(bits, b);
+    for (unsigned b = 0x80; b < 0x100; ++b)
+        if (high_byte_may_begin(e, b))
+            add_byte(bits, b);
+    if (takes_end(e))
+        add_byte(bits, 0);
+}
+
+// A literal takes exactly one given code, so runs of literals match runs of
+// bytes. Codes that reading never yields (0x80..0x7FFF) do not count.
+bool literal_bytes(const ree* e, unsigned char* out, int& n)
+{
+    const occ* r = e->set;
+    if (e->negate || r->next || r->from != r->to || e->min != 1 || e->max != 1)
+        return false;
+    std::uint32_t c = r->from;
+    if (c >= 1 && c < 0x80) {
+        out[0] = static_cast<unsigned char>(c);
+        n = 1;
+        return true;
+    }
+    if (c >= 0x8000 && c <= 0xFFFF) {
+        out[0] = static_cast<unsigned char>(c >> 8);
+        out[1] = static_cast<unsigned char>(c);
+        n = 2;
+        return true;
+    }
+    return false;
+}
+
+struct Run {
+    const ree* first;
+    const ree* after;  // element after the run, or null
+    int bytes;
+};
+
+// The run's bytes, its first kHintBytes or, with tail, its last ones.
+void encode_run(const Run& run, bool tail, re_literal& out)
+{
+    int skip = tail ? std::max(0, run.bytes - kHintBytes) : 0;
+    out.len = 0;
+    unsigned char code[2];
+    int n;
+    for (const ree* e = run.first; e != run.after && out.len < kHintBytes; e = e->right) {
+        literal_bytes(e, code, n);
+        for (int i = 0; i < n && out.len < kHintBytes; ++i) {
+            if (skip > 0)
+                --skip;
+            else
+                out.bytes[out.len++] = code[i];
+        }
+    }
+}
+
+void prepare_first_sets(re_pattern* pattern)
+{
+    ree* last = pattern->first;
+    while (last->right)
+        last = last->right;
+    std::uint64_t rest[4] = {~0ull, ~0ull, ~0ull, ~0ull};  // nothing left: matches anywhere
+    for (ree* e = last; e; e = e->left) {
+        std::uint64_t own[4] = {};
+        add_first_bytes(e, own);
+        for (int i = 0; i < 4; ++i)
+            e->rest_first[i] = own[i] | (e->min == 0 ? rest[i] : 0);
+        std::memcpy(rest, e->rest_first, sizeof rest);
+
+        int bits = 0;
+        for (std::uint64_t w : e->rest_first)
+            bits += __builtin_popcountll(w);
+        e->rest_byte = -1;
+        for (int b = 0; bits == 1 && b < 256; ++b)
+            if (has_byte(e->rest_first, static_cast<unsigned char>(b)))
+                e->rest_byte = b;
+        const occ* r = e->set;
+        e->any = !e->negate && !r->next && r->from == 1 && r->to >= 0xFFFF;
+    }
+}
+
+void prepare_literals(re_pattern* pattern)
+{
+    Run runs[kMaxRequired] = {};
+    int nruns = 0;
+    unsigned char code[2];
+    int n;
+    for (const ree* e = pattern->first; e;) {
+        if (!literal_bytes(e, code, n)) {
+            e = e->right;
+            continue;
+        }
+        Run run{e, nullptr, 0};
+        while (e && literal_bytes(e, code, n)) {
+            run.bytes += n;
+            bool endsText = n == 2 && code[1] == 0;  // the text's zero: nothing can follow
+            e = e->right;
+            if (endsText)
+                break;
+        }
+        run.after = e;
+        if (run.first == pattern->first) {
+            encode_run(run, false, pattern->prefix);
+        } else if (e && !e->right && takes_end(e) && e->min >= 1) {
+            encode_run(run, true, pattern->suffix);
+        } else {
+            // Keep the longest runs, longest first: they refuse the most lines.
+            if (nruns < kMaxRequired)
+                runs[nruns++] = run;
+            else if (run.bytes > runs[nruns - 1].bytes)
+                runs[nruns - 1] = run;
+            for (int i = nruns - 1; i > 0 && runs[i - 1].bytes < runs[i].bytes; --i)
+                std::swap(runs[i - 1], runs[i]);
+        }
+    }
+    pattern->nrequired = nruns;
+    for (int i = 0; i < nruns; ++i)
+        encode_run(runs[i], false, pattern->required[i]);
+}
+
+}  // namespace
+
+void prepare_hints(re_pattern* pattern)
+{
+    prepare_first_sets(pattern);
+    prepare_literals(pattern);
+}

@@ -1,0 +1,248 @@
+// The backtracking matcher. Every element takes as much as it can; when one
+// fails, the nearest element to its left that took more than its minimum gives
+// back one character, and matching goes on to the right of it. The results
+// are those of that plain search; the shortcuts below only skip steps whose
+// failure is known in advance.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "regex/hints.h"
+#include "regex/regex.h"
+
+namespace {
+
+// The give-back asks the code page's lead-byte table (CP932), while reading a
+// code asks only for the high bit.
+inline bool is_lead_value(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The text of one Match call and what is learnt about it once per call.
+class MatchText {
+public:
+    MatchText(const char* text, int len) : t(reinterpret_cast<const unsigned char*>(text)), len(len) {}
+
+    const unsigned char* const t;
+    const int len;
+
+    // Offset of the last byte with the high bit set, or -1.
+    int last_high()
+    {
+        if (m_lastHigh == kUnknown)
+            m_lastHigh = find_last_high();
+        return m_lastHigh;
+    }
+
+    // 1 when the byte at n is the second byte of a double-byte character.
+    int is_trail_at(int n) { return n >= 1 && n < len && lead_at(n - 1); }
+
+private:
+    static constexpr int kUnknown = -2;
+    static constexpr int kTableBits = 8192;
+
+    int find_last_high() const
+    {
+        int i = len;
+        for (; i >= 8; i -= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, t + i - 8, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+        }
+        while (i > 0 && t[i - 1] < 0x80)
+            --i;
+        return i - 1;
+    }
+
+    // The run rule: a byte is a lead byte when its value is a lead-byte value
+    // and the byte before it is not a lead byte.
+    bool lead_at(int i)
+    {
+        if (i > last_high())
+            return false;
+        if (m_lastHigh < kTableBits) {
+            if (!m_tableReady)
+                fill_table();
+            return (m_lead[i >> 6] >> (i & 63)) & 1;
+        }
+        int run = 0;
+        while (i - run >= 0 && is_lead_value(t[i - run]))
+            ++run;
+        return run & 1;
+    }
+
+    // Lead bytes of the text up to its last high byte, in one pass.
+    void fill_table()
+    {
+        std::memset(m_lead, 0, (m_lastHigh / 64 + 1) * 8);
+        bool prev = false;
+        for (int i = 0; i <= m_lastHigh; ++i) {
+            prev = !prev && is_lead_value(t[i]);
+            if (prev)
+                m_lead[i >> 6] |= std::uint64_t{1} << (i & 63);
+        }
+        m_tableReady = true;
+    }
+
+    int m_lastHigh = kUnknown;
+    bool m_tableReady = false;
+    std::uint64_t m_lead[kTableBits / 64];
+};
+
+// Whether the element and those after it can begin a match at pos.
+inline bool can_begin(const ree* e, const MatchText& mt, int pos)
+{
+    return has_byte(e->rest_first, mt.t[pos]);
+}
+
+bool passes_literals(const re_pattern* p, const MatchText& mt)
+{
+    const re_literal& pre = p->prefix;
+    if (pre.len && (pre.len > mt.len + 1 || std::memcmp(mt.t, pre.bytes, pre.len) != 0))
+        return false;
+    const re_literal& suf = p->suffix;
+    if (suf.len && (suf.len > mt.len || std::memcmp(mt.t + mt.len - suf.len, suf.bytes, suf.len) != 0))
+        return false;
+    for (int i = 0; i < p->nrequired; ++i) {
+        const re_literal& req = p->required[i];
+        if (!memmem(mt.t, mt.len + 1, req.bytes, req.len))
+            return false;
+    }
+    return true;
+}
+
+// Takes the element's codes at pos greedily, up to max: 1 when it can take its
+// minimum (count, start and end then describe what it took), else 0.
+int match_ree(ree* e, MatchText& mt, int pos)
+{
+    e->start = pos;
+    if (e->any && pos > mt.last_high()) {  // every code ahead is one byte
+        int taken = mt.len - pos < e->max ? mt.len - pos : e->max;
+        if (taken < e->min)
+            return 0;
+        e->count = taken;
+        e->end = pos + taken;
+        return 1;
+    }
+    const char* text = reinterpret_cast<const char*>(mt.t);
+    int count = 1;  // one more than the codes taken so far
+    int taken = pos;
+    for (;;) {
+        if (mt.t[pos] == 0) {
+            if (e->set->from == 0) {  // the end-of-text element
+                e->count = 0;
+                e->end = e->start;
+                return 1;
+            }
+            break;
+        }
+        if (!in_occ(e->negate, e->set, get_code(text, pos, nullptr)))
+            break;
+        taken = pos;
+        if (++count > e->max) {
+            e->count = e->max;
+            e->end = pos;
+            return 1;
+        }
+    }
+    if (count - 1 < e->min)
+        return 0;
+    e->count = count - 1;
+    e->end = taken;
+    return 1;
+}
+
+// The last offset in [lo, hi] where next can begin, or -1.
+int last_beginning(const ree* next, const MatchText& mt, int lo, int hi)
+{
+    if (hi < lo)
+        return -1;
+    if (next->rest_byte >= 0) {
+        const void* q = memrchr(mt.t + lo, next->rest_byte, hi - lo + 1);
+        return q ? static_cast<int>(static_cast<const unsigned char*>(q) - mt.t) : -1;
+    }
+    while (hi >= lo && !can_begin(next, mt, hi))
+        --hi;
+    return hi >= lo ? hi : -1;
+}
+
+// Gives back characters of e (count > min) one at a time until the element
+// after it can begin at e's end: true then, false when e is back at its
+// minimum without such a place.
+bool give_back(ree* e, MatchText& mt)
+{
+    const ree* next = e->right;
+    int lo = e->end - (e->count - e->min);
+    if (std::max(lo - 1, 0) > mt.last_high()) {
+        // No lead byte before or inside the span: every give-back is one byte.
+        int q = last_beginning(next, mt, lo, e->end - 1);
+        if (q < 0) {
+            e->count = e->min;
+            e->end = lo;
+            return false;
+        }
+        e->count -= e->end - q;
+        e->end = q;
+        return true;
+    }
+    while (e->count > e->min) {
+        e->end -= mt.is_trail_at(e->end - 1) ? 2 : 1;
+        --e->count;
+        if (can_begin(next, mt, e->end))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int CRegex::Match(re_pattern* pattern, const char* text)
+{
+    std::size_t len = std::strlen(text);
+    if (len > INT_MAX / 2)
+        return 0;  // offsets are 32-bit
+    MatchText mt(text, static_cast<int>(len));
+    if (!passes_literals(pattern, mt))
+        return 0;
+
+    ree* e = pattern->first;
+    int pos = 0;
+    bool givingBack = false;
+    while (e) {
+        if (givingBack) {
+            if (e->min < e->count && give_back(e, mt)) {
+                pos = e->end;
+                e = e->right;
+                givingBack = false;
+                continue;
+            }
+            e = e->left;
+            if (!e)
+                return 0;
+            pos = e->end;
+            continue;
+        }
+        switch (can_begin(e, mt, pos) ? match_ree(e, mt, pos) : 0) {
+        case 1:
+            pos = e->end;
+            e = e->right;
+            break;
+        case 0:
+            e = e->left;
+            if (!e)
+                return 0;
+            pos = e->end;
+            givingBack = true;
+            break;
+        default:
+            RegexMessage("Something impossible happened!");
+            break;
+        }
+    }
+
+    m_nGroups = pattern->groups;
+    for (int i = 0; i < pattern->groups; ++i) {
+        m_pStart[i] = text + pattern->group_start[i]->start;
+        m_pEnd[i] = text + pattern->group_end[i]->start;
+    }
+    return 1;
+}

@@ -1,0 +1,52 @@
+// A plain, step-by-step implementation of the pattern language, written for
+// clarity and not for speed, against which the engine is checked. It shares
+// nothing with the engine but the choices for reading at the end of a text:
+// a high byte before the terminating zero is a code of its own (second byte
+// zero) and an escape with nothing after it reads the end (code 0).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ref {
+
+struct Range {
+    std::uint32_t from, to;
+};
+
+struct Element {
+    int min = 1, count = 0, max = 1;
+    std::vector<Range> set;
+    int negate = 0;
+    int start = -1, end = -1;
+    int left = -1, right = -1;  // indices into Pattern::elems
+};
+
+struct Pattern {
+    std::vector<Element> elems;
+    int groups = 0;
+    int group_start[16] = {};
+    int group_end[16] = {};
+};
+
+class Regex {
+public:
+    static std::string WrapPattern(const std::string& text);
+    // false after a failure; messages holds every message shown so far.
+    bool Compile(const char* text, Pattern& out);
+    // 1 or 0 as the engine; -1 when more than budget steps were needed
+    // (the answer is then unknown).
+    int Match(Pattern& p, const char* text, long budget = 1L << 40);
+
+    std::vector<std::string> messages;
+    int groups = 0;
+    int start[16] = {}, end[16] = {};  // offsets into the text of the last match
+    int group_open = 0;
+
+private:
+    bool alloc_ree(Pattern& p, const char* text, int& pos);
+    bool parse_brackets(const char* text, int& pos, std::vector<Range>& set);
+};
+
+}  // namespace ref
