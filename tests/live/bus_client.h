@@ -14,8 +14,12 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 
 #include "doc/automation.h"
+
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Runs the event loop until done() holds; false when it never did. The
 // deadline only keeps a broken test from hanging.

@@ -2,7 +2,8 @@
 // clients with connections of their own.
 #include <gtest/gtest.h>
 
-#include <QDir>
+#include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -101,7 +102,7 @@ TEST_F(Adaptor, IntrospectionShowsExactlyTheInterface)
     QString iface, member;
     QXmlStreamReader xml(reply.arguments().value(0).toString());
     while (!xml.atEnd()) {
-        if (!xml.readNextStartElement())
+        if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         const auto attr = xml.attributes();
         if (xml.name() == QLatin1String("interface")) {
@@ -146,9 +147,10 @@ TEST_F(Adaptor, PropertiesReadAndWriteTheDocument)
     EXPECT_EQ(m_pDoc->m_hWndMain, 77);
     EXPECT_EQ(Result(a.Get(m_strServer, QStringLiteral("hWnd"))).toInt(), 77);
 
-    QVariantMap all = Result(a.Call(m_strServer, kProps, QStringLiteral("GetAll"),
-                                    {QLatin1String(kAutomationInterface)}))
-                          .toMap();
+    QVariantMap all = qdbus_cast<QVariantMap>(
+        a.Call(m_strServer, kProps, QStringLiteral("GetAll"), {QLatin1String(kAutomationInterface)})
+            .arguments()
+            .value(0));
     EXPECT_EQ(all.value(QStringLiteral("hWnd")).toInt(), 77);
     EXPECT_EQ(all.value(QStringLiteral("bAutoScroll")), QVariant(false));
     EXPECT_EQ(all.size(), 2);
@@ -180,7 +182,7 @@ TEST_F(Adaptor, MalformedCallsGetErrorsAndChangeNothing)
         {"bAutoScroll set to a number", kProps, QStringLiteral("Set"), set("bAutoScroll", 0), "InvalidArgs"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(a.Call(kName, c.iface, c.member, c.args).errorName(),
+        EXPECT_EQ(a.Call(m_strServer, c.iface, c.member, c.args).errorName(),
                   QStringLiteral("org.freedesktop.DBus.Error.") + QLatin1String(c.error))
             << c.what;
     EXPECT_EQ(m_pDoc->m_hWndMain, 5);
