@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/quiet_messages.h"
 #include "util/base64.h"
-#include "util/messages.h"
 
 namespace {
 
@@ -22,11 +22,7 @@ bool Kept(unsigned char c)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetMessageSink([](const std::string&, int) { return IDOK; });
-        return true;
-    }();
-    (void)quiet;
+    QuietMessages();
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     size_t kept = 0;

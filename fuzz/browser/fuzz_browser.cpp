@@ -4,16 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/quiet_messages.h"
 #include "util/browser.h"
-#include "util/messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetMessageSink([](const std::string&, int) { return IDOK; });
-        return true;
-    }();
-    (void)quiet;
+    QuietMessages();
 
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t zero = input.find('\0');

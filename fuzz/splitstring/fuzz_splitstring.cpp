@@ -5,16 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "util/messages.h"
+#include "fuzz/quiet_messages.h"
 #include "util/splitstring.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetMessageSink([](const std::string&, int) { return IDOK; });
-        return true;
-    }();
-    (void)quiet;
+    QuietMessages();
     if (size == 0)
         return 0;
 

@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "app/aboutdlg.h"
 #include "message_recorder.h"
+#include "test_files.h"
 #include "util/profile.h"
 #include "view/gui_env.h"
 
@@ -30,14 +27,6 @@ protected:
     ScopedXdg m_xdg;
     MessageRecorder m_rec;
 };
-
-bool AppearsSoon(const std::string& path)
-{
-    struct stat st;
-    for (int i = 0; i < 500 && ::stat(path.c_str(), &st) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 }  // namespace
 

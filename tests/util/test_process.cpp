@@ -1,43 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "message_recorder.h"
+#include "test_files.h"
 #include "util/desktopentry.h"
 #include "util/process.h"
 
 namespace {
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// A started program runs on its own; give it time to do its work.
-bool AppearsSoon(const std::string& path)
-{
-    for (int i = 0; i < 500 && !Exists(path); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return Exists(path);
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path) << text;
-}
 
 // Sets or unsets environment variables and puts them back when it ends.
 class ScopedEnv {

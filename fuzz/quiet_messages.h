@@ -1,0 +1,15 @@
+// Fuzz targets answer every message box at once instead of printing it.
+#pragma once
+
+#include <string>
+
+#include "util/messages.h"
+
+inline void QuietMessages()
+{
+    static const bool once = [] {
+        SetMessageSink([](const std::string&, int) { return IDOK; });
+        return true;
+    }();
+    (void)once;
+}
