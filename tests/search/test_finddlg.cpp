@@ -1,0 +1,199 @@
+// The find dialog: its initial text, its fixed options, the up and regular-
+// expression boxes kept apart, its reports to the view and its position per
+// running instance.
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "res/resource.h"
+#include "search/finddlg.h"
+#include "util/appstate.h"
+#include "vu_fixture.h"
+
+namespace {
+
+const std::string kA = "\x83\x41";  // ア
+const char* const kUpNotice = "上方への検索では正規表現は使えません";
+
+class FindDlgTest : public VuFixture {
+protected:
+    void TearDown() override
+    {
+        AfxSetInstance(0);
+        VuFixture::TearDown();
+    }
+
+    CFindDlg* OpenDialog()
+    {
+        Command(ID_EDIT_FIND);
+        return m_view->m_pFindDlg;
+    }
+    template <class T>
+    T* Item(int id) { return qobject_cast<T*>(m_view->m_pFindDlg->GetDlgItem(id)); }
+    void Key(QWidget* to, int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &press);
+    }
+    void Close() { Key(Item<QLineEdit>(IDC_FIND_TEXT), Qt::Key_Escape); }
+    std::vector<std::string> Notices()
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : m_messages.boxes)
+            texts.push_back(box.text);
+        m_messages.boxes.clear();
+        return texts;
+    }
+};
+
+TEST_F(FindDlgTest, StartsWithTheSelectionOnOneLineElseTheWordAtTheCaret)
+{
+    // "xx" and 100 double-byte characters: 127 bytes would cut the 63rd in two.
+    std::string wide = "xx", cut = "xx";
+    for (int i = 0; i < 100; ++i)
+        wide += kA;
+    for (int i = 0; i < 62; ++i)
+        cut += kA;
+    Open({"abc defghij klm", "   ", "foo bar", std::string(200, 'x'), wide});
+    struct Case {
+        const char* name;
+        Selection selection;
+        std::string text;
+    } cases[] = {
+        {"selection on one line", {0, 4, 0, 9}, "defgh"},
+        {"selection made leftwards", {0, 9, 0, 4}, "defgh"},
+        {"selection over two lines", {0, 4, 2, 1}, "foo"},
+        {"no selection", {0, 1, 0, 1}, "abc"},
+        {"caret after a word", {2, 7, 2, 7}, "bar"},
+        {"line of blanks", {1, 1, 1, 1}, ""},
+        {"cut to the find buffer", {3, 0, 3, 200}, std::string(127, 'x')},
+        {"cut before a double-byte character", {4, 0, 4, 202}, cut},
+    };
+    for (const Case& c : cases) {
+        SetSelection(c.selection.anchorLine, c.selection.anchorCol, c.selection.caretLine, c.selection.caretCol);
+        CFindDlg* dlg = OpenDialog();
+        ASSERT_TRUE(dlg) << c.name;
+        EXPECT_EQ(dlg->FindText(), c.text) << c.name;
+        EXPECT_EQ(Item<QPushButton>(IDOK)->isEnabled(), !c.text.empty()) << c.name;
+        Close();
+        EXPECT_EQ(m_view->m_pFindDlg, nullptr) << c.name;
+    }
+}
+
+TEST_F(FindDlgTest, SecondCtrlFLeavesTheOpenDialogAsItIs)
+{
+    Open({"abc def"});
+    CFindDlg* dlg = OpenDialog();
+    SetSelection(0, 4, 0, 4);
+    EXPECT_EQ(OpenDialog(), dlg);
+    EXPECT_EQ(dlg->FindText(), "abc");
+    EXPECT_EQ(dlg->windowTitle(), "検索");
+    // The fixed options and the hidden help button.
+    EXPECT_TRUE(Item<QCheckBox>(IDC_MATCH_CASE)->isChecked());
+    EXPECT_FALSE(Item<QCheckBox>(IDC_MATCH_CASE)->isEnabled());
+    EXPECT_FALSE(Item<QCheckBox>(IDC_WHOLE_WORD)->isChecked());
+    EXPECT_FALSE(Item<QCheckBox>(IDC_WHOLE_WORD)->isEnabled());
+    EXPECT_TRUE(Item<QPushButton>(IDC_FIND_HELP)->isHidden());
+    EXPECT_FALSE(Item<QCheckBox>(IDC_REGEX)->isChecked());
+    EXPECT_TRUE(Item<QRadioButton>(IDC_DOWN)->isChecked());
+    // Find next only while there is a text.
+    auto* edit = Item<QLineEdit>(IDC_FIND_TEXT);
+    edit->clear();
+    EXPECT_FALSE(Item<QPushButton>(IDOK)->isEnabled());
+    edit->setText("d");
+    EXPECT_TRUE(Item<QPushButton>(IDOK)->isEnabled());
+}
+
+TEST_F(FindDlgTest, UpAndRegularExpressionExcludeEachOther)
+{
+    Open({"abc"});
+    OpenDialog();
+    auto* regex = Item<QCheckBox>(IDC_REGEX);
+    auto* up = Item<QRadioButton>(IDC_UP);
+    auto* down = Item<QRadioButton>(IDC_DOWN);
+    struct Step {
+        const char* name;
+        QAbstractButton* click;
+        bool regexAfter, upAfter;
+        std::vector<std::string> notices;
+    } steps[] = {
+        {"regex while down", regex, true, false, {}},
+        {"up while regex", up, false, true, {kUpNotice}},
+        {"up again", up, false, true, {}},
+        {"regex while up", regex, true, false, {kUpNotice}},
+        {"regex off while down", regex, false, false, {}},
+        {"up, then regex off", up, false, true, {}},
+        {"down", down, false, false, {}},
+    };
+    for (const Step& s : steps) {
+        s.click->click();
+        EXPECT_EQ(regex->isChecked(), s.regexAfter) << s.name;
+        EXPECT_EQ(up->isChecked(), s.upAfter) << s.name;
+        EXPECT_EQ(down->isChecked(), !s.upAfter) << s.name;
+        EXPECT_EQ(Notices(), s.notices) << s.name;
+    }
+}
+
+TEST_F(FindDlgTest, ReportsEachFindNextAndItsEnd)
+{
+    Open({"abc", "abc", "a.c"});
+    CFindDlg* dlg = OpenDialog();
+    auto* edit = Item<QLineEdit>(IDC_FIND_TEXT);
+    edit->setText("a.c");
+    Key(edit, Qt::Key_Return);  // pattern off: the text as it is
+    EXPECT_EQ(GetSelection(), (Selection{2, 0, 2, 3}));
+    EXPECT_EQ(m_view->m_strFind, "a.c");
+
+    Item<QCheckBox>(IDC_REGEX)->click();
+    SetSelection(0, 0, 0, 0);
+    Item<QPushButton>(IDOK)->click();  // the pattern, forward
+    EXPECT_EQ(GetSelection(), (Selection{0, 0, 0, 3}));
+    EXPECT_EQ(m_view->m_strFind, "a.c");
+
+    // Up clears the pattern box; the search is a plain backward one.
+    Item<QRadioButton>(IDC_UP)->click();
+    Notices();
+    edit->setText("abc");
+    SetSelection(2, 0, 2, 0);
+    Item<QPushButton>(IDOK)->click();
+    EXPECT_EQ(GetSelection(), (Selection{1, 0, 1, 3}));
+    EXPECT_EQ(m_view->m_strFind, "abc");
+    EXPECT_EQ(m_view->m_bRegex, 0);
+
+    EXPECT_EQ(m_view->m_pFindDlg, dlg);
+    Item<QPushButton>(IDCANCEL)->click();
+    EXPECT_EQ(m_view->m_pFindDlg, nullptr);
+    EXPECT_NE(OpenDialog(), nullptr);  // Ctrl+F opens a new one
+    dlg = m_view->m_pFindDlg;
+    dlg->close();  // the window's close box
+    EXPECT_EQ(m_view->m_pFindDlg, nullptr);
+}
+
+TEST_F(FindDlgTest, KeepsItsPositionPerRunningInstance)
+{
+    Open({"abc"});
+    const QPoint where[] = {{0, 0}, {40, 50}, {120, 90}};
+    for (int instance : {1, 2}) {
+        AfxSetInstance(instance);
+        CFindDlg* dlg = OpenDialog();
+        dlg->move(where[instance]);
+        Close();
+    }
+    EXPECT_FALSE(GetProfileString("WindowPlacement", "Find1").empty());
+    EXPECT_FALSE(GetProfileString("WindowPlacement", "Find2").empty());
+    for (int instance : {2, 1}) {
+        AfxSetInstance(instance);
+        EXPECT_EQ(OpenDialog()->frameGeometry().topLeft(), where[instance]) << instance;
+        Close();
+    }
+    // A dialog still open when its view goes saves its position too.
+    AfxSetInstance(3);
+    OpenDialog()->move(where[1]);
+    m_doc.RemoveView(m_view);
+    m_main.reset();
+    EXPECT_FALSE(GetProfileString("WindowPlacement", "Find3").empty());
+}
+
+}  // namespace

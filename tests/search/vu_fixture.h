@@ -1,0 +1,130 @@
+// A real document in a real view inside a main window with a status bar,
+// offscreen, with message boxes and beeps recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doc/doc.h"
+#include "regex/regex_message.h"
+#include "util/message_recorder.h"
+#include "util/messages.h"
+#include "util/profile.h"
+#include "util/statusbar.h"
+#include "view/gui_env.h"
+#include "view/vu.h"
+
+class VuFixture : public testing::Test, public WithGuiApp {
+protected:
+    static constexpr int kRows = 40;
+
+    void SetUp() override
+    {
+        WriteProfileString(Settings::FaceName, kTestFace);
+        WriteProfileInt(Settings::PointSize, 100);
+        SetRegexMessageHandler([](const char* text) { AfxMessageBox(text, MB_ICONHAND); });
+        g_bBeep = 1;
+        SetBeepSink([this] { ++m_nBeeps; });
+        m_main = std::make_unique<QMainWindow>();
+        m_bar = new CStatusBar(m_main.get());
+        m_main->setStatusBar(m_bar);
+        AfxSetMainWnd(m_main.get());
+        m_view = new CVu(m_main.get());
+        m_main->setCentralWidget(m_view);
+        m_doc.AddView(m_view);
+        m_main->resize(640, 480);
+        m_main->show();
+    }
+
+    void TearDown() override
+    {
+        AfxSetIdleHandler(nullptr);
+        SetBeepSink(nullptr);
+        g_bBeep = 0;
+        SetRegexMessageHandler(nullptr);
+        m_doc.RemoveView(m_view);
+        m_main.reset();
+        AfxSetMainWnd(nullptr);
+    }
+
+    // Writes the lines (CR LF) and opens them; the view shows kRows whole rows.
+    void Open(const std::vector<std::string>& lines)
+    {
+        const std::string path = m_xdg.Path().toStdString() + "/text.txt";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        for (const std::string& line : lines)
+            std::fprintf(f, "%s\r\n", line.c_str());
+        std::fclose(f);
+        ASSERT_TRUE(m_doc.OnOpenDocument(path.c_str()));
+        m_view->OnInitialUpdate();
+        CRect rc;
+        m_view->GetClientRect(&rc);
+        const int want = kRows * m_view->m_nLineHeight + m_view->m_nLineHeight / 2;
+        m_main->resize(m_main->width(), m_main->height() + want - (rc.bottom - rc.top));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_view->m_nPageLines, kRows);
+    }
+
+    // count lines "line N", with extra text appended to the ones listed.
+    static std::vector<std::string> Numbered(int count, const std::vector<std::pair<int, std::string>>& extra = {})
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i)
+            lines.push_back("line " + std::to_string(i));
+        for (const auto& [line, text] : extra)
+            lines[line] += text;
+        return lines;
+    }
+
+    void SetSelection(int anchorLine, int anchorCol, int caretLine, int caretCol)
+    {
+        m_view->m_nAnchorLine = anchorLine;
+        m_view->m_nAnchorCol = anchorCol;
+        m_view->m_nCaretLine = caretLine;
+        m_view->m_nCaretCol = caretCol;
+    }
+
+public:
+    struct Selection {
+        int anchorLine, anchorCol, caretLine, caretCol;
+        bool operator==(const Selection&) const = default;
+    };
+
+protected:
+    Selection GetSelection() const
+    {
+        return {m_view->m_nAnchorLine, m_view->m_nAnchorCol, m_view->m_nCaretLine, m_view->m_nCaretCol};
+    }
+
+    std::string Pane0() const { return m_bar->GetPaneText(0).toStdString(); }
+
+    // Runs a command as the menu or a key would, or asks whether it is enabled.
+    void Command(int id) { m_view->OnCmdMsg(id, nullptr); }
+    bool Enabled(int id)
+    {
+        CCmdUI ui(id);
+        m_view->OnCmdMsg(id, &ui);
+        return ui.m_bEnabled;
+    }
+
+    ScopedXdg m_xdg;
+    MessageRecorder m_messages;
+    int m_nBeeps = 0;
+    std::unique_ptr<QMainWindow> m_main;
+    CStatusBar* m_bar = nullptr;
+    CVu* m_view = nullptr;
+    CDoc m_doc;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const VuFixture::Selection& s)
+{
+    return os << "anchor (" << s.anchorLine << "," << s.anchorCol << ") caret (" << s.caretLine << "," << s.caretCol
+              << ")";
+}
