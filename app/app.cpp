@@ -1,0 +1,254 @@
+#include "app/app.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+
+#include "app/aboutdlg.h"
+#include "app/mainfrm.h"
+#include "doc/automation.h"
+#include "doc/doc.h"
+#include "regex/regex_message.h"
+#include "res/resource.h"
+#include "res/strings.h"
+#include "util/appstate.h"
+#include "util/frame.h"
+#include "util/messages.h"
+#include "util/process.h"
+#include "util/profile.h"
+#include "view/vu.h"
+
+namespace {
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The build puts the readme beside the program; an installed program finds it
+// among the documentation.
+std::string ReadmePath(const std::string& programDir)
+{
+    std::string beside = programDir + "/readme.txt";
+    std::string installed = programDir + "/" ZABO_INSTALLED_README;
+    return IsRegularFile(beside) || !IsRegularFile(installed) ? beside : installed;
+}
+
+CView* NewView(QWidget* parent)
+{
+    auto* view = new CVu(parent);
+    if (view->OnCreate() == -1) {
+        delete view;
+        return nullptr;
+    }
+    return view;
+}
+
+}  // namespace
+
+CApp* GetApp()
+{
+    return static_cast<CApp*>(AfxGetApp());
+}
+
+std::string WindowPosKey(int n)
+{
+    char key[32];
+    std::snprintf(key, sizeof key, Settings::WindowPos.key, n);
+    return key;
+}
+
+CApp::CApp()
+{
+    m_strReadme = ReadmePath(GetDirectory(QCoreApplication::applicationFilePath().toStdString()));
+    m_strBrowser = GetBrowserCommand();
+    SetRegexMessageHandler([](const char* text) { AfxMessageBox(text, MB_ICONHAND); });
+}
+
+CApp::~CApp()
+{
+    SetRegexMessageHandler(nullptr);
+}
+
+bool CApp::InitInstance()
+{
+    // The session bus stands in for OLE. Only a start by an automation client
+    // needs it; a start by the user runs on without automation.
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    if (!cmdInfo.m_strError.empty()) {
+        std::fprintf(stderr, "zabo: %s\nTry 'zabo --help' for more information.\n", cmdInfo.m_strError.c_str());
+        return false;
+    }
+    bool automation = cmdInfo.m_bRunEmbedded || cmdInfo.m_bRunAutomated;
+    if (automation && !ConnectAutomationBus()) {
+        AfxMessageBox(LoadResString(IDP_OLE_INIT_FAILED), 0);
+        return false;
+    }
+
+    LoadStdProfileSettings(16);
+    g_bBeep = GetProfileInt(Settings::Beep);
+    m_bForget = GetProfileInt(Settings::Forget);
+    m_bSettingsRead = true;
+
+    auto* pDocTemplate = new CSingleDocTemplate(
+        IDR_MAINFRAME, [] { return new CDoc; }, [] { return new CMainFrame; }, NewView);
+    AddDocTemplate(pDocTemplate);
+    AfxSetOpenDocumentHandler([this](const char* path) { return OpenDocumentFile(path); });
+    m_server.ConnectTemplate(pDocTemplate);
+
+    if (automation) {
+        m_bServer = 1;
+        m_bForget = 1;
+        AfxSetServer(true);
+        m_server.RegisterAll();
+    }
+    m_server.UpdateRegistry();
+
+    if (!m_bServer) {
+        m_nInstance = GetProfileInt(Settings::InstanceCount);
+        WriteProfileInt(Settings::InstanceCount, m_nInstance + 1);
+        m_bCounted = true;
+        AfxSetInstance(m_nInstance);
+    }
+
+    if (cmdInfo.m_nShellCommand != CCommandLineInfo::FileNew) {
+        OnFileNew();
+        if (!m_pMainWnd)
+            return false;
+        ShowMainWindowNow();
+    }
+    if (!ProcessShellCommand(cmdInfo))
+        return false;
+
+    m_pMainWnd->DragAcceptFiles();
+    CDoc* doc = GetDocument();
+    if (doc)
+        doc->m_hWndMain = static_cast<int32_t>(m_pMainWnd->GetWindowHandle());
+    // Only now, with the window's handle in place, may a client reach the document.
+    if (!m_server.PublishDocument()) {
+        ErrorBox("couldn't publish %s on the session bus", kAutomationService);
+        return false;
+    }
+    return true;
+}
+
+void CApp::ShowMainWindowNow()
+{
+    PumpMessages(128);
+    // The window system maps the window on its own time; indexing a large
+    // file blocks the loop, so the window is painted here first.
+    QWindow* window = m_pMainWnd->windowHandle();
+    QTimer wake;
+    wake.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    while (window && !window->isExposed() && !AfxQuitPosted() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    m_pMainWnd->repaint();
+    QCoreApplication::processEvents();
+}
+
+int CApp::ExitInstance()
+{
+    if (m_bSettingsRead) {
+        WriteProfileInt(Settings::Beep, g_bBeep);
+        if (!m_bServer)
+            WriteProfileInt(Settings::Forget, m_bForget);
+    }
+    if (m_bCounted) {
+        int count = GetProfileInt(Settings::InstanceCount.section, Settings::InstanceCount.key, 1);
+        WriteProfileInt(Settings::InstanceCount, count - 1);
+    }
+    return m_bSettingsRead ? CWinApp::ExitInstance() : 0;
+}
+
+bool CApp::OnCmdMsg(int nID, CCmdUI* pUI)
+{
+    switch (nID) {
+    case ID_APP_ABOUT:
+        if (!pUI)
+            OnAppAbout();
+        return true;
+    case ID_RESET_POSITIONS:
+        if (pUI)
+            pUI->Enable(!m_bServer);
+        else
+            OnResetPositions();
+        return true;
+    case ID_REMEMBER_POSITION:
+        if (pUI) {
+            pUI->Enable(!m_bServer);
+            pUI->SetCheck(!m_bServer && !m_bForget ? 1 : 0);
+        } else {
+            OnRememberPosition();
+        }
+        return true;
+    case ID_BEEP:
+        if (pUI)
+            pUI->SetCheck(g_bBeep ? 1 : 0);
+        else
+            OnBeep();
+        return true;
+    case ID_README:
+        if (pUI)
+            pUI->Enable(ReadmeExists());
+        else
+            OnReadme();
+        return true;
+    default:
+        return CWinApp::OnCmdMsg(nID, pUI);
+    }
+}
+
+void CApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_strBrowser, m_pMainWnd);
+    dlg.exec();
+}
+
+void CApp::OnResetPositions()
+{
+    m_nInstance = 0;
+    AfxSetInstance(0);
+    WriteProfileInt(Settings::InstanceCount, 1);
+    for (int n = 1; n > 0; ++n) {
+        std::string key = WindowPosKey(n);
+        if (GetProfileString(Settings::WindowPos.section, key.c_str()).empty())
+            break;
+        WriteProfileString(Settings::WindowPos.section, key.c_str(), "");
+    }
+}
+
+void CApp::OnRememberPosition()
+{
+    m_bForget = !m_bForget;
+}
+
+void CApp::OnBeep()
+{
+    g_bBeep = !g_bBeep;
+}
+
+bool CApp::ReadmeExists() const
+{
+    return IsRegularFile(m_strReadme);
+}
+
+void CApp::OnReadme()
+{
+    // Shown, never written: appending must not reach the readme.
+    OpenDocumentFile(m_strReadme.c_str(), true);
+}
+
+CDoc* CApp::GetDocument() const
+{
+    CSingleDocTemplate* pTemplate = GetDocTemplate();
+    return pTemplate ? dynamic_cast<CDoc*>(pTemplate->GetDocument()) : nullptr;
+}

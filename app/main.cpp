@@ -1,0 +1,50 @@
+// zabo: a viewer for huge text files and live logs.
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/termination.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: zabo [FILE]\n"
+    "       zabo -Automation\n"
+    "Shows FILE, a text file of any size in Shift_JIS with CR LF line ends, or an\n"
+    "empty window. Another program can show a live log in zabo through the\n"
+    "automation interface Zabo.Server on the D-Bus session bus.\n"
+    "\n"
+    "  -Automation, -Embedding  start as the automation server of one client (the\n"
+    "                           session bus does this; /Automation and /Embedding\n"
+    "                           are the same)\n"
+    "  --                       every argument after it is a file name\n"
+    "  --help                   show this help and exit\n"
+    "  --version                show the version and exit\n"
+    "\n"
+    "Settings are kept in $XDG_CONFIG_HOME/VelmorCorp/zabo.ini.\n";
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // Answered before the toolkit starts, so that they need no display.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zabo %s\n", ZABO_VERSION);
+            return 0;
+        }
+    }
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zabo"));
+    QApplication::setApplicationVersion(QStringLiteral(ZABO_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zabo"));
+    CloseOnTerminationSignals();
+    CApp theApp;
+    return theApp.Run();
+}

@@ -1,0 +1,36 @@
+// The main window: toolbar, the two-pane status line, the window position of
+// the instance, and exit all.
+#pragma once
+
+#include <cstdint>
+
+#include "app/instances.h"
+#include "util/frame.h"
+
+class CStatusBar;
+
+// Reads a stored window position "left top width height" into cs; false,
+// leaving cs as it was, unless all four integers are there.
+bool ParseWindowPos(const char* text, CREATESTRUCT& cs);
+
+class CMainFrame : public CFrameWnd {
+    Q_OBJECT
+public:
+    CMainFrame();
+
+    bool PreCreateWindow(CREATESTRUCT& cs) override;
+    int OnCreate(CCreateContext* pContext) override;
+    void OnDestroy() override;
+    bool OnCmdMsg(int nID, CCmdUI* pUI) override;
+
+    // Command 32778: every other instance closes, then this one.
+    void OnExitAll();
+    // Another instance's exit all; the sender's own window is ignored.
+    long OnTerminateAll(uint64_t senderWindow);
+
+    CStatusBar* m_wndStatusBar = nullptr;
+    CToolBar* m_wndToolBar = nullptr;
+
+private:
+    CInstances m_instances;
+};

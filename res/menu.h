@@ -1,0 +1,97 @@
+// Menu 128, accelerator table 128 and toolbar 128 of the main window.
+#pragma once
+
+#include "res/resource.h"
+
+// A menu is a flat list: a pop-up opens with MENU_POPUP and its text, closes
+// with MENU_END; id 0 is a separator. Texts keep the key after a tab.
+constexpr int MENU_POPUP = -1;
+constexpr int MENU_END = -2;
+constexpr int MENU_SEPARATOR = 0;
+
+struct MenuRes {
+    int id;
+    const char* text;
+};
+
+inline constexpr MenuRes kMainMenu[] = {
+    {MENU_POPUP, "ﾌｧｲﾙ(&F)"},
+    {ID_FILE_OPEN, "開く(&O)...\tCtrl+O"},
+    {MENU_SEPARATOR, nullptr},
+    {ID_FILE_MRU_FILE1, "最新のﾌｧｲﾙ"},
+    {MENU_SEPARATOR, nullptr},
+    {ID_APP_EXIT, "終了(&X)"},
+    {ID_EXIT_ALL, "すべて終了(&T)\tAlt+X"},
+    {MENU_END, nullptr},
+
+    {MENU_POPUP, "編集(&E)"},
+    {ID_EDIT_COPY, "コピー(&C)\tCtrl+C"},
+    {MENU_SEPARATOR, nullptr},
+    {ID_JUMP, "ｼﾞｬﾝﾌﾟ(&G)\tCtrl+G"},
+    {ID_EDIT_FIND, "検索(&S)\tCtrl+F"},
+    {MENU_SEPARATOR, nullptr},
+    {ID_SEARCH_ABORT, "検索中断(&A)\tCtrl+X"},
+    {MENU_END, nullptr},
+
+    {MENU_POPUP, "表示(&V)"},
+    {ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰ(&T)"},
+    {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"},
+    {MENU_SEPARATOR, nullptr},
+    {ID_REMEMBER_POSITION, "ｳｨﾝﾄﾞｳ位置記憶(&M)"},
+    {ID_RESET_POSITIONS, "位置情報ﾘｾｯﾄ(&R)"},
+    {MENU_SEPARATOR, nullptr},
+    {ID_VIEW_FONT, "ﾌｫﾝﾄ(&F)"},
+    {MENU_SEPARATOR, nullptr},
+    {ID_VIEW_LINENUMBER, "行番号表示(&N)"},
+    {ID_BEEP, "ﾋﾞｰﾌﾟ音(&B)"},
+    {ID_AUTOSCROLL, "ｵｰﾄｽｸﾛｰﾙ(&A)\tCtrl+S"},
+    {MENU_END, nullptr},
+
+    {MENU_POPUP, "ﾍﾙﾌﾟ(&H)"},
+    {ID_README, "readme.txt(&R)"},
+    {ID_APP_ABOUT, "ﾊﾞｰｼﾞｮﾝ情報(zabo) (&A)..."},
+    {MENU_END, nullptr},
+};
+
+// Keys in the toolkit's portable key-sequence notation.
+struct AccelRes {
+    int id;
+    const char* key;
+};
+
+inline constexpr AccelRes kMainAccel[] = {
+    {ID_FILE_OPEN, "Ctrl+O"},
+    {ID_EXIT_ALL, "Alt+X"},
+    {ID_EDIT_COPY, "Ctrl+C"},
+    {ID_EDIT_COPY, "Ctrl+Ins"},
+    {ID_JUMP, "Ctrl+G"},
+    {ID_EDIT_FIND, "Ctrl+F"},
+    {ID_SEARCH_ABORT, "Ctrl+X"},
+    {ID_AUTOSCROLL, "Ctrl+S"},
+    {ID_FIND_NEXT_KEY, "F3"},
+    {ID_FIND_PREV_KEY, "Shift+F3"},
+    {ID_TEST_APPEND, "Ctrl+Alt+Shift+T"},
+    {ID_EDIT_UNDO, "Alt+Backspace"},
+    {ID_NEXT_PANE, "F6"},
+    {ID_PREV_PANE, "Shift+F6"},
+};
+
+// Toolbar buttons: a command and its image in the strip, or id 0 for a separator.
+struct ToolBarRes {
+    int id;
+    int image;
+};
+
+constexpr int kToolBarImageWidth = 20;
+constexpr int kToolBarImageHeight = 19;
+constexpr int kToolBarImageCount = 5;
+
+inline constexpr ToolBarRes kMainToolBar[] = {
+    {ID_FILE_OPEN, 0},
+    {MENU_SEPARATOR, -1},
+    {ID_EDIT_COPY, 1},
+    {ID_JUMP, 2},
+    {ID_EDIT_FIND, 3},
+    {MENU_SEPARATOR, -1},
+    {ID_APP_ABOUT, 4},
+};

@@ -1,0 +1,70 @@
+// The string table: the template string, the messages of the shell and every
+// command's text (its status-line prompt, a line feed, its tooltip).
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "res/resource.h"
+
+struct StringRes {
+    int id;
+    const char* text;
+};
+
+// Fields of the template string, in order: window title, document name,
+// name for new documents, filter, extension, automation type id, type name.
+constexpr int IDS_TEMPLATE = IDR_MAINFRAME;
+
+inline constexpr StringRes kStringTable[] = {
+    {IDS_TEMPLATE, "zabo\n\nZabo\n\n\nZabo.Server\nZabo Server"},
+    {IDP_OLE_INIT_FAILED,
+     "OLE の初期化に失敗しました。OLE ﾗｲﾌﾞﾗﾘが正しいﾊﾞｰｼﾞｮﾝのものか確認してください。"},
+    {AFX_IDS_APP_TITLE, "zabo"},
+    {AFX_IDS_IDLEMESSAGE, "ﾚﾃﾞｨ"},
+    {ID_FILE_OPEN, "既存のﾌｧｲﾙを開く\n開く"},
+    {ID_FILE_MRU_FILE1, "指定のﾌｧｲﾙを開く"},
+    {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示\n終了"},
+    {ID_EXIT_ALL, "現在稼働中のすべての zabo を終了させる\nすべて終了"},
+    {ID_EDIT_COPY, "選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存\nｺﾋﾟ-"},
+    {ID_JUMP, "指定の行へジャンプする\nｼﾞｬﾝﾌﾟ"},
+    {ID_EDIT_FIND, "正規表現検索\n検索"},
+    {ID_SEARCH_ABORT, "検索中断\n検索中断"},
+    {ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰの表示/非表示\nﾂｰﾙ ﾊﾞｰの表示/非表示"},
+    {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰの表示/非表示\nｽﾃｰﾀｽ ﾊﾞｰの表示/非表示"},
+    {ID_REMEMBER_POSITION, "ﾒｲﾝｳｨﾝﾄﾞｳの位置と大きさを記憶・復元する\nｳｨﾝﾄﾞｳ位置記憶"},
+    {ID_RESET_POSITIONS, "表示位置復元用のｲﾝｽﾀﾝｽｶｳﾝﾄをﾘｾｯﾄする\nﾘｾｯﾄ"},
+    {ID_VIEW_FONT, "ﾌｫﾝﾄの選択\nﾌｫﾝﾄ"},
+    {ID_VIEW_LINENUMBER, "行番号を表示する・しない\n行番号表示"},
+    {ID_BEEP, "不可能なｶｰｿﾙ移動を要求されたときにﾋﾞｰﾌﾟ\nﾋﾞｰﾌﾟ音"},
+    {ID_AUTOSCROLL, "ｵｰﾄｽｸﾛｰﾙする（ﾛｸﾞ表示ｻｰﾊﾞとして使用されている時）\nｵｰﾄｽｸﾛｰﾙ"},
+    {ID_README, "readme.txt を表示\nreadme.txt"},
+    {ID_APP_ABOUT, "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示\nﾊﾞｰｼﾞｮﾝ情報"},
+};
+
+// The text of string id, or the empty text when the table has none. Every
+// entry of the recent-file list shares the first entry's prompt.
+inline const char* LoadResString(int id)
+{
+    if (id > ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST)
+        id = ID_FILE_MRU_FILE1;
+    for (const StringRes& s : kStringTable)
+        if (s.id == id)
+            return s.text;
+    return "";
+}
+
+// Field n (0-based) of a text whose fields are separated by line feeds; the
+// empty text past the last field.
+inline std::string ResStringField(const char* text, int n)
+{
+    const char* p = text;
+    for (; n > 0; --n) {
+        p = std::strchr(p, '\n');
+        if (!p)
+            return std::string();
+        ++p;
+    }
+    const char* end = std::strchr(p, '\n');
+    return end ? std::string(p, end) : std::string(p);
+}
