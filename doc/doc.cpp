@@ -23,6 +23,7 @@ CDoc::~CDoc()
     WriteProfileInt(Settings::AutoScroll, m_bAutoScroll);
     // The views are going away with the document; they need no reset notice.
     DropIndex();
+    std::free(m_pReadAhead);
 }
 
 bool CDoc::OnNewDocument()

@@ -87,7 +87,7 @@ private:
 
     bool m_bWritable = false;     // m_fp was opened for writing as well
     bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR
-    std::vector<char> m_readAhead;
+    char* m_pReadAhead = nullptr; // aligned block, kept for the document's life
     int64_t m_nReadAheadStart = 0;
     int m_nReadAhead = 0;         // bytes held, from m_nReadAheadStart
     bool m_bReadAheadEof = false; // the file ends where the held bytes end

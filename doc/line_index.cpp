@@ -49,8 +49,9 @@ void CDoc::Serialize(CArchive& ar)
 
 bool CDoc::BuildIndex(int fd)
 {
-    // The current line always stays in the buffer: a chunk plus one line's room.
-    char* buf = static_cast<char*>(std::malloc(kReadChunk + kLineBuffer));
+    // Reads land on an aligned chunk (copies into unaligned memory are several
+    // times slower); the unfinished line moves into the room just before it.
+    char* buf = static_cast<char*>(std::aligned_alloc(4096, kLineBuffer + kReadChunk));
     if (!buf) {
         ErrorBox("メモリが足りません");
         return false;
@@ -66,10 +67,10 @@ bool CDoc::BuildIndex(int fd)
     bool ok = true;
     bool first = true;
     char eol = '\n';
-    int64_t base = 0;  // file offset of buf[0]
-    size_t have = 0, start = 0, scan = 0;
+    int64_t base = -kLineBuffer;  // file offset of buf[0]
+    size_t have = kLineBuffer, start = kLineBuffer, scan = kLineBuffer;
     while (ok) {
-        ssize_t got = ::read(fd, buf + have, kReadChunk);
+        ssize_t got = ::read(fd, buf + kLineBuffer, kReadChunk);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -81,11 +82,11 @@ bool CDoc::BuildIndex(int fd)
         if (first) {
             first = false;
             // A file with CR but no LF in its first chunk has CR line ends.
-            if (!std::memchr(buf, '\n', got) && std::memchr(buf, '\r', got))
+            if (!std::memchr(buf + kLineBuffer, '\n', got) && std::memchr(buf + kLineBuffer, '\r', got))
                 eol = '\r';
             m_bCrLineEnds = eol == '\r';
         }
-        have += got;
+        have = kLineBuffer + got;
         for (;;) {
             // A line end can stand at start + 8191 at the latest (after 8190
             // bytes of text and a CR).
@@ -110,11 +111,12 @@ bool CDoc::BuildIndex(int fd)
             if (!(ok = addLine(base + start)))
                 break;
         }
-        std::memmove(buf, buf + start, have - start);
-        base += start;
-        have -= start;
-        scan -= start;
-        start = 0;
+        size_t tail = have - start;  // less than kLineBuffer
+        std::memmove(buf + kLineBuffer - tail, buf + start, tail);
+        base += have - kLineBuffer;
+        scan = kLineBuffer - (have - scan);
+        start = kLineBuffer - tail;
+        have = kLineBuffer;
     }
     // The last line has no line end; its end entry lies two bytes past the
     // file's end, where a CR LF would put it.

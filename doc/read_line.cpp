@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "doc/doc.h"
@@ -12,8 +13,12 @@
 namespace {
 
 // A run of lines (paint, search) reads big blocks; a jump reads a small one.
+// Blocks start on a page so that the copy runs between aligned addresses.
 constexpr int kReadAheadRun = 256 * 1024;
 constexpr int kReadAheadJump = 2 * kLineBuffer;
+constexpr int64_t kPage = 4096;
+
+int64_t PageStart(int64_t offset) { return offset & ~(kPage - 1); }
 
 // Stands for a zero byte, which would end the text early for every reader;
 // an undefined single byte of the code page, shown as the replacement mark.
@@ -31,12 +36,12 @@ void CDoc::DropReadAhead()
 bool CDoc::LoadReadAhead(int64_t start, int size)
 {
     DropReadAhead();
-    if (m_readAhead.size() < static_cast<size_t>(kReadAheadRun))
-        m_readAhead.resize(kReadAheadRun);
+    if (!m_pReadAhead && !(m_pReadAhead = static_cast<char*>(std::aligned_alloc(kPage, kReadAheadRun))))
+        return false;
     int fd = fileno(m_fp);
     int held = 0;
     while (held < size) {
-        ssize_t got = ::pread(fd, m_readAhead.data() + held, size - held, start + held);
+        ssize_t got = ::pread(fd, m_pReadAhead + held, size - held, start + held);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -58,13 +63,15 @@ const char* CDoc::Fetch(int64_t offset, int want, int* got)
     bool held = offset >= m_nReadAheadStart
                 && (offset + want <= heldEnd || (m_bReadAheadEof && offset <= heldEnd));
     if (!held) {
-        int64_t start = offset;
+        // Each block holds the whole line: its page start lies less than a
+        // page before it, and blocks are more than a page plus a line long.
+        int64_t start = PageStart(offset);
         int size = kReadAheadJump;
         if (m_nReadAhead > 0 && offset >= m_nReadAheadStart && offset < heldEnd + kReadAheadRun) {
             size = kReadAheadRun;  // going forward
         } else if (m_nReadAhead > 0 && offset < m_nReadAheadStart && offset + kReadAheadRun > m_nReadAheadStart) {
             size = kReadAheadRun;  // going backward: the block ends with this line
-            start = std::max<int64_t>(0, offset + want - kReadAheadRun);
+            start = std::max<int64_t>(0, PageStart(offset + want - kReadAheadRun + kPage - 1));
         }
         if (!LoadReadAhead(start, size)) {
             *got = -1;
@@ -73,7 +80,7 @@ const char* CDoc::Fetch(int64_t offset, int want, int* got)
         heldEnd = m_nReadAheadStart + m_nReadAhead;
     }
     *got = static_cast<int>(std::clamp<int64_t>(heldEnd - offset, 0, want));
-    return m_readAhead.data() + (offset - m_nReadAheadStart);
+    return m_pReadAhead + (offset - m_nReadAheadStart);
 }
 
 int CDoc::ReadRawLine(char* out, int line)

@@ -1,5 +1,6 @@
 // The line index and line reading over files of every line-end style.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,11 +189,18 @@ TEST_F(Index, AFileThatShrinksOrVanishesReadsAsEmptyLines)
 
 TEST_F(Index, AFailedGrowthKeepsTheLinesCountedSoFar)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own mappings defeat an address-space limit";
+#endif
     std::string path = Write("f.txt", std::string(kIndexStep + 1000, '\n'));
-    // In a child whose address space has no room for a second index step.
+    // In a fresh child (no memory left free by earlier tests) whose address
+    // space has no room for a second index step.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             CDoc doc;
+            // Big blocks always come from fresh mappings, whatever earlier tests left free.
+            mallopt(M_MMAP_THRESHOLD, 64 * 1024);
             std::FILE* status = std::fopen("/proc/self/status", "r");
             char row[256];
             long vmKiB = 0;

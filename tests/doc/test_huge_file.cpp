@@ -1,0 +1,59 @@
+// A sparse file of more than 4 GiB: offsets past every 32-bit limit stay
+// exact, for the index, for reading and for appending.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "doc_files.h"
+
+namespace {
+
+using HugeFile = DocFiles;
+
+constexpr int64_t kGiB = int64_t(1) << 30;
+
+// Lines of a run of zero bytes ended by LF: pieces of 8190 bytes.
+int64_t Pieces(int64_t zeros) { return (zeros + kMaxLineText - 1) / kMaxLineText; }
+
+TEST_F(HugeFile, OffsetsPastFourGiBStayExact)
+{
+    // "first" CR LF, zeros up to an LF just past 4 GiB, "after" CR LF, zeros, LF.
+    const int64_t lf1 = 4 * kGiB + 50000, after = lf1 + 1, lf2 = 4 * kGiB + 200000;
+    std::string path = Path("huge.txt");
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    auto put = [fd](int64_t at, const std::string& s) {
+        ASSERT_EQ(::pwrite(fd, s.data(), s.size(), at), static_cast<ssize_t>(s.size()));
+    };
+    put(0, "first\r\n");
+    put(lf1, "\nafter\r\n");
+    put(lf2, "\n");
+    ::close(fd);
+
+    CDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    const int64_t run1 = Pieces(lf1 - 7), run2 = Pieces(lf2 - (after + 7));
+    const int afterLine = static_cast<int>(1 + run1);
+    ASSERT_EQ(doc.m_nLines, 1 + run1 + 1 + run2);
+    EXPECT_EQ(doc.LineOffset(afterLine), after);
+    EXPECT_EQ(doc.LineOffset(doc.m_nLines), lf2 + 1);
+    // The piece that holds the 4 GiB mark, and the one after it.
+    const int straddle = static_cast<int>(1 + (4 * kGiB - 7) / kMaxLineText);
+    EXPECT_EQ(doc.LineOffset(straddle), 7 + (straddle - 1) * int64_t(kMaxLineText));
+    EXPECT_EQ(doc.LineOffset(straddle + 1), 7 + straddle * int64_t(kMaxLineText));
+
+    char buf[kLineBuffer];
+    ASSERT_EQ(doc.ReadLine(buf, afterLine), 1);
+    EXPECT_STREQ(buf, "after");
+    ASSERT_EQ(doc.ReadLine(buf, afterLine - 1), 1);
+    EXPECT_EQ(std::string(buf), std::string((lf1 - 7) - (run1 - 1) * kMaxLineText, '\xFF'));
+    ASSERT_EQ(doc.ReadLine(buf, 0), 1);
+    EXPECT_STREQ(buf, "first");
+
+    ASSERT_EQ(doc.Append("appended\r\n"), 1);
+    EXPECT_EQ(doc.LineOffset(doc.m_nLines - 1), lf2 + 1);
+    ASSERT_EQ(doc.ReadLine(buf, doc.m_nLines - 1), 1);
+    EXPECT_STREQ(buf, "appended");
+    EXPECT_TRUE(m_boxes.boxes.empty());
+}
+
+}  // namespace
