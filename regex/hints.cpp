@@ -92,6 +92,30 @@ void encode_run(const Run& run, bool tail, re_literal& out)
     }
 }
 
+bool carries_mark(const re_pattern* pattern, const ree* e)
+{
+    for (int g = 0; g < pattern->groups; ++g)
+        if (pattern->group_start[g] == e || pattern->group_end[g] == e)
+            return true;
+    return false;
+}
+
+void prepare_run(const re_pattern* pattern, ree* e)
+{
+    e->run_len = 0;
+    e->run_next = e->right;
+    unsigned char code[2];
+    int n;
+    for (ree* x = e; x && literal_bytes(x, code, n); x = x->right) {
+        // A code that ends the text takes one byte only: it stays out of runs.
+        if ((n == 2 && code[1] == 0) || e->run_len + n > kRunBytes || (x != e && carries_mark(pattern, x)))
+            break;
+        std::memcpy(e->run + e->run_len, code, n);
+        e->run_len += n;
+        e->run_next = x->right;
+    }
+}
+
 void prepare_first_sets(re_pattern* pattern)
 {
     ree* last = pattern->first;
@@ -114,6 +138,7 @@ void prepare_first_sets(re_pattern* pattern)
                 e->rest_byte = b;
         const occ* r = e->set;
         e->any = !e->negate && !r->next && r->from == 1 && r->to >= 0xFFFF;
+        prepare_run(pattern, e);
     }
 }
 

@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
+#include "regex/find_bytes.h"
 #include "regex/hints.h"
 #include "regex/regex.h"
 
@@ -42,12 +46,13 @@ private:
     int find_last_high() const
     {
         int i = len;
-        for (; i >= 8; i -= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, t + i - 8, 8);
-            if (w & 0x8080808080808080ull)
-                break;
+#ifdef __SSE2__
+        for (; i >= 16; i -= 16) {
+            unsigned mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i - 16)));
+            if (mask)
+                return i - 16 + 31 - __builtin_clz(mask);
         }
+#endif
         while (i > 0 && t[i - 1] < 0x80)
             --i;
         return i - 1;
@@ -104,7 +109,7 @@ bool passes_literals(const re_pattern* p, const MatchText& mt)
         return false;
     for (int i = 0; i < p->nrequired; ++i) {
         const re_literal& req = p->required[i];
-        if (!memmem(mt.t, mt.len + 1, req.bytes, req.len))
+        if (!find_bytes(mt.t, mt.len + 1, req.bytes, req.len))
             return false;
     }
     return true;
@@ -115,7 +120,7 @@ bool passes_literals(const re_pattern* p, const MatchText& mt)
 int match_ree(ree* e, MatchText& mt, int pos)
 {
     e->start = pos;
-    if (e->any && pos > mt.last_high()) {  // every code ahead is one byte
+    if (e->any && e->max > 1 && pos > mt.last_high()) {  // every code ahead is one byte
         int taken = mt.len - pos < e->max ? mt.len - pos : e->max;
         if (taken < e->min)
             return 0;
@@ -221,7 +226,18 @@ int CRegex::Match(re_pattern* pattern, const char* text)
             pos = e->end;
             continue;
         }
-        switch (can_begin(e, mt, pos) ? match_ree(e, mt, pos) : 0) {
+        if (e->run_len) {
+            // A run of literals takes exactly its bytes and never gives back.
+            if (pos + e->run_len <= mt.len && std::memcmp(mt.t + pos, e->run, e->run_len) == 0) {
+                e->start = pos;
+                e->count = 1;
+                pos += e->run_len;
+                e->end = pos;
+                e = e->run_next;
+                continue;
+            }
+        }
+        switch (!e->run_len && can_begin(e, mt, pos) ? match_ree(e, mt, pos) : 0) {
         case 1:
             pos = e->end;
             e = e->right;

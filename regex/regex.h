@@ -37,12 +37,19 @@ struct ree {
     ree* right;
     // Filled once the element list is complete, for the matcher's shortcuts:
     // the bytes at which this element and those after it can begin a match
-    // (bit 0 is the end of the text), that set's only byte or -1, and whether
-    // the set holds every code (a ".").
+    // (bit 0 is the end of the text), that set's only byte or -1, whether the
+    // set holds every code (a "."). An element that takes exactly one given
+    // code begins a run of such elements, matched as one string of bytes:
+    // run_len of them (up to kRunBytes, whole codes, none inside carrying a
+    // group mark), then run_next is the element after the run.
     std::uint64_t rest_first[4];
     int rest_byte;
     int any;
+    int run_len;
+    ree* run_next;
+    unsigned char run[16];
 };
+constexpr int kRunBytes = 16;
 
 // Bytes every match must show at a fixed place, cut to what the matcher checks.
 constexpr int kHintBytes = 64;
