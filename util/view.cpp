@@ -192,6 +192,11 @@ CView::CView(QWidget* parent) : QWidget(parent)
         QScrollBar* b = Bar(bar);
         b->setRange(m_range[bar][0], m_range[bar][1]);
         b->setFocusPolicy(Qt::NoFocus);
+        // The bars shrink with the window, which may be shorter than a row.
+        if (bar == SB_VERT)
+            b->setMinimumHeight(1);
+        else
+            b->setMinimumWidth(1);
         connect(b, &QScrollBar::actionTriggered, this, [this, b](int action) { ScrollAction(b, action); });
         connect(b, &QScrollBar::sliderReleased, this, [this, b] {
             auto notify = b == m_vbar ? &CView::OnVScroll : &CView::OnHScroll;

@@ -136,8 +136,10 @@ public:
 private:
     // The selection's bytes with CR LF between lines; false when they do not fit in memory.
     bool BuildSelectionText(QByteArray* out);
-    // The window that owns the view's dialogs.
+    // The window that owns the view's dialogs, and the focus back on the view
+    // once one has closed.
     QWidget* DialogOwner();
+    void FocusAfterDialog();
     // A line's text into buf (kLineBuffer bytes); its length, 0 for an unreadable line.
     int ReadLineText(int line, char* buf);
     // Viewport helpers: a line of the document into out (kLineBuffer bytes;
@@ -148,6 +150,9 @@ private:
     int PageRows() const { return m_nPageLines > 0 ? m_nPageLines : 1; }
     void RepaintAll(bool erase);
     void MoveAnchorToCaret();  // collapse, without touching the highlight
+    // The end of a move that repaints the page: caret placed, anchor moved
+    // unless extending, page repainted, vertical bar set.
+    void FinishJump(int extend, bool erase);
     void SetVBar();
     void SetHBar();
     // Highlight: the changed runs of a move of the caret to (line, col) with extend,

@@ -45,6 +45,15 @@ void CVu::MoveAnchorToCaret()
     m_nAnchorCol = m_nCaretCol;
 }
 
+void CVu::FinishJump(int extend, bool erase)
+{
+    PlaceCaret();
+    if (!extend)
+        MoveAnchorToCaret();
+    RepaintAll(erase);
+    SetVBar();
+}
+
 void CVu::SetVBar() { SetScrollPos(SB_VERT, m_nTopLine); }
 
 void CVu::SetHBar() { SetScrollPos(SB_HORZ, -m_nHOffset); }
@@ -186,9 +195,7 @@ int CVu::SnapColumn(int col, int line, int dir)
 void CVu::PlaceCaret()
 {
     char text[kLineBuffer];
-    if (!ReadViewLine(m_nCaretLine, text))
-        text[0] = 0;
-    const int len = static_cast<int>(std::strlen(text));
+    const int len = ReadLineText(m_nCaretLine, text);  // an unreadable line counts as empty
     m_nCaretCol = std::clamp(m_nCaretCol, 0, len);
     SetCaretPos(CPoint{m_nHOffset + MeasureColumn(text, m_nCaretCol), (m_nCaretLine - m_nTopLine) * m_nLineHeight});
 }
@@ -304,11 +311,7 @@ void CVu::PageDown(int extend)
     m_nCaretLine = std::max(0, std::min(m_nCaretLine, n - 1));
     m_nTopLine = t;
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
-    PlaceCaret();
-    if (!extend)
-        MoveAnchorToCaret();
-    RepaintAll(false);
-    SetVBar();
+    FinishJump(extend, false);
 }
 
 void CVu::PageUp(int extend)
@@ -321,11 +324,7 @@ void CVu::PageUp(int extend)
     m_nCaretLine += t - m_nTopLine;
     m_nTopLine = t;
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
-    PlaceCaret();
-    if (!extend)
-        MoveAnchorToCaret();
-    RepaintAll(false);
-    SetVBar();
+    FinishJump(extend, false);
 }
 
 void CVu::GotoLine(int line)
@@ -336,10 +335,7 @@ void CVu::GotoLine(int line)
     m_nTopLine = t;
     m_nCaretLine = t;
     m_nCaretCol = SnapColumn(m_nCaretCol, t, 0);
-    PlaceCaret();
-    MoveAnchorToCaret();
-    RepaintAll(false);
-    SetVBar();
+    FinishJump(0, false);
 }
 
 void CVu::GotoTop(int extend)
@@ -347,11 +343,7 @@ void CVu::GotoTop(int extend)
     m_nTopLine = 0;
     m_nCaretLine = 0;
     m_nCaretCol = 0;
-    PlaceCaret();
-    if (!extend)
-        MoveAnchorToCaret();
-    RepaintAll(true);
-    SetVBar();
+    FinishJump(extend, true);
 }
 
 void CVu::GotoBottom(int extend)
@@ -362,19 +354,13 @@ void CVu::GotoBottom(int extend)
     m_nTopLine = std::max(0, n - PageRows() + 1);
     m_nCaretLine = n;
     m_nCaretCol = 0;
-    PlaceCaret();
-    if (!extend)
-        MoveAnchorToCaret();
-    RepaintAll(true);
-    SetVBar();
+    FinishJump(extend, true);
 }
 
 void CVu::CharRight(int extend)
 {
     char text[kLineBuffer];
-    if (!ReadViewLine(m_nCaretLine, text))
-        text[0] = 0;
-    if (m_nCaretCol < static_cast<int>(std::strlen(text)))
+    if (m_nCaretCol < ReadLineText(m_nCaretLine, text))
         SetCaret(m_nCaretCol + 1, m_nCaretLine, extend, 1);
     else if (m_nCaretLine >= LineCount())
         BeepIfEnabled();

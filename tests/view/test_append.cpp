@@ -1,0 +1,95 @@
+#include "view_fixture.h"
+
+namespace {
+
+// New lines "N0", "N1", ... to append.
+std::string NewLines(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "N" + std::to_string(i) + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(ViewFixture, AppendedLinesOnATenRowPage)
+{
+    const struct {
+        const char* name;
+        int lines, caret;
+        std::string append;
+        bool autoScroll;
+        int top, caretAfter, rowsDrawn;  // rows of text or blank rows painted
+        bool partialRowStale;  // the partial row waits for the next paint
+    } cases[] = {
+        {"new lines end above the last row", 5, 0, NewLines(3), true, 0, 8, 3, false},
+                // each scroll draws the rows of lines 10 .. 12 that came up; line 13 is the empty end
+        {"row by row to the end", 8, 0, NewLines(5), true, 3, 13, 2 + 2 + 2 + 1, false},
+        {"one line onto the last row", 9, 0, NewLines(1), true, 1, 10, 1, false},
+        {"two lines past the last row", 9, 0, NewLines(2), true, 1, 10, 1 + 1, false},
+        {"jump to the end", 100, 0, NewLines(1), true, 92, 101, 11 + 1, false},
+        {"last line on the last row jumps", 10, 0, NewLines(1), true, 2, 11, 11 + 1, false},
+        {"empty document, auto-scroll on", 0, 0, NewLines(4), true, 0, 0, 11, false},
+        {"empty document, auto-scroll off", 0, 0, NewLines(4), false, 0, 0, 11, false},
+        {"no line completed", 8, 0, "partial", true, 0, 8, 0, false},
+        {"off: rows of the new lines", 8, 3, NewLines(5), false, 0, 3, 2, true},
+        {"off: onto the partial row", 10, 3, NewLines(2), false, 0, 3, 2, false},
+        {"off: below the page", 100, 3, NewLines(1), false, 0, 3, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(NumberedLines(c.lines), 10);
+        m_doc->m_bAutoScroll = c.autoScroll;
+        m_view->SetCaret(0, c.caret, 0, 0);
+        const long drawn = m_view->m_nRowsDrawn;
+        ASSERT_EQ(m_doc->Append(c.append.c_str()), 1);
+        EXPECT_EQ(m_view->m_nTopLine, c.top);
+        EXPECT_EQ(m_view->m_nCaretLine, c.caretAfter);
+        EXPECT_EQ(m_view->m_nCaretCol, 0);
+        EXPECT_EQ(m_view->m_nAnchorLine, c.caretAfter);
+        EXPECT_EQ(m_view->m_nRowsDrawn - drawn, c.rowsDrawn);
+        EXPECT_EQ(m_view->GetCaretPos().y, (c.caretAfter - c.top) * m_h);
+        int lo, hi;
+        m_view->GetScrollRange(SB_VERT, &lo, &hi);
+        const int n = m_doc->m_nLines;
+        EXPECT_EQ(hi, n - 9 > 0 ? n - 9 : c.lines - 9);  // a range that would not grow stays
+        const std::vector<QImage> shown = AllRows();
+        const std::vector<QImage> full = FullPaintRows();
+        for (int r = 0; r < 10; ++r)
+            EXPECT_TRUE(shown[r] == full[r]) << "row " << r;
+        EXPECT_EQ(shown[10] == full[10], !c.partialRowStale);
+        m_view.reset();
+        m_doc.reset();
+    }
+}
+
+TEST_F(ViewFixture, AutoScrollBringsAViewScrolledRightBackToItsMargin)
+{
+    Open(NumberedLines(5), 10);
+    m_view->m_nHOffset = -50;
+    ASSERT_EQ(m_doc->Append(NewLines(1).c_str()), 1);
+    EXPECT_EQ(m_view->m_nHOffset, 0);
+    EXPECT_EQ(m_view->m_nCaretLine, 6);
+    const std::vector<QImage> shown = AllRows();
+    EXPECT_TRUE(shown == FullPaintRows());
+}
+
+TEST_F(ViewFixture, AutoScrollRemovesTheHighlightOfTheSelectionItEnds)
+{
+    Open(NumberedLines(5), 10);
+    m_view->SetCaret(1, 1, 0, 0);
+    m_view->SetCaret(2, 3, 1, 0);
+    ASSERT_EQ(m_doc->Append(NewLines(1).c_str()), 1);
+    EXPECT_FALSE(m_view->CanCopy());
+    const std::vector<QImage> shown = AllRows();
+    EXPECT_TRUE(shown == FullPaintRows());
+}
+
+TEST_F(ViewFixture, ViewShorterThanARowFollowsTheEnd)
+{
+    Open(NumberedLines(3), 0, false, 400, 4);
+    ASSERT_EQ(m_doc->Append(NewLines(5).c_str()), 1);
+    EXPECT_EQ(m_view->m_nCaretLine, 8);
+    EXPECT_EQ(m_view->m_nTopLine, 8);
+}

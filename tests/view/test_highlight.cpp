@@ -1,0 +1,154 @@
+#include <set>
+#include <utility>
+
+#include "view_fixture.h"
+
+namespace {
+
+constexpr int kCols = 20;
+using Cell = std::pair<int, int>;  // line, column
+
+// Every line is kCols 'x' characters: each column is one cell of the grid.
+class HighlightRuns : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        std::string text;
+        for (int i = 0; i < 300; ++i)
+            text += std::string(kCols, 'x') + "\r\n";
+        Open(text, 30);
+    }
+    // Shows the selection A..P highlighted, as a full paint leaves it.
+    void Show(Cell a, Cell p)
+    {
+        m_view->m_nAnchorLine = a.first;
+        m_view->m_nAnchorCol = a.second;
+        m_view->m_nCaretLine = p.first;
+        m_view->m_nCaretCol = p.second;
+        m_view->Invalidate(false);
+        m_view->UpdateWindow();
+    }
+    static bool Selected(Cell a, Cell p, Cell c)
+    {
+        const Cell s = std::min(a, p), e = std::max(a, p);
+        return s <= c && c < e;
+    }
+    // The probe pixel of a cell: its top-left corner, never covered by an 'x'.
+    QPoint Probe(Cell c) const
+    {
+        return QPoint(ColumnX(c.second) + 1, (c.first - m_view->m_nTopLine) * m_h + 1);
+    }
+    std::vector<Cell> VisibleCells() const
+    {
+        std::vector<Cell> cells;
+        for (int l = m_view->m_nTopLine; l <= m_view->m_nTopLine + m_view->m_nPageLines; ++l)
+            for (int c = 0; c < kCols; ++c)
+                cells.push_back({l, c});
+        return cells;
+    }
+    // Marks every probe pixel, so that a cell painted afterwards shows it lost the mark.
+    void MarkCells()
+    {
+        CDC* dc = m_view->GetDC();
+        for (Cell c : VisibleCells())
+            dc->GetPainter()->fillRect(QRect(Probe(c), QSize(1, 1)), Qt::magenta);
+        m_view->ReleaseDC(dc);
+    }
+    bool Marked(Cell c) const { return Pixel(Probe(c).x(), Probe(c).y()) == QColor(Qt::magenta); }
+
+    // Moves the caret from P to N with extend after showing A..P, then checks
+    // that exactly the cells whose state changed were painted, each in its new state.
+    void CheckMove(Cell a, Cell p, Cell n)
+    {
+        SCOPED_TRACE(testing::Message() << "A(" << a.first << "," << a.second << ") P(" << p.first << ","
+                                        << p.second << ") N(" << n.first << "," << n.second << ")");
+        Show(a, p);
+        MarkCells();
+        m_view->SetCaret(n.second, n.first, 1, 0);
+        ASSERT_EQ(m_view->m_nCaretLine, n.first);
+        ASSERT_EQ(m_view->m_nCaretCol, n.second);
+        // Unpainted cells kept their state, so the window shows exactly the new selection.
+        for (Cell c : VisibleCells()) {
+            const bool changed = Selected(a, p, c) != Selected(a, n, c);
+            EXPECT_EQ(!Marked(c), changed) << "cell " << c.first << "," << c.second;
+            if (!Marked(c))
+                EXPECT_EQ(Pixel(Probe(c).x(), Probe(c).y()), Selected(a, n, c) ? HighlightColour() : Window())
+                    << "cell " << c.first << "," << c.second;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(HighlightRuns, ExtendRepaintsOnlyTheRunsWhoseStateChanged)
+{
+    const struct {
+        Cell a, p, n;
+    } moves[] = {
+        // anchor and caret together
+        {{5, 3}, {5, 3}, {5, 4}},
+        {{10, 4}, {10, 4}, {11, 2}},
+        {{10, 4}, {10, 4}, {7, 9}},
+        // anchor below the old caret
+        {{10, 5}, {8, 3}, {6, 7}},
+        {{10, 5}, {7, 3}, {9, 4}},
+        {{10, 5}, {8, 3}, {10, 2}},
+        {{10, 5}, {8, 3}, {10, 5}},
+        {{10, 5}, {8, 3}, {10, 9}},
+        {{10, 5}, {8, 3}, {12, 2}},
+        {{10, 5}, {8, 3}, {8, 1}},
+        {{10, 5}, {8, 3}, {8, 7}},
+        // anchor above the old caret
+        {{4, 6}, {8, 3}, {11, 2}},
+        {{4, 6}, {8, 3}, {6, 9}},
+        {{4, 6}, {8, 3}, {4, 8}},
+        {{4, 6}, {8, 3}, {4, 2}},
+        {{4, 6}, {8, 3}, {2, 1}},
+        {{4, 6}, {8, 3}, {8, 1}},
+        {{4, 6}, {8, 3}, {8, 12}},
+        // anchor on the old caret's line
+        {{6, 8}, {6, 3}, {3, 5}},
+        {{6, 3}, {6, 8}, {3, 5}},
+        {{6, 8}, {6, 3}, {9, 5}},
+        {{6, 3}, {6, 8}, {9, 5}},
+        {{5, 10}, {5, 14}, {5, 17}},
+        {{5, 10}, {5, 14}, {5, 12}},
+        {{5, 10}, {5, 14}, {5, 6}},
+        {{5, 10}, {5, 6}, {5, 2}},
+        {{5, 10}, {5, 6}, {5, 8}},
+        {{5, 10}, {5, 6}, {5, 15}},
+    };
+    for (const auto& m : moves)
+        CheckMove(m.a, m.p, m.n);
+}
+
+TEST_F(HighlightRuns, MultiLineSelectionIsClippedToThePage)
+{
+    m_view->GotoLine(100);
+    Show({3, 4}, {200, 5});
+    for (Cell c : VisibleCells())
+        EXPECT_EQ(Pixel(Probe(c).x(), Probe(c).y()), HighlightColour()) << c.first << "," << c.second;
+    m_view->HighlightSelection(0);
+    for (Cell c : VisibleCells())
+        EXPECT_EQ(Pixel(Probe(c).x(), Probe(c).y()), Window()) << c.first << "," << c.second;
+}
+
+TEST_F(HighlightRuns, SelectionWhollyOffThePageShowsNothing)
+{
+    m_view->GotoLine(100);
+    for (auto [a, p] : {std::pair<Cell, Cell>{{3, 4}, {50, 5}}, {{140, 2}, {200, 1}}}) {
+        Show(a, p);
+        for (Cell c : VisibleCells())
+            EXPECT_EQ(Pixel(Probe(c).x(), Probe(c).y()), Window()) << c.first << "," << c.second;
+    }
+}
+
+TEST_F(HighlightRuns, EmptySelectionPaintsNothing)
+{
+    Show({5, 3}, {5, 3});
+    MarkCells();
+    m_view->HighlightSelection(1);
+    for (Cell c : VisibleCells())
+        EXPECT_TRUE(Marked(c));
+}
