@@ -1,5 +1,6 @@
 #include "doc/automation.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -77,11 +78,18 @@ const char kStandardInterfacesXml[] = R"(  <interface name="org.freedesktop.DBus
   </interface>
 )";
 
+// From the event loop, not from inside the call that noticed: closing the
+// window takes the document, and with it this object, away.
 void CloseInstance()
 {
-    QWidget* main = AfxGetMainWnd();
-    if (!main || !main->close())
-        AfxPostQuitMessage(0);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            QWidget* main = AfxGetMainWnd();
+            if (!main || !main->close())
+                AfxPostQuitMessage(0);
+        },
+        Qt::QueuedConnection);
 }
 
 // Quotes a path for the Exec line, which the bus splits like a shell does.
