@@ -73,6 +73,9 @@ CApp::CApp()
 
 CApp::~CApp()
 {
+    // The frame and the document still read this object while they close.
+    if (CSingleDocTemplate* pTemplate = GetDocTemplate())
+        pTemplate->CloseAllDocuments();
     SetRegexMessageHandler(nullptr);
 }
 

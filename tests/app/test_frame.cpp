@@ -1,0 +1,187 @@
+// Command routing and delivery, the main window's stored position, its
+// status-line prompts and tooltips, and exit all as the receiver sees it.
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/mainfrm.h"
+#include "doc/doc.h"
+#include "tests/app/shell_fixture.h"
+#include "util/statusbar.h"
+#include "view/vu.h"
+
+namespace {
+
+class FrameTest : public ShellTest {
+protected:
+    CFrameWnd* PlainFrame(int command)
+    {
+        PlainTemplate()->OpenDocumentFile(nullptr, false);
+        auto* view = static_cast<CommandView*>(m_app.m_pMainWnd->GetActiveView());
+        view->m_nCommand = command;
+        return m_app.m_pMainWnd;
+    }
+    CommandView* View() const { return static_cast<CommandView*>(m_app.m_pMainWnd->GetActiveView()); }
+
+    // The real document, main frame and view, created as start-up does.
+    CMainFrame* MainFrame()
+    {
+        auto* tpl = new CSingleDocTemplate(
+            IDR_MAINFRAME, [] { return new CDoc; }, [] { return new CMainFrame; },
+            [](QWidget* parent) -> CView* {
+                auto* view = new CVu(parent);
+                view->OnCreate();
+                return view;
+            });
+        m_app.AddDocTemplate(tpl);
+        tpl->OpenDocumentFile(nullptr);
+        return static_cast<CMainFrame*>(m_app.m_pMainWnd);
+    }
+};
+
+TEST_F(FrameTest, DisabledCommandIsNeverDelivered)
+{
+    CFrameWnd* frame = PlainFrame(ID_JUMP);
+    EXPECT_FALSE(frame->OnCommand(ID_JUMP));
+    EXPECT_EQ(View()->m_nDelivered, 0);
+
+    View()->m_bEnabled = true;
+    frame->OnIdleUpdateCmdUI();
+    QAction* jump = frame->GetCommandAction(ID_JUMP);
+    ASSERT_TRUE(jump->isEnabled());
+    // The state changed after the last idle pass: the key must still not reach it.
+    View()->m_bEnabled = false;
+    jump->trigger();
+    EXPECT_EQ(View()->m_nDelivered, 0);
+    View()->m_bEnabled = true;
+    jump->trigger();
+    EXPECT_EQ(View()->m_nDelivered, 1);
+
+    // A command no target holds (undo, next pane) is disabled.
+    EXPECT_FALSE(frame->GetCommandAction(ID_EDIT_UNDO)->isEnabled());
+    EXPECT_FALSE(frame->OnCommand(ID_NEXT_PANE));
+}
+
+TEST_F(FrameTest, ViewComesFirstThenTheApplication)
+{
+    // The view claims the beep command, so the application never sees it.
+    CFrameWnd* frame = PlainFrame(ID_BEEP);
+    View()->m_bEnabled = true;
+    EXPECT_TRUE(frame->OnCommand(ID_BEEP));
+    EXPECT_EQ(View()->m_nDelivered, 1);
+    EXPECT_EQ(g_bBeep, 0);
+
+    View()->m_nCommand = 0;
+    EXPECT_TRUE(frame->OnCommand(ID_BEEP));
+    EXPECT_EQ(g_bBeep, 1);
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_TRUE(frame->GetCommandAction(ID_BEEP)->isChecked());
+}
+
+TEST(WindowPos, OnlyFourIntegersCount)
+{
+    struct Case {
+        const char* text;
+        bool applied;
+        int x, y, cx, cy;
+    };
+    const Case cases[] = {
+        {"10 20 300", false, 0, 0, 0, 0},
+        {"", false, 0, 0, 0, 0},
+        {"-4 -4 1032 776", true, -4, -4, 1032, 776},
+        {"100 50 640 480 trailing", true, 100, 50, 640, 480},
+        {"1 2 3 x", false, 0, 0, 0, 0},
+        {"1 2 3 99999999999", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CREATESTRUCT cs;
+        EXPECT_EQ(ParseWindowPos(c.text, cs), c.applied) << c.text;
+        if (c.applied) {
+            EXPECT_EQ(cs.x, c.x);
+            EXPECT_EQ(cs.y, c.y);
+            EXPECT_EQ(cs.cx, c.cx);
+            EXPECT_EQ(cs.cy, c.cy);
+        } else {
+            EXPECT_EQ(cs.x, CW_USEDEFAULT) << c.text;
+            EXPECT_EQ(cs.cx, CW_USEDEFAULT) << c.text;
+        }
+    }
+}
+
+TEST_F(FrameTest, EachInstanceRestoresItsOwnPositionUnlessPositionsAreForgotten)
+{
+    WriteProfileString("WindowPos", "Instance2", "100 50 640 480");
+    struct Case {
+        int instance, forget;
+        bool applied;
+    };
+    for (Case c : {Case{0, 0, false}, Case{2, 0, true}, Case{2, 1, false}}) {
+        m_app.m_nInstance = c.instance;
+        m_app.m_bForget = c.forget;
+        CMainFrame frame;
+        CREATESTRUCT cs;
+        frame.PreCreateWindow(cs);
+        EXPECT_EQ(cs.x == 100 && cs.y == 50 && cs.cx == 640 && cs.cy == 480, c.applied)
+            << "instance " << c.instance << " forget " << c.forget;
+    }
+}
+
+TEST_F(FrameTest, MainWindowOpensAtTheStoredRectangleAndStoresItAgain)
+{
+    WriteProfileString("WindowPos", "Instance0", "-4 -4 1032 776");
+    CMainFrame* frame = MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CRect rc = frame->GetWindowRect();
+    EXPECT_EQ(rc.left, -4);
+    EXPECT_EQ(rc.top, -4);
+    EXPECT_EQ(rc.Width(), 1032);
+    EXPECT_EQ(rc.Height(), 776);
+    EXPECT_EQ(frame->windowTitle(), "Zabo - zabo");
+
+    frame->move(30, 40);
+    frame->findChild<QToolBar*>()->hide();
+    frame->close();
+    EXPECT_EQ(GetProfileString("WindowPos", "Instance0"), "30 40 1032 776");
+    EXPECT_FALSE(GetProfileString("ToolBar", "State").empty());
+    EXPECT_EQ(GetProfileInt("ToolBar", "StatusBar", -1), 1);
+}
+
+TEST_F(FrameTest, PromptsInPaneZeroAndTooltipsFromTheCommandStrings)
+{
+    CMainFrame* frame = MainFrame();
+    CStatusBar* bar = frame->m_wndStatusBar;
+    EXPECT_EQ(bar->GetPaneText(0), "ﾚﾃﾞｨ");
+
+    QMenu* file = frame->menuBar()->actions().first()->menu();
+    emit file->hovered(frame->GetCommandAction(ID_FILE_OPEN));
+    EXPECT_EQ(bar->GetPaneText(0), "既存のﾌｧｲﾙを開く");
+    emit file->aboutToHide();
+    EXPECT_EQ(bar->GetPaneText(0), "ﾚﾃﾞｨ");
+
+    QAction* copy = frame->GetCommandAction(ID_EDIT_COPY);
+    EXPECT_EQ(copy->toolTip(), "ｺﾋﾟ-");
+    QWidget* button = frame->m_wndToolBar->widgetForAction(copy);
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_EQ(bar->GetPaneText(0), "選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存");
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_EQ(bar->GetPaneText(0), "ﾚﾃﾞｨ");
+}
+
+TEST_F(FrameTest, TerminateAllClosesEveryWindowButTheSenders)
+{
+    CMainFrame* frame = MainFrame();
+    frame->OnTerminateAll(frame->GetWindowHandle());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(frame->IsDestroyed());
+
+    frame->OnTerminateAll(frame->GetWindowHandle() + 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(frame->IsDestroyed());
+    EXPECT_EQ(GetProfileString("WindowPos", "Instance0").empty(), false);
+}
+
+}  // namespace
