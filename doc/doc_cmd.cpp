@@ -36,6 +36,8 @@ void CDoc::OnAutoScroll()
 bool CDoc::Open(const char* path)
 {
     ResetIndex();
+    if (!path)
+        path = "";
     struct stat st {};
     if (::stat(path, &st) != 0) {
         FILE* fp = std::fopen(path, "w");

@@ -57,11 +57,30 @@ bool CDoc::BuildIndex(int fd)
         return false;
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    auto addLine = [this](int64_t end) {
-        if (!AddLine(end))
-            return false;
-        if (m_nLines % kProgressStep == 0)
-            StatusPrintf(1, "%d", m_nLines);
+    // Most lines need neither growth nor a new 4 GiB step: they are stored
+    // straight through local copies of the index members, which AddLine's
+    // general path then brings up to date.
+    uint32_t* top = m_pLineTop;
+    int lines = m_nLines, alloc = m_nAlloc;
+    uint64_t highSteps = m_aHighStart.size();
+    int nextReport = kProgressStep;
+    auto addLine = [&](int64_t end) {
+        if (lines + 1 < alloc && (static_cast<uint64_t>(end) >> 32) == highSteps) [[likely]] {
+            top[++lines] = static_cast<uint32_t>(end);
+        } else {
+            m_nLines = lines;
+            bool added = AddLine(end);
+            top = m_pLineTop;
+            lines = m_nLines;
+            alloc = m_nAlloc;
+            highSteps = m_aHighStart.size();
+            if (!added)
+                return false;
+        }
+        if (lines == nextReport) [[unlikely]] {
+            StatusPrintf(1, "%d", lines);
+            nextReport += kProgressStep;
+        }
         return true;
     };
     bool ok = true;
@@ -126,6 +145,7 @@ bool CDoc::BuildIndex(int fd)
     }
     if (ok && have > start)
         ok = addLine(base + have + 2);
+    m_nLines = lines;
     std::free(buf);
     return ok;
 }

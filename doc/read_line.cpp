@@ -12,10 +12,10 @@
 
 namespace {
 
-// A run of lines (paint, search) reads big blocks; a jump reads a small one.
-// Blocks start on a page so that the copy runs between aligned addresses.
+// A run of lines (paint, search) reads big blocks; a jump reads just the
+// pages of its line. Blocks start on a page so that the copy runs between
+// aligned addresses.
 constexpr int kReadAheadRun = 256 * 1024;
-constexpr int kReadAheadJump = 2 * kLineBuffer;
 constexpr int64_t kPage = 4096;
 
 int64_t PageStart(int64_t offset) { return offset & ~(kPage - 1); }
@@ -64,9 +64,9 @@ const char* CDoc::Fetch(int64_t offset, int want, int* got)
                 && (offset + want <= heldEnd || (m_bReadAheadEof && offset <= heldEnd));
     if (!held) {
         // Each block holds the whole line: its page start lies less than a
-        // page before it, and blocks are more than a page plus a line long.
+        // page before it, and a run's block is more than a page plus a line long.
         int64_t start = PageStart(offset);
-        int size = kReadAheadJump;
+        int size = static_cast<int>(PageStart(offset + std::max(want, 1) - 1) + kPage - start);
         if (m_nReadAhead > 0 && offset >= m_nReadAheadStart && offset < heldEnd + kReadAheadRun) {
             size = kReadAheadRun;  // going forward
         } else if (m_nReadAhead > 0 && offset < m_nReadAheadStart && offset + kReadAheadRun > m_nReadAheadStart) {
