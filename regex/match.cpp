@@ -202,6 +202,8 @@ bool give_back(ree* e, MatchText& mt)
 
 int CRegex::Match(re_pattern* pattern, const char* text)
 {
+    if (!pattern)
+        return 0;
     std::size_t len = std::strlen(text);
     if (len > INT_MAX / 2)
         return 0;  // offsets are 32-bit

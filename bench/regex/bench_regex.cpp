@@ -1,5 +1,7 @@
 // Pattern search over the ten-million-line log, one Match call per line as
-// the search makes it, next to grep -E -c with the same meaning, in one run.
+// the search makes it, next to grep -E -c with the same meaning, in one run;
+// then lines of the longest length that fail, next to the plain algorithm
+// whose cost grows with the square of the line.
 //   bench_regex [DATAFILE]   default: $ZABO_BENCH_DATA/log-10m-lf.txt
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "regex/reference_regex.h"
 #include "regex/regex.h"
 
 namespace {
@@ -88,6 +91,48 @@ long GrepCount(const char* path, const char* expr)
     return n;
 }
 
+// Longest lines of log words that hold no match, timed with both.
+void LongLines()
+{
+    const char* users[] = {"[0-9]+ms", "ERROR.*timeout", "id=99999[0-9]", "handler$", "x[0-9]y", "[0-9]+ms$"};
+    std::vector<std::string> lines;
+    unsigned seed = 1;
+    for (int i = 0; i < 40; ++i) {
+        // Every literal is there, but never in an order that matches.
+        std::string line = "timeout ";
+        while (line.size() < 8190) {
+            seed = seed * 1103515245 + 12345;
+            line += (seed >> 16) % 3 ? "request closed 12 handler " : "ERROR x id=9999 ms ";
+        }
+        line.resize(8187);
+        line += " z.";
+        lines.push_back(line);
+    }
+    std::printf("\n%-16s %9s %9s %9s  (%zu lines of 8190 bytes without a match)\n", "pattern", "plain s", "zabo s",
+                "speed-up", lines.size());
+    for (const char* user : users) {
+        ref::Regex plain;
+        ref::Pattern plainPattern;
+        CRegex re;
+        std::string wrapped = re.WrapPattern(user);
+        re_pattern* pattern = re.Compile(wrapped.c_str());
+        if (!pattern || !plain.Compile(wrapped.c_str(), plainPattern))
+            std::exit(2);
+        long found = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        for (const std::string& line : lines)
+            found += plain.Match(plainPattern, line.c_str());
+        double plainTime = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        for (int rep = 0; rep < 100; ++rep)
+            for (const std::string& line : lines)
+                found += re.Match(pattern, line.c_str());
+        double ourTime = Seconds(t0) / 100;
+        std::printf("%-16s %9.4f %9.6f %8.0fx%s\n", user, plainTime, ourTime, plainTime / ourTime,
+                    found ? "  UNEXPECTED MATCH" : "");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -120,5 +165,6 @@ int main(int argc, char** argv)
         if (ours != theirs)
             status = 1;
     }
+    LongLines();
     return status;
 }

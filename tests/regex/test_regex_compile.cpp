@@ -214,7 +214,8 @@ TEST_F(RegexCompile, OutOfMemoryInEachBuilder)
         SCOPED_TRACE(c.message);
         g_shown.clear();
         CRegex re(oneBlock);  // takes the block; the next request for one fails
-        ASSERT_NE(re.m_mem.Alloc(kBlockSize - 1 - c.room), nullptr);
+        // Nodes are multiples of 8 bytes, the smallest of 16: 8 bytes of room are too few.
+        ASSERT_NE(re.m_mem.Alloc(kBlockSize - 8 - c.room), nullptr);
         EXPECT_EQ(re.Compile("\\(a[b-c]\\)d"), nullptr);
         EXPECT_EQ(g_shown, std::vector<std::string>{c.message});
     }
