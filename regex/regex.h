@@ -77,7 +77,9 @@ struct BlockSource {
     void* (*obtain)(std::size_t size);
     void (*release)(void* block);
 };
-constexpr BlockSource kHeapBlocks = {std::malloc, std::free};
+inline void* ObtainHeapBlock(std::size_t size) { return std::malloc(size); }
+inline void ReleaseHeapBlock(void* block) { std::free(block); }
+constexpr BlockSource kHeapBlocks = {ObtainHeapBlock, ReleaseHeapBlock};
 
 // Nodes are carved back to back from fixed blocks; nothing is freed before the pool.
 class CMemory {

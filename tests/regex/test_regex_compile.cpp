@@ -195,12 +195,13 @@ TEST_F(RegexCompile, OutOfMemoryInEachBuilder)
 {
     // A pool whose only block is nearly used up: each builder in turn meets
     // the end of the block and no further block can be had.
+    // Every second request for a block fails: each object gets its first one.
     static const BlockSource oneBlock = {
         [](std::size_t n) -> void* {
             static int given = 0;
-            return given++ % 2 == 0 ? std::malloc(n) : nullptr;
+            return given++ % 2 == 0 ? ObtainHeapBlock(n) : nullptr;
         },
-        std::free};
+        ReleaseHeapBlock};
     struct Case {
         int room;  // bytes the compilation may take before the pool runs dry
         const char* message;
