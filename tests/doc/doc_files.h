@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +44,15 @@ inline std::vector<int64_t> DocOffsets(const CDoc& doc)
         offsets.push_back(doc.LineOffset(i));
     return offsets;
 }
+
+// A test name from a case's readable name.
+inline constexpr auto CaseName = [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+};
 
 // A folder of its own for the settings and the files of one test.
 class DocFiles : public ::testing::Test {

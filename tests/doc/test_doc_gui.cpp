@@ -1,6 +1,5 @@
 // The document with a window: progress in the status line, the view's
 // notices, appending as the view sees it, and the automation calls.
-#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 
@@ -16,20 +15,9 @@
 #include "util/profile.h"
 #include "util/statusbar.h"
 #include "util/view.h"
+#include "view/gui_env.h"
 
 namespace {
-
-QApplication& App()
-{
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "zabo-test";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // Stands in for the text view: records what the document tells it and reads
 // the new lines while the append is still running, as the real view does.
@@ -78,7 +66,7 @@ class DocGui : public DocFiles {
 protected:
     DocGui()
     {
-        App();
+        GuiApp();
         m_doc = std::make_unique<CDoc>();
         m_view = std::make_unique<RecordingView>();
         m_doc->AddView(m_view.get());
@@ -208,13 +196,7 @@ TEST_P(Appends, FileIndexAndView)
         EXPECT_EQ(box.text, "Append() の引数が長すぎます");
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, Appends, ::testing::ValuesIn(kAppends), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Texts, Appends, ::testing::ValuesIn(kAppends), CaseName);
 
 TEST_F(DocGui, OpeningTheOpenPathAgainClearsTheDisplayOnly)
 {

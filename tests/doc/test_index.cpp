@@ -66,13 +66,7 @@ TEST_P(IndexCases, EntriesAndTexts)
     EXPECT_TRUE(m_boxes.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, IndexCases, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Files, IndexCases, ::testing::ValuesIn(kCases), CaseName);
 
 TEST_F(Index, ExactlyOneGrowthStepGivesRoomForTheEndEntry)
 {
