@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -44,6 +45,25 @@ TEST_F(AppendFailure, TooLongTextIsRefusedWithoutChange)
     ASSERT_EQ(doc.Append("c\r\n"), 1);
     EXPECT_EQ(DocLines(doc), std::vector<std::string>{"abc"});
     ExpectMatches(doc, path, "abc\r\n");
+}
+
+TEST_F(AppendFailure, LineCountAtTheCounterLimitIsRefusedAsOutOfMemory)
+{
+    std::string path = Write("log.txt", "a\r\n");
+    CDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    // An index as large as the 32-bit line counter allows (only its size is told).
+    const int alloc = doc.m_nAlloc, lines = doc.m_nLines;
+    doc.m_nAlloc = INT_MAX / kIndexStep * kIndexStep;
+    doc.m_nLines = doc.m_nAlloc - 1;
+    EXPECT_EQ(doc.Append("b\r\n"), 0);
+    EXPECT_EQ(doc.m_nAlloc, INT_MAX / kIndexStep * kIndexStep);
+    EXPECT_EQ(doc.m_nAppend, 0);
+    doc.m_nAlloc = alloc;
+    doc.m_nLines = lines;
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].text, "メモリが足りません");
+    EXPECT_EQ(FileContents(path), "a\r\n");
 }
 
 // Runs body as a user that file permissions apply to; as root, in a child
