@@ -35,6 +35,8 @@ public:
             m_nTabWidth = 8;
     }
 
+    // The tables of the application's font, the DC's default.
+    static CGlyphCache* Default();
     static CGlyphCache* For(const QFont& font)
     {
         static QHash<QString, std::shared_ptr<CGlyphCache>> caches;
@@ -194,14 +196,27 @@ bool CFont::CreatePointFont(int tenths, const char* face)
     font.setUnderline(false);
     font.setStrikeOut(false);
     m_font = WithoutKerning(font);
+    m_pCache = nullptr;
     m_nTenths = tenths;
     m_bValid = true;
     return true;
 }
 
+CGlyphCache* CFont::GlyphCache()
+{
+    if (!m_pCache)
+        m_pCache = CGlyphCache::For(m_font);
+    return m_pCache;
+}
+
+CGlyphCache* CGlyphCache::Default()
+{
+    static CGlyphCache* cache = For(WithoutKerning(QGuiApplication::font()));
+    return cache;
+}
+
 CDC::CDC(QPaintDevice* device, const QRegion* clip)
     : m_painter(new QPainter),
-      m_defaultFont(WithoutKerning(QGuiApplication::font())),
       m_bk(GetSysColor(COLOR_WINDOW)),
       m_text(GetSysColor(COLOR_WINDOWTEXT))
 {
@@ -210,20 +225,19 @@ CDC::CDC(QPaintDevice* device, const QRegion* clip)
         m_painter->begin(device);
     if (clip && m_painter->isActive())
         m_painter->setClipRegion(*clip);
-    m_pCache = CGlyphCache::For(m_defaultFont);
+    m_pCache = CGlyphCache::Default();
 }
 
 CDC::CDC(QPainter* shared)
     : m_painter(shared),
       m_bShared(true),
-      m_defaultFont(WithoutKerning(QGuiApplication::font())),
       m_bk(GetSysColor(COLOR_WINDOW)),
       m_text(GetSysColor(COLOR_WINDOWTEXT))
 {
     m_painter->save();
     m_painter->setClipping(false);
     m_painter->resetTransform();
-    m_pCache = CGlyphCache::For(m_defaultFont);
+    m_pCache = CGlyphCache::Default();
 }
 
 CDC::~CDC()
@@ -234,16 +248,11 @@ CDC::~CDC()
         delete m_painter;
 }
 
-const QFont& CDC::CurrentFont() const
-{
-    return m_pFont && m_pFont->IsValid() ? m_pFont->GetQFont() : m_defaultFont;
-}
-
 CFont* CDC::SelectObject(CFont* font)
 {
     CFont* previous = m_pFont;
     m_pFont = font;
-    m_pCache = CGlyphCache::For(CurrentFont());
+    m_pCache = font && font->IsValid() ? font->GlyphCache() : CGlyphCache::Default();
     return previous;
 }
 
@@ -282,6 +291,8 @@ bool CDC::ExtTextOut(int x, int y, unsigned options, const CRect* rc, const char
     const int baseline = y + m_pCache->Metrics().ascent();
     QList<quint32> indexes;
     QList<QPointF> positions;
+    indexes.reserve(n);
+    positions.reserve(n);
     int runFont = -1;
     m_painter->setPen(m_text);
     auto flush = [&] {

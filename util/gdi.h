@@ -13,7 +13,6 @@
 
 class QPainter;
 class QPaintDevice;
-class CGlyphCache;
 
 struct CPoint {
     int x = 0, y = 0;
@@ -35,6 +34,8 @@ struct TEXTMETRIC {
     int tmAveCharWidth = 0;
 };
 
+class CGlyphCache;
+
 // System colours, read from the palette at each use.
 enum { COLOR_WINDOW = 5, COLOR_WINDOWTEXT = 8, COLOR_HIGHLIGHT = 13, COLOR_HIGHLIGHTTEXT = 14 };
 QColor GetSysColor(int index);
@@ -48,9 +49,12 @@ public:
     bool IsValid() const { return m_bValid; }
     const QFont& GetQFont() const { return m_font; }
     int GetPointSizeTenths() const { return m_nTenths; }
+    // The layout tables of this font, looked up once.
+    CGlyphCache* GlyphCache();
 
 private:
     QFont m_font;
+    CGlyphCache* m_pCache = nullptr;
     int m_nTenths = 0;
     bool m_bValid = false;
 };
@@ -89,14 +93,12 @@ public:
     const QRect& PaintedRect() const { return m_painted; }
 
 private:
-    const QFont& CurrentFont() const;
     void MarkPainted(const QRect& logical);
 
     QPainter* m_painter;
     bool m_bShared = false;
     CFont* m_pFont = nullptr;
     CGlyphCache* m_pCache = nullptr;
-    QFont m_defaultFont;
     QColor m_bk, m_text;
     int m_nTabOrigin = 0;
     QRect m_painted;

@@ -340,8 +340,9 @@ void CView::PaintRegion(const QRegion& region, const QRegion& erase)
 
 void CView::Present(const QRegion& region)
 {
-    if (!region.isEmpty() && m_client->isVisible())
-        m_client->repaint(region);
+    // The surface is already up to date; the screen shows it at the next frame.
+    if (!region.isEmpty())
+        m_client->update(region);
 }
 
 void CView::ScrollWindow(int dx, int dy)
@@ -357,12 +358,9 @@ void CView::ScrollWindow(int dx, int dy)
     QRegion uncovered = QRegion(client) - QRegion(client.translated(dx, dy));
     m_invalid |= uncovered;
     m_erase |= uncovered;
-    const QRect caretBefore = CaretRect();
     m_caretPos.x += dx;
     m_caretPos.y += dy;
-    if (m_client->isVisible())
-        m_client->scroll(dx, dy);
-    m_client->update(caretBefore | CaretRect());
+    m_client->update();
     ScheduleUpdate();
 }
 
