@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QTimer>
 #include <QWindow>
 
@@ -39,6 +42,21 @@ std::string ReadmePath(const std::string& programDir)
     std::string installed = programDir + "/" ZABO_INSTALLED_README;
     return IsRegularFile(beside) || !IsRegularFile(installed) ? beside : installed;
 }
+
+// Instances that start or end together (exit all ends them all at once) read
+// and rewrite the counter one after the other, so that no change is lost.
+class CounterLock {
+public:
+    CounterLock() : m_lock(QString::fromStdString(ProfilePath()) + QStringLiteral(".count-lock"))
+    {
+        QDir().mkpath(QFileInfo(QString::fromStdString(ProfilePath())).path());
+        // A holder that hangs must not hang us too: after a while we go on without.
+        m_lock.tryLock(5000);
+    }
+
+private:
+    QLockFile m_lock;
+};
 
 CView* NewView(QWidget* parent)
 {
@@ -115,6 +133,7 @@ bool CApp::InitInstance()
     m_server.UpdateRegistry();
 
     if (!m_bServer) {
+        CounterLock lock;
         m_nInstance = GetProfileInt(Settings::InstanceCount);
         WriteProfileInt(Settings::InstanceCount, m_nInstance + 1);
         m_bCounted = true;
@@ -166,6 +185,7 @@ int CApp::ExitInstance()
             WriteProfileInt(Settings::Forget, m_bForget);
     }
     if (m_bCounted) {
+        CounterLock lock;
         int count = GetProfileInt(Settings::InstanceCount.section, Settings::InstanceCount.key, 1);
         WriteProfileInt(Settings::InstanceCount, count - 1);
     }
@@ -220,7 +240,10 @@ void CApp::OnResetPositions()
 {
     m_nInstance = 0;
     AfxSetInstance(0);
-    WriteProfileInt(Settings::InstanceCount, 1);
+    {
+        CounterLock lock;
+        WriteProfileInt(Settings::InstanceCount, 1);
+    }
     for (int n = 1; n > 0; ++n) {
         std::string key = WindowPosKey(n);
         if (GetProfileString(Settings::WindowPos.section, key.c_str()).empty())
