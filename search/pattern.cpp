@@ -1,18 +1,13 @@
 #include "search/pattern.h"
 
-#include <cstring>
-
 #include "regex/regex.h"
 
-int MatchPatternInLine(CRegex& re, re_pattern* pattern, const std::string& literal, const char* text, int len,
-                       int startCol, int* start, int* end)
+int MatchPatternInLine(CRegex& re, re_pattern* pattern, const char* text, int len, int startCol, int* start,
+                       int* end)
 {
     if (!pattern || startCol < 0 || startCol > len)
         return 0;
-    const char* from = text + startCol;
-    if (!literal.empty() && !memmem(from, len - startCol, literal.data(), literal.size()))
-        return 0;
-    if (!re.Match(pattern, from) || re.m_nGroups < 1)
+    if (!re.Match(pattern, text + startCol) || re.m_nGroups < 1)
         return 0;
     *start = static_cast<int>(re.m_pStart[0] - text);
     *end = static_cast<int>(re.m_pEnd[0] - text);

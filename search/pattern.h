@@ -1,14 +1,11 @@
 // Running a compiled search pattern over one line.
 #pragma once
 
-#include <string>
-
 class CRegex;
 struct re_pattern;
 
 // Matches pattern against the line from startCol (a '^' anchors there). On a
-// match, its columns are those of group 0 in the whole line; returns 1. A line
-// without literal (a run every match contains, see RequiredLiteral) is passed
-// over. No pattern, or a pattern without group 0, never matches.
-int MatchPatternInLine(CRegex& re, re_pattern* pattern, const std::string& literal, const char* text, int len,
-                       int startCol, int* start, int* end);
+// match, its columns are those of group 0 in the whole line; returns 1. No
+// pattern, or a pattern without group 0, never matches.
+int MatchPatternInLine(CRegex& re, re_pattern* pattern, const char* text, int len, int startCol, int* start,
+                       int* end);

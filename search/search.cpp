@@ -7,18 +7,19 @@
 
 namespace {
 
-// The line's text and length; an unreadable line (its message shown by the
-// document) reads as empty. 0 when it could not be read.
-int ReadSearchLine(CDoc& doc, char* buf, int line, int* len)
+// Reads a line into buf (kLineBuffer bytes); an unreadable line (its message
+// shown by the document) reads as empty. 0 when it could not be read.
+int ReadSearchLine(CDoc& doc, char* buf, int line)
 {
     buf[0] = '\0';
     const int ok = doc.ReadLine(buf, line);
     if (!ok)
         buf[0] = '\0';
     buf[kLineBuffer - 1] = '\0';
-    *len = static_cast<int>(std::strlen(buf));
     return ok;
 }
+
+int Length(const char* buf) { return static_cast<int>(std::strlen(buf)); }
 
 }  // namespace
 
@@ -28,12 +29,17 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
     char buf[kLineBuffer];
     // A document reset meanwhile may have fewer lines than noted at the start.
     for (int n = 0; line < std::min(lines, doc.m_nLines); ++n, ++line, col = 0) {
-        int len = 0;
-        ReadSearchLine(doc, buf, line, &len);
-        int start = 0, end = 0;
-        if (host.MatchForward(buf, len, std::min(col, len), &start, &end)) {
-            *hit = {line, start, end};
-            return SearchResult::Found;
+        ReadSearchLine(doc, buf, line);
+        // One pass finds the first byte of a match, or shows there is none.
+        const char first = host.FirstByte();
+        const char* candidate = first ? std::strchr(buf, first) : buf;
+        if (candidate) {
+            const int len = static_cast<int>(candidate - buf) + Length(candidate);
+            int start = 0, end = 0;
+            if (host.MatchForward(buf, len, std::min(col, len), &start, &end)) {
+                *hit = {line, start, end};
+                return SearchResult::Found;
+            }
         }
         if (n % kProgressLines == 0 && !host.Progress(line))
             return SearchResult::Stopped;
@@ -46,9 +52,9 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
     if (line < 0)
         return SearchResult::NotFound;
     char buf[kLineBuffer];
-    int len = 0;
-    if (!ReadSearchLine(doc, buf, line, &len))
+    if (!ReadSearchLine(doc, buf, line))
         return SearchResult::NotFound;
+    int len = Length(buf);
     for (int changes = 0;; ++changes) {
         int start = 0, end = 0;
         if (col >= 0 && host.MatchBackward(buf, len, std::min(col, len), &start, &end)) {
@@ -58,7 +64,8 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
         if (line == 0)
             return SearchResult::NotFound;
         --line;
-        ReadSearchLine(doc, buf, line, &len);
+        ReadSearchLine(doc, buf, line);
+        len = Length(buf);
         col = len - 1;
         if (changes % kProgressLines == 0 && !host.Progress(line))
             return SearchResult::Stopped;

@@ -10,6 +10,9 @@ public:
     virtual ~CSearchHost() = default;
     // A match in the line at or after startCol: 1 with its columns, else 0.
     virtual int MatchForward(const char* text, int len, int startCol, int* start, int* end) = 0;
+    // The byte every forward match begins with, or 0 when it may begin with
+    // any; a line without it is passed over unread by MatchForward.
+    virtual char FirstByte() { return 0; }
     // A match that begins at or before startCol: 1 with its columns, else 0.
     virtual int MatchBackward(const char* text, int len, int startCol, int* start, int* end) = 0;
     // A progress point at line: report it and let pending messages through.

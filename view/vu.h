@@ -124,7 +124,6 @@ public:
     CRegex m_re;
     int m_bRegex = 0;
     re_pattern* m_pPattern = nullptr;
-    std::string m_strPatternLiteral;  // a run of bytes every match of m_pPattern contains
     int m_nHOffset = 0;
     int m_bSearching = 0;
     int m_bAbort = 0;

@@ -5,7 +5,6 @@
 
 #include "doc/doc.h"
 #include "search/finddlg.h"
-#include "search/literal.h"
 #include "search/pattern.h"
 #include "search/plain.h"
 #include "search/search.h"
@@ -24,6 +23,8 @@ public:
     {
         return m_vu.MatchInLine(text, len, startCol, start, end);
     }
+
+    char FirstByte() override { return m_vu.m_bRegex || m_vu.m_strFind.empty() ? 0 : m_vu.m_strFind[0]; }
 
     int MatchBackward(const char* text, int len, int startCol, int* start, int* end) override
     {
@@ -102,7 +103,7 @@ int CVu::MatchInLine(const char* text, int len, int startCol, int* matchStart, i
 {
     startCol = std::clamp(startCol, 0, len);
     if (m_bRegex)
-        return MatchPatternInLine(m_re, m_pPattern, m_strPatternLiteral, text, len, startCol, matchStart, matchEnd);
+        return MatchPatternInLine(m_re, m_pPattern, text, len, startCol, matchStart, matchEnd);
     const int p = FindPlainForward(text, len, startCol, m_strFind);
     if (p < 0)
         return 0;
@@ -195,7 +196,6 @@ long CVu::OnFindReplace(unsigned flags, const char* findText, int regexOpt)
     m_bRegex = regexOpt;
     if (m_bRegex) {
         m_pPattern = m_re.Compile(m_re.WrapPattern(findText).c_str());
-        m_strPatternLiteral = m_pPattern ? RequiredLiteral(findText) : std::string();
         if (!m_pPattern) {
             ErrorBox("%s", "不正な正規表現です");
             return 1;

@@ -44,12 +44,19 @@ double Best(const std::function<void()>& run)
     return best;
 }
 
-// Runs grep with args over path, its output discarded.
-void Grep(const std::vector<std::string>& args, const std::string& path)
+// Runs grep with args over path and returns its count. Its output goes to a
+// pipe: with /dev/null as its output grep would stop at the first match.
+long Grep(const std::vector<std::string>& args, const std::string& path)
 {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::vector<char*> argv{const_cast<char*>("grep")};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -60,16 +67,22 @@ void Grep(const std::vector<std::string>& args, const std::string& path)
         std::perror("grep");
         std::exit(1);
     }
+    close(fds[1]);
+    char out[64] = {};
+    const ssize_t n = read(fds[0], out, sizeof out - 1);
+    close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
+    return n > 0 ? std::strtol(out, nullptr, 10) : -1;
 }
 
-void Report(const char* what, double zabo, const char* tool, double reference, double target)
-{
-    std::printf("%-34s zabo %7.3f s   %-8s %7.3f s   ratio %5.2f (target %.1f)\n", what, zabo, tool, reference,
-                zabo / reference, target);
-}
+struct Figure {
+    const char* what;
+    std::function<void()> search;
+    std::vector<std::string> grep;
+    double target;
+};
 
 }  // namespace
 
@@ -115,23 +128,29 @@ int main(int argc, char** argv)
     };
 
     std::printf("%d lines of %s\n", doc.m_nLines, path.c_str());
-    const double forward = Best([&] { search(0, "LASTLINE-MARKER", FR_DOWN, 0, last); });
-    const double grepF = Best([&] { Grep({"-F", "-c", "LASTLINE-MARKER"}, path); });
-    Report("forward plain to the last line", forward, "grep -F", grepF, 1.5);
-
-    const double backward = Best([&] { search(doc.m_nLines, "FIRSTLINE-MARKER", 0, 0, 0); });
-    const double grepB = Best([&] { Grep({"-F", "-c", "FIRSTLINE-MARKER"}, path); });
-    Report("backward plain to line 0", backward, "grep -F", grepB, 3.0);
-
-    const double pattern = Best([&] { search(0, "LASTLINE-[A-Z]+", FR_DOWN, 1, last); });
-    const double grepE = Best([&] { Grep({"-E", "-c", "LASTLINE-[A-Z]+"}, path); });
-    Report("pattern LASTLINE-[A-Z]+ forward", pattern, "grep -E", grepE, 2.0);
-
-    // What the progress reports cost: the same forward search with no status bar to paint.
-    AfxSetMainWnd(nullptr);
-    const double quiet = Best([&] { search(0, "LASTLINE-MARKER", FR_DOWN, 0, last); });
-    std::printf("forward plain without the status line: %.3f s (progress is %.0f%% of the search)\n", quiet,
-                100.0 * (forward - quiet) / forward);
+    std::printf("%-32s %9s %9s %9s %7s %7s %7s\n", "", "zabo", "(no bar)", "grep", "ratio", "(no bar)", "target");
+    const Figure figures[] = {
+        {"forward plain to the last line", [&] { search(0, "LASTLINE-MARKER", FR_DOWN, 0, last); },
+         {"-F", "-c", "LASTLINE-MARKER"}, 1.5},
+        {"backward plain to line 0", [&] { search(doc.m_nLines, "FIRSTLINE-MARKER", 0, 0, 0); },
+         {"-F", "-c", "FIRSTLINE-MARKER"}, 3.0},
+        {"pattern LASTLINE-[A-Z]+", [&] { search(0, "LASTLINE-[A-Z]+", FR_DOWN, 1, last); },
+         {"-E", "-c", "LASTLINE-[A-Z]+"}, 2.0},
+    };
+    for (const Figure& f : figures) {
+        if (Grep(f.grep, path) != 1) {
+            std::fprintf(stderr, "bench_search: grep does not find \"%s\" once\n", f.grep.back().c_str());
+            return 1;
+        }
+        AfxSetMainWnd(&main);
+        const double zabo = Best(f.search);
+        // The same search with no status bar to paint shows what the progress reports cost.
+        AfxSetMainWnd(nullptr);
+        const double quiet = Best(f.search);
+        const double grep = Best([&] { Grep(f.grep, path); });
+        std::printf("%-32s %8.3fs %8.3fs %8.3fs %7.2f %7.2f %7.1f\n", f.what, zabo, quiet, grep, zabo / grep,
+                    quiet / grep, f.target);
+    }
     doc.RemoveView(view);
     return 0;
 }

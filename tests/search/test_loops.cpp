@@ -30,6 +30,7 @@ public:
     {
         return Report(FindPlainForward(text, len, startCol, m_find), start, end);
     }
+    char FirstByte() override { return m_find[0]; }
     int MatchBackward(const char* text, int len, int startCol, int* start, int* end) override
     {
         return Report(FindPlainBackward(text, len, startCol, m_find), start, end);

@@ -1,10 +1,9 @@
-// The plain comparison and the literal that every match of a pattern contains.
+// The plain comparison of a search text with one line.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "search/literal.h"
 #include "search/plain.h"
 
 namespace {
@@ -59,35 +58,5 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"LeadByteLastOfLine", "ab\x82", "\x82", 0, 2, 1, -1},
         PlainCase{"DoubleByteText", "x" + kA + kA, kA, 0, 1, kEnd, 3}),
     [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
-
-struct LiteralCase {
-    const char* pattern;
-    std::string literal;
-};
-
-TEST(RequiredLiteral, LongestRunOfBytesEveryMatchHolds)
-{
-    const LiteralCase cases[] = {
-        {"abc", "abc"},
-        {"^abc$", "abc"},
-        {"a*bcd", "bcd"},
-        {"ab?cd", "cd"},
-        {"x.yz", "yz"},
-        {"ab+cd", "ab"},
-        {"ab$cd", "ab"},
-        {"*a", "*a"},      // a leading repeat sign is a literal
-        {"a**", "*"},      // the second one too
-        {"ab[cd]efgh", "ab"},  // sets and escapes end the part that is read
-        {"ab\\(c", "ab"},
-        {"\\.abc", ""},
-        {"\x82\xa0x", "\x82\xa0x"},  // a two-byte code stays whole
-        {"x\x82", "x"},              // a code cut by the end is left out
-        {"x\x82\\", "x"},            // ... also when a backslash would be its second byte
-        {".*", ""},
-        {"", ""},
-    };
-    for (const LiteralCase& c : cases)
-        EXPECT_EQ(RequiredLiteral(c.pattern), c.literal) << c.pattern;
-}
 
 }  // namespace
