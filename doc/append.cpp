@@ -90,9 +90,9 @@ int CDoc::Append(const char* text)
     std::memcpy(m_szAppend + m_nAppend, text, len + 1);
     m_nAppend += static_cast<int>(len);
     int n = CountLineEnds(m_szAppend);
-    if (m_nLines + n >= m_nAlloc && !GrowIndex())
-        return refuse();
     if (GetPathName().empty())
+        return refuse();
+    if (m_nLines + n >= m_nAlloc && !GrowIndex())
         return refuse();
     if (!OpenStream() || !m_bWritable) {
         ErrorBox("can't open %s", GetPathName().c_str());
@@ -115,7 +115,7 @@ int CDoc::Append(const char* text)
         ErrorBox("fseek error (2)");
         return refuse();
     }
-    // The index counts the new lines only once they are in the file.
+    // Lines that did not get into the file leave the index again.
     if (bytes > 0 && !WriteAtEnd(m_szAppend, bytes, LineOffset(oldLines))) {
         m_nLines = oldLines;
         SetEntry(oldLines, oldEnd);

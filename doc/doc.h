@@ -31,8 +31,9 @@ public:
     void CloseStream();
 
     // One line's text without its line end, zero-terminated, into out (8192
-    // bytes). A line at or past the end reads as the empty text. 0 only when
-    // the file cannot be positioned (after the message).
+    // bytes); a zero byte of the file reads as 0xFF, which the code page
+    // leaves undefined. A line at or past the end reads as the empty text.
+    // 0 only when the file cannot be read (after the message).
     int ReadLine(char* out, int line);
     // Lines first .. first+count-1 (clamped to the end) into lines; returns
     // how many were delivered (0 without a file or lines).
