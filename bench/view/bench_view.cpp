@@ -1,16 +1,18 @@
 // Page moves and one-row scrolls of the text view, per call and in rows
 // drawn, on the ten-million-line log and on its first thousand lines; the
-// figures must not depend on the file's size.
+// figures must not depend on the file's size. Batches of the files take
+// turns, so that the machine's load weighs on each alike.
 //   bench_view [DATAFILE...]   default: log-10m-crlf.txt and log-1k-crlf.txt
 //                              in $ZABO_BENCH_DATA (default /work/main/bench-data)
 #include <QApplication>
-#include <QFontMetrics>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,102 +24,105 @@
 namespace {
 
 constexpr int kRows = 50;
-constexpr int kCalls = 400;
-constexpr int kBatches = 7;
-
-struct Figure {
-    double usPerCall = 0;
-    double rowsPerCall = 0;
-};
+constexpr int kCalls = 200;
+constexpr int kBatches = 15;
 
 using Clock = std::chrono::steady_clock;
 
-// Median over batches of the time per call of move, and the rows it drew.
-template <class Move>
-Figure Measure(CVu& view, Move&& move)
-{
-    std::vector<double> us;
+// One measured operation: batches of calls, each batch prepared untimed.
+struct Series {
+    std::function<void()> prepare, call;
+    std::vector<double> us;  // per call, one entry per batch
     long rows = 0, calls = 0;
-    for (int b = 0; b < kBatches; ++b) {
+
+    void Batch(CVu& view)
+    {
+        prepare();
+        QCoreApplication::processEvents();
         const long before = view.m_nRowsDrawn;
         const auto t0 = Clock::now();
         for (int i = 0; i < kCalls; ++i)
-            move();
+            call();
         const auto t1 = Clock::now();
         rows += view.m_nRowsDrawn - before;
         calls += kCalls;
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() / kCalls);
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();  // the frame shows what the batch painted
     }
-    std::sort(us.begin(), us.end());
-    return Figure{us[us.size() / 2], static_cast<double>(rows) / calls};
-}
-
-struct Result {
-    std::string file;
-    int lines = 0;
-    Figure page, scroll;
+    double Median() const
+    {
+        std::vector<double> v = us;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    double RowsPerCall() const { return static_cast<double>(rows) / calls; }
 };
 
-bool Run(const std::string& path, Result* out)
-{
+// A file open in a view of kRows whole rows, with its two series.
+struct Bench {
+    std::string name;
     CDoc doc;
-    if (!doc.OnOpenDocument(path.c_str()) || doc.m_nLines < 4 * kRows) {
-        std::fprintf(stderr, "bench_view: %s: not opened or too short\n", path.c_str());
-        return false;
-    }
     CVu view;
-    doc.AddView(&view);
-    const QFontMetrics fm(view.m_font.GetQFont());
-    const int h = fm.ascent() + fm.descent() + std::max(0, fm.leading());
-    view.resize(900, 200);
-    view.show();
-    QCoreApplication::processEvents();
-    CRect rc;
-    view.GetClientRect(&rc);
-    view.resize(view.width(), view.height() - rc.Height() + kRows * h + h / 2);
-    QCoreApplication::processEvents();
-    view.OnInitialUpdate();
-    if (view.m_nPageLines != kRows) {
-        std::fprintf(stderr, "bench_view: page of %d rows, not %d\n", view.m_nPageLines, kRows);
-        return false;
-    }
-    const int n = doc.m_nLines;
-    // Start in the middle of the file, so that both directions have room.
-    const int middle = n / 2;
+    Series page, scroll;
+    bool pageDown = true;
 
-    view.GotoLine(middle);
-    bool down = true;
-    out->page = Measure(view, [&] {
-        const int top = view.m_nTopLine;
-        if (down) view.PageDown(0); else view.PageUp(0);
-        if (view.m_nTopLine == top) {  // an end: turn round
-            down = !down;
-            if (down) view.PageDown(0); else view.PageUp(0);
+    bool Open(const std::string& path)
+    {
+        name = path.substr(path.find_last_of('/') + 1);
+        if (!doc.OnOpenDocument(path.c_str()))
+            return false;
+        if (doc.m_nLines - kRows - 1 < kCalls) {
+            std::fprintf(stderr, "bench_view: %s has fewer than %d lines to scroll through\n", path.c_str(), kCalls);
+            return false;
         }
-    });
-
-    // Caret on the last whole row: every LineDown scrolls one row.
-    view.GotoLine(1);
-    view.SetCaret(0, view.m_nTopLine + kRows - 1, 0, 0);
-    out->scroll = Measure(view, [&] {
-        if (view.m_nCaretLine + 1 > n) {  // the end of a small file: start over
+        doc.AddView(&view);
+        view.resize(900, 200);
+        view.show();
+        QCoreApplication::processEvents();
+        CRect rc;
+        view.GetClientRect(&rc);
+        view.resize(view.width(), view.height() - rc.Height() + kRows * view.m_nLineHeight + view.m_nLineHeight / 2);
+        QCoreApplication::processEvents();
+        view.OnInitialUpdate();
+        if (view.m_nPageLines != kRows) {
+            std::fprintf(stderr, "bench_view: page of %d rows, not %d\n", view.m_nPageLines, kRows);
+            return false;
+        }
+        // Page moves from the middle, turning round at an end.
+        const int middle = doc.m_nLines / 2;
+        page.prepare = [this, middle] { view.GotoLine(middle); };
+        page.call = [this] {
+            const int top = view.m_nTopLine;
+            Move();
+            if (view.m_nTopLine == top) {
+                pageDown = !pageDown;
+                Move();
+            }
+        };
+        // Caret on the last whole row: every LineDown scrolls one row.
+        scroll.prepare = [this] {
             view.GotoLine(1);
             view.SetCaret(0, view.m_nTopLine + kRows - 1, 0, 0);
-        }
-        view.LineDown(0, 0);
-    });
-    out->file = path;
-    out->lines = n;
-    doc.RemoveView(&view);
-    return true;
-}
+        };
+        scroll.call = [this] { view.LineDown(0, 0); };
+        return true;
+    }
+    void Move()
+    {
+        if (pageDown)
+            view.PageDown(0);
+        else
+            view.PageUp(0);
+    }
+    ~Bench() { doc.RemoveView(&view); }
+};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
@@ -127,37 +132,41 @@ int main(int argc, char** argv)
     });
     WriteProfileString(Settings::FaceName, "DejaVu Sans Mono");
 
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i)
-        files.push_back(argv[i]);
+    std::vector<std::string> files(argv + 1, argv + argc);
     if (files.empty()) {
         const char* env = std::getenv("ZABO_BENCH_DATA");
         const std::string dir = env && *env ? env : "/work/main/bench-data";
         files = {dir + "/log-10m-crlf.txt", dir + "/log-1k-crlf.txt"};
     }
-
-    std::vector<Result> results;
+    std::vector<std::unique_ptr<Bench>> benches;
     for (const std::string& f : files) {
-        Result r;
-        if (!Run(f, &r))
+        benches.push_back(std::make_unique<Bench>());
+        if (!benches.back()->Open(f)) {
+            std::fprintf(stderr, "bench_view: %s: not opened\n", f.c_str());
             return 1;
-        results.push_back(r);
-        std::printf("%-40s %9d lines  PageDown/Up %8.1f us/call %5.1f rows  LineDown scroll %7.1f us/call %4.1f rows\n",
-                    f.substr(f.find_last_of('/') + 1).c_str(), r.lines, r.page.usPerCall, r.page.rowsPerCall,
-                    r.scroll.usPerCall, r.scroll.rowsPerCall);
+        }
     }
+    for (int b = 0; b < kBatches; ++b)
+        for (auto& bench : benches) {
+            bench->page.Batch(bench->view);
+            bench->scroll.Batch(bench->view);
+        }
+
     bool ok = true;
-    for (const Result& r : results) {
-        ok = ok && r.page.usPerCall < 2000 && r.scroll.rowsPerCall == 2.0;
+    for (auto& bench : benches) {
+        std::printf("%-20s %9d lines  PageDown/Up %7.1f us/call %5.2f rows  LineDown scroll %6.1f us/call %5.2f rows\n",
+                    bench->name.c_str(), bench->doc.m_nLines, bench->page.Median(), bench->page.RowsPerCall(),
+                    bench->scroll.Median(), bench->scroll.RowsPerCall());
+        ok = ok && bench->page.Median() < 2000 && bench->scroll.RowsPerCall() == 2.0;
     }
-    if (results.size() >= 2) {
-        const Result &big = results.front(), &small = results.back();
-        const double pageRatio = big.page.usPerCall / small.page.usPerCall;
-        const double scrollRatio = big.scroll.usPerCall / small.scroll.usPerCall;
-        std::printf("ratio %s / %s: page move %.2f, one-row scroll %.2f (target 0.80 .. 1.20)\n",
-                    big.file.substr(big.file.find_last_of('/') + 1).c_str(),
-                    small.file.substr(small.file.find_last_of('/') + 1).c_str(), pageRatio, scrollRatio);
-        ok = ok && pageRatio < 1.2 && scrollRatio < 1.2;
+    if (benches.size() >= 2) {
+        const Bench &big = *benches.front(), &small = *benches.back();
+        const double pageRatio = big.page.Median() / small.page.Median();
+        const double scrollRatio = big.scroll.Median() / small.scroll.Median();
+        std::printf("ratio %s / %s: page move %.2f, one-row scroll %.2f (target 0.80 .. 1.20)\n", big.name.c_str(),
+                    small.name.c_str(), pageRatio, scrollRatio);
+        auto near = [](double r) { return r > 0.8 && r < 1.2; };
+        ok = ok && near(pageRatio) && near(scrollRatio);
     }
     std::printf("targets (page move < 2 ms, one-row scroll draws 2 rows, size-independent): %s\n",
                 ok ? "met" : "NOT met");
