@@ -92,6 +92,9 @@ public:
     QString GetDlgItemText(int id) const;
     void SetDlgItemText(int id, const QString& text);
 
+    // Escape and the close box come here.
+    void reject() override { OnCancel(); }
+
     // Pixels of a rectangle given in dialog units.
     QRect MapDialogRect(int x, int y, int cx, int cy) const;
 
@@ -107,8 +110,6 @@ protected:
     virtual void OnCancel();
     // Places a derived dialog's control at its Custom item of the template.
     void SetCustomItem(int id, QWidget* widget);
-
-    void reject() override { OnCancel(); }
 
 private:
     void Initialise();

@@ -14,14 +14,19 @@ QWidget* CVu::DialogOwner()
     return main ? main : window();
 }
 
+void CVu::FocusAfterDialog()
+{
+    window()->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
 void CVu::OnViewLineNumber()
 {
     m_nHOffset = 0;
     m_bLineNumber = !m_bLineNumber;
     m_nGutterWidth = MeasureColumn("", 0);
-    SetScrollPos(SB_HORZ, 0, true);
-    Invalidate(true);
-    UpdateWindow();
+    SetHBar();
+    RepaintAll(true);
     PlaceCaret();
 }
 
@@ -29,7 +34,7 @@ void CVu::OnViewFont()
 {
     CFontDialogX dlg(m_font.IsValid() ? &m_font.GetQFont() : nullptr, m_font.GetPointSizeTenths(), DialogOwner());
     const int result = dlg.DoModal();
-    setFocus(Qt::OtherFocusReason);
+    FocusAfterDialog();
     if (result != IDOK)
         return;
     const std::string face = dlg.GetFaceName().toStdString();
@@ -42,8 +47,7 @@ void CVu::OnViewFont()
     RecalcGeometry();
     DestroyCaret();
     SetupCaret();
-    Invalidate(true);
-    UpdateWindow();
+    RepaintAll(true);
 }
 
 void CVu::OnJump()
@@ -51,7 +55,7 @@ void CVu::OnJump()
     CJumpDlg dlg(DialogOwner());
     dlg.m_nLine = 0;
     const int result = dlg.DoModal();
-    setFocus(Qt::OtherFocusReason);
+    FocusAfterDialog();
     if (result == IDOK)
         GotoLine(dlg.m_nLine);
 }

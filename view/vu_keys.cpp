@@ -16,8 +16,7 @@ constexpr int kWheelRows = 3;       // rows scrolled per notch
 
 int CVu::ReadLineText(int line, char* buf)
 {
-    CDoc* doc = GetDocument();
-    if (!doc || !doc->ReadLine(buf, line)) {
+    if (!ReadViewLine(line, buf)) {
         buf[0] = 0;
         return 0;
     }
@@ -27,8 +26,7 @@ int CVu::ReadLineText(int line, char* buf)
 void CVu::CollapseSelection()
 {
     HighlightSelection(0);
-    m_nAnchorLine = m_nCaretLine;
-    m_nAnchorCol = m_nCaretCol;
+    MoveAnchorToCaret();
 }
 
 void CVu::OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags)
@@ -134,9 +132,8 @@ void CVu::OnHScroll(int code, int pos)
         return;
     }
     m_nHOffset = offset;
-    SetScrollPos(SB_HORZ, -m_nHOffset, true);
-    Invalidate(false);
-    UpdateWindow();
+    SetHBar();
+    RepaintAll(false);
     // The screen caret stays on its character rather than on its old pixel.
     PlaceCaret();
 }
@@ -149,7 +146,7 @@ void CVu::OnMouseWheel(int delta, bool horizontal)
     m_bWheelHorizontal = horizontal;
     m_nWheelDelta += delta;
     const int unit = horizontal ? kWheelNotch : kWheelNotch / kWheelRows;
-    const int lines = GetDocument() ? GetDocument()->m_nLines : 0;
+    const int lines = LineCount();
     // Like the bars' arrows, but silent and still at the ends.
     while (m_nWheelDelta >= unit || m_nWheelDelta <= -unit) {
         const bool back = m_nWheelDelta > 0;  // up, or to the left

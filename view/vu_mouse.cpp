@@ -2,7 +2,6 @@
 // selection (scrolling while the pointer rests above or below the page), and
 // a double click selects the word at the caret.
 #include <algorithm>
-#include <cstdio>
 
 #include "doc/doc.h"
 #include "util/codepage.h"
@@ -11,7 +10,6 @@
 namespace {
 
 constexpr int kRowsAbove = 100;  // rows above the window that still round down
-constexpr int kPrefixRoom = 16;  // room for "%07d:" of any line number
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -32,7 +30,7 @@ int CVu::HitTest(int x, int y, int* col, int* line)
     const int h = std::max(1, m_nLineHeight);
     const int row = (y + kRowsAbove * h) / h - kRowsAbove;
     const int L = m_nTopLine + row;
-    const int lines = GetDocument() ? GetDocument()->m_nLines : 0;
+    const int lines = LineCount();
     int flags = 0;
     if (L < 0) {
         *line = 0;
@@ -50,62 +48,57 @@ int CVu::HitTest(int x, int y, int* col, int* line)
         *line = L;
     }
 
-    // Measured as drawn: the gutter's number and the text as one string.
-    char buf[kPrefixRoom + kLineBuffer];
-    const int prefix = m_bLineNumber ? std::snprintf(buf, kPrefixRoom, "%07d:", *line) : 0;
-    char* text = buf + prefix;
-    const int len = ReadLineText(*line, text);
-
-    CDC* dc = GetDC();
-    CFont* old = dc->SelectObject(&m_font);
-    const int gutter = prefix ? dc->GetTextExtent(buf, prefix) : 0;
+    // Measured as drawn: the text starts right of the gutter's cell, and its
+    // tab stops count from there.
+    const int gutter = m_bLineNumber ? m_nGutterWidth : 0;
     if (gutter > x) {
         *col = 0;
-        flags |= HIT_GUTTER;
-    } else {
-        // One walk over the line: w is the width of the gutter and the first i
-        // bytes, which the first column whose width passes x ends.
-        const int tab = dc->GetTextExtent("\t", 1);
-        int w = gutter;
-        *col = len;
-        int colFlag = HIT_EOL;
-        for (int i = 0; i < len;) {
-            if (text[i] == '\t') {
-                w = tab > 0 ? (w / tab + 1) * tab : w;
-                if (w > x) {
-                    *col = i;
-                    colFlag = HIT_CHAR;
-                    break;
-                }
-                ++i;
-                continue;
-            }
-            const bool pair = IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < len;
-            // A cut through a double-byte character measures its first byte alone.
-            const int first = w + dc->GetTextExtent(text + i, 1);
-            if (first > x) {
+        return flags | HIT_GUTTER;
+    }
+    char text[kLineBuffer];
+    const int len = ReadLineText(*line, text);
+    *col = len;
+    int colFlag = HIT_EOL;
+    CDC* dc = GetDC();
+    CFont* old = dc->SelectObject(&m_font);
+    const int tab = dc->GetTextExtent("\t", 1);
+    // One walk over the line: w is the width of its first i bytes; the first
+    // n bytes whose width passes x put the column at n - 1.
+    int w = 0;
+    for (int i = 0; i < len;) {
+        if (text[i] == '\t') {
+            w = tab > 0 ? (w / tab + 1) * tab : w;
+            if (gutter + w > x) {
                 *col = i;
                 colFlag = HIT_CHAR;
                 break;
             }
-            if (!pair) {
-                w = first;
-                ++i;
-                continue;
-            }
-            w += dc->GetTextExtent(text + i, 2);
-            if (w > x) {
-                *col = i + 1;
-                colFlag = HIT_CHAR;
-                break;
-            }
-            i += 2;
+            ++i;
+            continue;
         }
-        flags |= colFlag;
+        // A cut through a double-byte character measures its first byte alone.
+        const int cut = w + dc->GetTextExtent(text + i, 1);
+        if (gutter + cut > x) {
+            *col = i;
+            colFlag = HIT_CHAR;
+            break;
+        }
+        if (!IsLeadByte(static_cast<unsigned char>(text[i])) || i + 1 >= len) {
+            w = cut;
+            ++i;
+            continue;
+        }
+        w += dc->GetTextExtent(text + i, 2);
+        if (gutter + w > x) {
+            *col = i + 1;
+            colFlag = HIT_CHAR;
+            break;
+        }
+        i += 2;
     }
     dc->SelectObject(old);
     ReleaseDC(dc);
-    return flags;
+    return flags | colFlag;
 }
 
 void CVu::OnLButtonDown(unsigned flags, CPoint pt)

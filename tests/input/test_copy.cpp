@@ -1,0 +1,78 @@
+// Copy to the clipboard, read back from the real (in-process) clipboard.
+#include <QClipboard>
+#include <QMimeData>
+
+#include <cstring>
+
+#include "input/input_fixture.h"
+#include "res/resource.h"
+#include "util/codepage.h"
+
+namespace {
+
+class Copy : public InputTest {
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        Open({"hello world", "", "", "abc", "defg", "hi", "x", "y\x82\xa0z"});
+    }
+    static QByteArray Raw()
+    {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data ? data->data("text/plain;charset=Shift_JIS") : QByteArray();
+    }
+};
+
+}  // namespace
+
+// The raw bytes are the document's; the clipboard's own terminating zero
+// makes the counts one more (hello world's "world" is 6 bytes with it).
+TEST_F(Copy, SelectedBytesWithCrLfBetweenLines)
+{
+    struct Case {
+        Selection selection;
+        const char* bytes;
+        int withZero;
+    } const cases[] = {
+        {{0, 6, 0, 11}, "world", 6},
+        {{0, 11, 0, 6}, "world", 6},
+        {{3, 1, 5, 1}, "bc\r\ndefg\r\nh", 12},
+        {{5, 1, 3, 1}, "bc\r\ndefg\r\nh", 12},
+        {{3, 0, 4, 0}, "abc\r\n", 6},
+        {{6, 0, 8, 0}, "x\r\ny\x82\xa0z\r\n", 10},  // the end on line m_nLines
+        {{0, 11, 3, 2}, "\r\n\r\n\r\nab", 9},
+        {{7, 1, 7, 3}, "\x82\xa0", 3},  // a double-byte character whole
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        SetSelection(c.selection.anchorLine, c.selection.anchorCol, c.selection.caretLine, c.selection.caretCol);
+        ASSERT_TRUE(State(ID_EDIT_COPY).m_bEnabled);
+        Command(ID_EDIT_COPY);
+        const QByteArray raw = Raw();
+        EXPECT_EQ(raw, QByteArray(c.bytes));
+        EXPECT_EQ(raw.size() + 1, c.withZero);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), DecodeText(c.bytes, static_cast<int>(std::strlen(c.bytes))));
+    }
+    EXPECT_EQ(GetSelection(), (Selection{7, 1, 7, 3}));  // copying moves nothing
+    EXPECT_TRUE(m_messages.boxes.empty());
+}
+
+TEST_F(Copy, TextIsDecodedFromTheCodePage)
+{
+    SetSelection(7, 0, 8, 0);
+    Command(ID_EDIT_COPY);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("yあz\r\n"));
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), QString::fromUtf8("yあz\r\n"));
+    }
+}
+
+TEST_F(Copy, EmptySelectionIsDisabledAndKeepsTheClipboard)
+{
+    QGuiApplication::clipboard()->setText("kept");
+    SetSelection(4, 2, 4, 2);
+    EXPECT_FALSE(State(ID_EDIT_COPY).m_bEnabled);
+    Command(ID_EDIT_COPY);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+}
