@@ -147,6 +147,7 @@ private:
     int ReadViewLine(int line, char* out);
     int LineCount() const;
     int PageRows() const { return m_nPageLines > 0 ? m_nPageLines : 1; }
+    TEXTMETRIC ReadFontMetrics();  // of m_font, through the window's DC
     void RepaintAll(bool erase);
     void MoveAnchorToCaret();  // collapse, without touching the highlight
     // The end of a move that repaints the page: caret placed, anchor moved

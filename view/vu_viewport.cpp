@@ -107,7 +107,7 @@ void CVu::OnSetFocus()
 
 void CVu::OnKillFocus() { CView::OnKillFocus(); }
 
-void CVu::RecalcGeometry()
+TEXTMETRIC CVu::ReadFontMetrics()
 {
     CDC* dc = GetDC();
     CFont* old = dc->SelectObject(&m_font);
@@ -115,6 +115,12 @@ void CVu::RecalcGeometry()
     dc->GetTextMetrics(&tm);
     dc->SelectObject(old);
     ReleaseDC(dc);
+    return tm;
+}
+
+void CVu::RecalcGeometry()
+{
+    const TEXTMETRIC tm = ReadFontMetrics();
     m_nLineHeight = std::max(1, tm.tmHeight + tm.tmExternalLeading);
 
     CRect rc;
@@ -202,12 +208,7 @@ void CVu::PlaceCaret()
 
 void CVu::SetupCaret()
 {
-    CDC* dc = GetDC();
-    CFont* old = dc->SelectObject(&m_font);
-    TEXTMETRIC tm;
-    dc->GetTextMetrics(&tm);
-    dc->SelectObject(old);
-    ReleaseDC(dc);
+    const TEXTMETRIC tm = ReadFontMetrics();
     CreateSolidCaret(3, tm.tmHeight);
     PlaceCaret();
     ShowCaret();

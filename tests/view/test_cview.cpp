@@ -74,6 +74,7 @@ protected:
         QCoreApplication::processEvents();
         m_view.GetClientRect(&m_client);
     }
+    ScopedXdg m_xdg;
     Recorder m_view;
     CRect m_client;
 };

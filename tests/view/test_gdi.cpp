@@ -39,6 +39,7 @@ protected:
         return {first, last};
     }
 
+    ScopedXdg m_xdg;
     CFont m_font;
     QImage m_image{600, 60, QImage::Format_RGB32};
 };
