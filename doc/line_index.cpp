@@ -57,31 +57,31 @@ bool CDoc::BuildIndex(int fd)
         return false;
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    // Most lines need neither growth nor a new 4 GiB step: they are stored
-    // straight through local copies of the index members, which AddLine's
-    // general path then brings up to date.
+    // Most lines need no growth, no progress report and no new 4 GiB step:
+    // they are stored straight through local copies of the index members,
+    // which AddLine's general path then brings up to date.
     uint32_t* top = m_pLineTop;
     int lines = m_nLines, alloc = m_nAlloc;
     uint64_t highSteps = m_aHighStart.size();
     int nextReport = kProgressStep;
+    int fastBelow = std::min(alloc, nextReport);
     auto addLine = [&](int64_t end) {
-        if (lines + 1 < alloc && (static_cast<uint64_t>(end) >> 32) == highSteps) [[likely]] {
+        if (lines + 1 < fastBelow && (static_cast<uint64_t>(end) >> 32) == highSteps) [[likely]] {
             top[++lines] = static_cast<uint32_t>(end);
-        } else {
-            m_nLines = lines;
-            bool added = AddLine(end);
-            top = m_pLineTop;
-            lines = m_nLines;
-            alloc = m_nAlloc;
-            highSteps = m_aHighStart.size();
-            if (!added)
-                return false;
+            return true;
         }
-        if (lines == nextReport) [[unlikely]] {
+        m_nLines = lines;
+        bool added = AddLine(end);
+        top = m_pLineTop;
+        lines = m_nLines;
+        alloc = m_nAlloc;
+        highSteps = m_aHighStart.size();
+        if (added && lines == nextReport) {
             StatusPrintf(1, "%d", lines);
             nextReport += kProgressStep;
         }
-        return true;
+        fastBelow = std::min(alloc, nextReport);
+        return added;
     };
     bool ok = true;
     bool first = true;
@@ -107,29 +107,29 @@ bool CDoc::BuildIndex(int fd)
         }
         have = kLineBuffer + got;
         for (;;) {
-            // A line end can stand at start + 8191 at the latest (after 8190
-            // bytes of text and a CR).
-            size_t window = std::min(have, start + kLineBuffer);
-            auto* end = static_cast<const char*>(std::memchr(buf + scan, eol, window - scan));
-            if (end) {
-                size_t at = end - buf;
-                size_t text = at - start - (eol == '\n' && at > start && buf[at - 1] == '\r');
-                if (text <= kMaxLineText) {
-                    start = scan = at + 1;
-                    if (!(ok = addLine(base + start)))
-                        break;
-                    continue;
+            auto* end = static_cast<const char*>(std::memchr(buf + scan, eol, have - scan));
+            if (!end) {
+                // So far without a line end: whatever is surely too long for
+                // one line becomes lines of its own, 8190 bytes at most each.
+                while (ok && have - start >= kLineBuffer) {
+                    start += PieceLength(buf + start, kMaxLineText);
+                    ok = addLine(base + start);
                 }
-            } else if (have - start < kLineBuffer) {
                 scan = have;
                 break;
             }
-            // Too long for one line: a piece of it becomes a line of its own.
-            start += PieceLength(buf + start, kMaxLineText);
-            scan = start;
-            if (!(ok = addLine(base + start)))
+            size_t at = end - buf;
+            size_t textEnd = at - (eol == '\n' && at > start && buf[at - 1] == '\r');
+            while (ok && textEnd - start > kMaxLineText) {
+                start += PieceLength(buf + start, kMaxLineText);
+                ok = addLine(base + start);
+            }
+            start = scan = at + 1;
+            if (!ok || !(ok = addLine(base + start)))
                 break;
         }
+        if (!ok)
+            break;
         size_t tail = have - start;  // less than kLineBuffer
         std::memmove(buf + kLineBuffer - tail, buf + start, tail);
         base += have - kLineBuffer;
