@@ -81,6 +81,26 @@ TEST_F(Index, ExactlyOneGrowthStepGivesRoomForTheEndEntry)
     EXPECT_EQ(doc.LineOffset(kIndexStep - 1), static_cast<int64_t>(bytes.size()) - 2);
 }
 
+TEST_F(Index, LongLineAcrossTheReadChunkIsCutWhereItWouldBeInOne)
+{
+    const int shortLines = ((1 << 20) - 4000) / 2;  // the long line starts 4000 bytes before 1 MiB
+    std::string bytes;
+    for (int i = 0; i < shortLines; ++i)
+        bytes += "x\n";
+    const int64_t at = bytes.size();
+    bytes += std::string(20000, 'b') + "\r\n";
+    CDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", bytes).c_str()));
+    ASSERT_EQ(doc.m_nLines, shortLines + 3);
+    std::vector<int64_t> tail;
+    for (int i = shortLines; i <= doc.m_nLines; ++i)
+        tail.push_back(doc.LineOffset(i));
+    EXPECT_EQ(tail, (std::vector<int64_t>{at, at + 8190, at + 16380, at + 20002}));
+    char buf[kLineBuffer];
+    ASSERT_EQ(doc.ReadLine(buf, shortLines + 2), 1);
+    EXPECT_EQ(std::string(buf), std::string(3620, 'b'));
+}
+
 TEST_F(Index, ReadLinesClampsTheRunToTheEnd)
 {
     CDoc doc;
