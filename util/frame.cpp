@@ -419,16 +419,22 @@ void CFrameWnd::dragEnterEvent(QDragEnterEvent* e)
 
 void CFrameWnd::dropEvent(QDropEvent* e)
 {
+    if (OnDropFiles(e->mimeData()))
+        e->acceptProposedAction();
+}
+
+bool CFrameWnd::OnDropFiles(const QMimeData* data)
+{
     // One document at a time: the first local file of the drop is opened.
-    for (const QUrl& url : e->mimeData()->urls()) {
+    for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile())
             continue;
-        e->acceptProposedAction();
         activateWindow();
         if (CWinApp* app = AfxGetApp())
             app->OpenDocumentFile(QFile::encodeName(url.toLocalFile()).constData());
-        return;
+        return true;
     }
+    return false;
 }
 
 uint32_t CFrameWnd::GetWindowHandle() const

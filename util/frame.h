@@ -23,6 +23,7 @@ class CStatusBar;
 class CView;
 class QAction;
 class QMenu;
+class QMimeData;
 struct CCreateContext;
 
 // The initial rectangle of a window; CW_USEDEFAULT leaves it to the framework.
@@ -105,6 +106,9 @@ public:
     // for AFX_IDS_IDLEMESSAGE.
     void SetMessageText(int nID);
     void DragAcceptFiles(bool accept = true);
+    // Files dropped on the window: the first local one becomes the document.
+    // False when the drop holds no local file.
+    bool OnDropFiles(const QMimeData* data);
     // The native window id in 32 bits.
     uint32_t GetWindowHandle() const;
     // The whole window in screen coordinates, frame included.

@@ -2,6 +2,11 @@
 // status-line prompts and tooltips, and exit all as the receiver sees it.
 #include <QAction>
 #include <QCoreApplication>
+#include <QMimeData>
+#include <QUrl>
+
+#include <fstream>
+#include <sstream>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -169,6 +174,36 @@ TEST_F(FrameTest, PromptsInPaneZeroAndTooltipsFromTheCommandStrings)
     EXPECT_EQ(bar->GetPaneText(0), "選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存");
     QCoreApplication::sendEvent(button, &leave);
     EXPECT_EQ(bar->GetPaneText(0), "ﾚﾃﾞｨ");
+}
+
+TEST_F(FrameTest, ReadmeIsShownButNeverAppendedTo)
+{
+    m_app.m_strReadme = PathOf("readme.txt");
+    std::ofstream(m_app.m_strReadme) << "readme\r\n";
+    CMainFrame* frame = MainFrame();
+    ASSERT_TRUE(frame->OnCommand(ID_README));
+    auto* doc = static_cast<CDoc*>(frame->GetActiveDocument());
+    EXPECT_EQ(doc->m_nLines, 1);
+    EXPECT_EQ(doc->Append("appended\r\n"), 0);
+    std::stringstream text;
+    text << std::ifstream(m_app.m_strReadme).rdbuf();
+    EXPECT_EQ(text.str(), "readme\r\n");
+}
+
+TEST_F(FrameTest, DroppedFileBecomesTheDocument)
+{
+    std::string log = PathOf("dropped.log");
+    std::ofstream(log) << "a\r\nb\r\n";
+    CMainFrame* frame = MainFrame();
+    QMimeData web;
+    web.setUrls({QUrl("https://example.org/x.log")});
+    EXPECT_FALSE(frame->OnDropFiles(&web));
+    QMimeData mime;
+    mime.setUrls({QUrl("https://example.org/x.log"), QUrl::fromLocalFile(QString::fromStdString(log)),
+                  QUrl::fromLocalFile("/second.log")});
+    EXPECT_TRUE(frame->OnDropFiles(&mime));
+    EXPECT_EQ(frame->GetActiveDocument()->GetPathName(), log);
+    EXPECT_EQ(frame->windowTitle(), "dropped.log - zabo");
 }
 
 TEST_F(FrameTest, TerminateAllClosesEveryWindowButTheSenders)
