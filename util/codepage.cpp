@@ -106,6 +106,15 @@ QString DecodeText(const char* p, int len)
     QString out;
     out.reserve(len);
     for (int i = 0; i < len;) {
+        // At a character boundary a run of ASCII bytes stands for itself.
+        int ascii = i;
+        while (ascii < len && static_cast<unsigned char>(p[ascii]) < 0x80)
+            ++ascii;
+        if (ascii > i) {
+            out.append(QLatin1String(p + i, ascii - i));
+            i = ascii;
+            continue;
+        }
         char32_t cp;
         i += DecodeChar(p + i, len - i, &cp);
         out.append(QChar(static_cast<char16_t>(cp)));

@@ -143,7 +143,12 @@ bool CVu::BuildSelectionText(QByteArray* out)
     Put(*out, at, buf + sc, first - sc);
     Put(*out, at, kCrLf, 2);
     for (int l = sl + 1; l < el; ++l) {
-        Put(*out, at, buf, ReadLineText(l, buf));
+        if (out->size() - at >= kLineBuffer) {
+            // Room for any line: it is read straight into place.
+            at += ReadLineText(l, out->data() + at);
+        } else {
+            Put(*out, at, buf, ReadLineText(l, buf));
+        }
         Put(*out, at, kCrLf, 2);
     }
     Put(*out, at, last, ec);
