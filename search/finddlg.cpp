@@ -1,6 +1,7 @@
 #include "search/finddlg.h"
 
 #include <QCheckBox>
+#include <QShortcutEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -110,6 +111,8 @@ CFindDlg::CFindDlg(const char* findWhat, unsigned flags, QWidget* owner, FindRep
     m_btnWholeWord = qobject_cast<QCheckBox*>(GetDlgItem(IDC_WHOLE_WORD));
     connect(m_btnRegex, &QCheckBox::clicked, this, [this] { OnRegexClicked(); });
     connect(static_cast<QRadioButton*>(GetDlgItem(IDC_UP)), &QRadioButton::clicked, this, [this] { OnUpClicked(); });
+    for (int id : {IDC_REGEX, IDC_UP, IDC_DOWN})
+        GetDlgItem(id)->installEventFilter(this);
 
     auto* edit = static_cast<QLineEdit*>(GetDlgItem(IDC_FIND_TEXT));
     edit->setValidator(new CByteLimitValidator(edit));
@@ -125,6 +128,19 @@ CFindDlg::~CFindDlg()
     // Destroyed with its owner while still open.
     if (!m_bClosed)
         SavePosition();
+}
+
+// The mnemonics of the option buttons act at once, not after the animated
+// press, so that Alt+R or Alt+U followed at once by Enter searches with them.
+bool CFindDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button && event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+        return true;
+    }
+    return CDialog::eventFilter(watched, event);
 }
 
 std::string CFindDlg::FindText() const { return EncodeText(GetDlgItemText(IDC_FIND_TEXT)); }

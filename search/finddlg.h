@@ -49,6 +49,7 @@ public:
     void OnRegexClicked();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "res/resource.h"
 #include "search/finddlg.h"
@@ -134,6 +135,23 @@ TEST_F(FindDlgTest, UpAndRegularExpressionExcludeEachOther)
         EXPECT_EQ(down->isChecked(), !s.upAfter) << s.name;
         EXPECT_EQ(Notices(), s.notices) << s.name;
     }
+}
+
+// A key press of the user reaches the options at once, so that the Enter
+// right after it searches with them.
+TEST_F(FindDlgTest, MnemonicsOfTheOptionsActAtOnce)
+{
+    Open({"abc"});
+    CFindDlg* dlg = OpenDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+    QTest::keyClick(dlg->windowHandle(), Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(Item<QCheckBox>(IDC_REGEX)->isChecked());
+    QTest::keyClick(dlg->windowHandle(), Qt::Key_U, Qt::AltModifier);
+    EXPECT_TRUE(Item<QRadioButton>(IDC_UP)->isChecked());
+    EXPECT_FALSE(Item<QCheckBox>(IDC_REGEX)->isChecked());
+    EXPECT_EQ(Notices(), std::vector<std::string>{kUpNotice});
+    QTest::keyClick(dlg->windowHandle(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(Item<QRadioButton>(IDC_DOWN)->isChecked());
 }
 
 TEST_F(FindDlgTest, ReportsEachFindNextAndItsEnd)

@@ -19,6 +19,8 @@ struct PlainCase {
     int backwardCol, backward;  // FindPlainBackward from backwardCol
 };
 
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
+
 constexpr int kEnd = 1000;  // a start column past the end of every text
 
 class PlainTest : public testing::TestWithParam<PlainCase> {};

@@ -1,0 +1,29 @@
+#!/usr/bin/env python3
+"""The find dialog end to end: Ctrl+F, a pattern typed, the pattern box ticked
+by its mnemonic, Enter, the dialog closed, and the match copied."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
+
+
+@harness.case
+def find_pattern_and_copy(s):
+    log = s.write("find.log", b"alpha 12\r\nbeta c42d gamma\r\ndelta c7\r\n")
+    app = s.start(log)
+    win = s.wait_window(app, "find.log - zabo")
+    s.key(win, "ctrl+f")
+    dlg = s.wait_window(app, "検索")
+    s.type(dlg, "c[0-9]+d")  # replaces the initial text, the word at the caret
+    s.key(dlg, "alt+r", "Return", "Escape")
+    s.wait_until(lambda: not s.windows(app, "検索"), "the find dialog to close")
+    s.key(win, "ctrl+c")
+    s.wait_until(lambda: s.clipboard() == b"c42d", "the match on the clipboard")
+    # The dialog saved its position for this instance as it closed.
+    assert s.settings()["WindowPlacement"]["Find0"], s.settings()
+
+
+if __name__ == "__main__":
+    harness.main()
