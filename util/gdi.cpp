@@ -22,10 +22,15 @@
 // fonts included). Filled one character at a time, on first use.
 class CGlyphCache {
 public:
+    // A character shows as one glyph, or as two where no font has its own
+    // (a control symbol in caret notation, ^A).
     struct Glyph {
         int advance = 0;
         int font = -1;  // index into m_fonts; -1 while not looked up
         quint32 index = 0;
+        int font2 = -1;  // the second glyph, drawn dx2 pixels further right
+        quint32 index2 = 0;
+        int dx2 = 0;
     };
 
     explicit CGlyphCache(const QFont& font) : m_font(font), m_metrics(font)
@@ -63,6 +68,23 @@ public:
 
 private:
     void Fill(char16_t u, Glyph& g)
+    {
+        Lookup(u, g);
+        // Glyph 0 is the font's "missing" box: a control symbol no font holds
+        // shows in caret notation instead, so that each stays recognisable.
+        if (g.index == 0 && u >= 0x2400 && u <= 0x2421) {
+            const Glyph caret = Get(u'^');
+            const Glyph letter = Get(u == 0x2421 ? u'?' : static_cast<char16_t>(u - 0x2400 + 0x40));
+            g.font = caret.font;
+            g.index = caret.index;
+            g.font2 = letter.font;
+            g.index2 = letter.index;
+            g.dx2 = caret.advance;
+            g.advance = caret.advance + letter.advance;
+        }
+    }
+
+    void Lookup(char16_t u, Glyph& g)
     {
         QChar ch(u);
         g.advance = m_metrics.horizontalAdvance(ch);
@@ -311,12 +333,17 @@ bool CDC::ExtTextOut(int x, int y, unsigned options, const CRect* rc, const char
             return false;
         if (gx + g.advance < visible.left())
             return true;
-        if (g.font != runFont) {
-            flush();
-            runFont = g.font;
-        }
-        indexes.append(g.index);
-        positions.append(QPointF(gx, baseline));
+        auto add = [&](int font, quint32 index, int at) {
+            if (font != runFont) {
+                flush();
+                runFont = font;
+            }
+            indexes.append(index);
+            positions.append(QPointF(at, baseline));
+        };
+        add(g.font, g.index, gx);
+        if (g.font2 >= 0)
+            add(g.font2, g.index2, gx + g.dx2);
         return true;
     });
     flush();

@@ -97,12 +97,25 @@ TEST_F(Gdi, ControlAndUndefinedBytesMeasureAsVisibleSymbols)
         char32_t shown;
     } cases[] = {{"\x01", 0x2401}, {"\x1B", 0x241B}, {"\x7F", 0x2421}, {"\x80", 0xFFFD}, {"\xFF", 0xFFFD},
                  {"\x82", 0xFFFD} /* lead byte without its second byte */};
+    std::vector<QImage> drawn;
     for (const Case& c : cases) {
-        EXPECT_EQ(dc.GetTextExtent(c.bytes.c_str(), 1), Adv(c.shown)) << int(uint8_t(c.bytes[0]));
+        const int w = dc.GetTextExtent(c.bytes.c_str(), 1);
         m_image.fill(Qt::white);
         dc.ExtTextOut(10, 10, 0, nullptr, c.bytes.c_str(), 1);
         EXPECT_GE(InkColumns(0, 60).first, 0) << "byte " << int(uint8_t(c.bytes[0])) << " drew nothing";
+        drawn.push_back(m_image.copy());
+        if (c.shown == 0xFFFD) {
+            EXPECT_EQ(w, Adv(c.shown));
+            continue;
+        }
+        // The control symbol, or where no font has one, caret notation.
+        const char caret[] = {'^', static_cast<char>(c.shown == 0x2421 ? '?' : c.shown - 0x2400 + 0x40)};
+        m_image.fill(Qt::white);
+        dc.ExtTextOut(10, 10, 0, nullptr, caret, 2);
+        EXPECT_TRUE(w == Adv(c.shown) || (w == dc.GetTextExtent(caret, 2) && m_image == drawn.back()))
+            << "byte " << int(uint8_t(c.bytes[0]));
     }
+    EXPECT_NE(drawn[0], drawn[1]);  // control bytes stay apart
 }
 
 TEST_F(Gdi, TabsAdvanceToTheNextStopFromTheTextOrOrigin)
