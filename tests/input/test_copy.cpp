@@ -10,6 +10,8 @@
 
 namespace {
 
+using Selection = InputTest::Selection;
+
 class Copy : public InputTest {
 protected:
     void SetUp() override

@@ -1,4 +1,4 @@
-// Keys, scroll bars and the wheel on a real view of 20 rows.
+// Keys, scroll bars and the wheel on a real view.
 #include "input/input_fixture.h"
 
 namespace {
@@ -24,6 +24,8 @@ protected:
     }
 };
 
+using Selection = InputTest::Selection;
+
 struct KeyCase {
     const char* name;
     Selection before;
@@ -38,16 +40,17 @@ struct KeyCase {
 TEST_F(Keys, TableWithAndWithoutCtrl)
 {
     const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    const int bottomTop = 100 - kRows + 1;  // the top line at the end of the document
     const KeyCase cases[] = {
         {"End goes to the line's end", {7, 3, 7, 3}, Qt::Key_End, none, {7, 12, 7, 12}, 0},
         {"Home goes to column 0", {7, 5, 7, 5}, Qt::Key_Home, none, {7, 0, 7, 0}, 0},
         {"Shift+End extends to the end", {7, 3, 7, 3}, Qt::Key_End, shift, {7, 3, 7, 12}, 0},
-        {"Ctrl+End goes to the position after the last line", {7, 3, 7, 3}, Qt::Key_End, ctrl, {100, 0, 100, 0}, 81},
+        {"Ctrl+End goes to the position after the last line", {7, 3, 7, 3}, Qt::Key_End, ctrl, {100, 0, 100, 0}, bottomTop},
         {"Shift+Ctrl+End extends to the end of the document", {7, 3, 7, 3}, Qt::Key_End, shift | ctrl,
-         {7, 3, 100, 0}, 81},
+         {7, 3, 100, 0}, bottomTop},
         {"Ctrl+Home goes to the top", {7, 3, 7, 3}, Qt::Key_Home, ctrl, {0, 0, 0, 0}, 0},
-        {"Page Down moves a page less a row", {5, 0, 5, 0}, Qt::Key_PageDown, none, {24, 0, 24, 0}, 19},
-        {"Ctrl+Page Down acts as Page Down", {5, 0, 5, 0}, Qt::Key_PageDown, ctrl, {24, 0, 24, 0}, 19},
+        {"Page Down moves a page less a row", {5, 0, 5, 0}, Qt::Key_PageDown, none, {kRows + 4, 0, kRows + 4, 0}, kRows - 1},
+        {"Ctrl+Page Down acts as Page Down", {5, 0, 5, 0}, Qt::Key_PageDown, ctrl, {kRows + 4, 0, kRows + 4, 0}, kRows - 1},
         {"Ctrl+Left acts as Left", {7, 3, 7, 3}, Qt::Key_Left, ctrl, {7, 2, 7, 2}, 0},
         {"Right", {7, 3, 7, 3}, Qt::Key_Right, none, {7, 4, 7, 4}, 0},
         {"Down keeps the column", {7, 3, 7, 3}, Qt::Key_Down, none, {8, 3, 8, 3}, 0},
@@ -95,7 +98,7 @@ TEST_F(Keys, VerticalBarMovesWithoutExtend)
     m_view->OnVScroll(SB_LINEUP, 0);
     EXPECT_EQ(m_view->m_nTopLine, 0);
     m_view->OnVScroll(SB_PAGEDOWN, 0);
-    EXPECT_EQ(m_view->m_nTopLine, 19);
+    EXPECT_EQ(m_view->m_nTopLine, kRows - 1);
     m_view->OnVScroll(SB_PAGEUP, 0);
     EXPECT_EQ(m_view->m_nTopLine, 0);
     m_view->OnVScroll(SB_THUMBTRACK, 42);
@@ -109,6 +112,8 @@ TEST_F(Keys, VerticalBarMovesWithoutExtend)
 
 TEST_F(Keys, HorizontalBarStepsWithinItsLimits)
 {
+    const int w = m_view->m_nClientWidth;
+    ASSERT_GT(w, 300);
     struct Case {
         int code, pos, before, after;
         bool repaints;
@@ -118,10 +123,10 @@ TEST_F(Keys, HorizontalBarStepsWithinItsLimits)
         {SB_LINELEFT, 0, -20, 0, true},
         {SB_LINELEFT, 0, 0, 0, false},
         {SB_LINELEFT, 0, -100, -68, true},
-        {SB_PAGELEFT, 0, -300, 0, true},  // client width 500
-        {SB_PAGELEFT, 0, -1200, -700, true},
+        {SB_PAGELEFT, 0, -300, 0, true},
+        {SB_PAGELEFT, 0, -1200, -1200 + w, true},
         {SB_PAGERIGHT, 0, -3800, -4096, true},
-        {SB_PAGERIGHT, 0, 0, -500, true},
+        {SB_PAGERIGHT, 0, 0, -w, true},
         {SB_THUMBTRACK, 100, 0, -100, true},
         {SB_THUMBTRACK, 100, -100, -100, false},
         {SB_THUMBTRACK, 5000, 0, -4096, true},
@@ -166,9 +171,9 @@ TEST_F(Keys, WheelScrollsThreeRowsANotchAndSidewaysByTheLineStep)
 
     // At the ends the wheel stops without a beep.
     m_view->OnMouseWheel(120, false);
-    m_view->GotoLine(81);
+    m_view->GotoLine(100 - kRows + 1);
     m_view->OnMouseWheel(-120, false);
-    EXPECT_EQ(m_view->m_nTopLine, 81);
+    EXPECT_EQ(m_view->m_nTopLine, 100 - kRows + 1);
     EXPECT_EQ(m_nBeeps, 0);
 
     m_view->OnMouseWheel(-120, true);

@@ -5,6 +5,8 @@
 
 namespace {
 
+using Selection = InputTest::Selection;
+
 class Mouse : public InputTest {
 protected:
     int RowY(int line) const { return (line - m_view->m_nTopLine) * m_view->m_nLineHeight + 2; }
@@ -78,7 +80,7 @@ TEST_F(Mouse, HitTestAboveAndBelowThePage)
     EXPECT_EQ(m_view->HitTest(2000, -h * 11, &col, &line), HIT_OUTSIDE | HIT_EOL);  // before line 0
     EXPECT_EQ(line, 0);
     EXPECT_EQ(m_view->HitTest(2000, kRows * h + 1, &col, &line), HIT_BELOW | HIT_EOL);  // the partial row
-    EXPECT_EQ(line, 29);
+    EXPECT_EQ(line, 10 + kRows - 1);
 }
 
 // Wherever the pointer is, the column is the one the measuring gives: the
