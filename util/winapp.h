@@ -79,7 +79,6 @@ public:
     void Add(const std::string& path);
     void Remove(int index);
     int GetCount() const { return static_cast<int>(m_files.size()); }
-    int GetSize() const { return m_nSize; }
     const std::string& operator[](int index) const { return m_files[index]; }
     // The menu text of entry index: its number as mnemonic and the shortened path.
     std::string GetMenuText(int index) const;
