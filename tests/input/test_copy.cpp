@@ -2,7 +2,10 @@
 #include <QClipboard>
 #include <QMimeData>
 
+#include <sys/resource.h>
+
 #include <cstring>
+#include <fstream>
 
 #include "input/input_fixture.h"
 #include "res/resource.h"
@@ -77,4 +80,36 @@ TEST_F(Copy, EmptySelectionIsDisabledAndKeepsTheClipboard)
     EXPECT_FALSE(State(ID_EDIT_COPY).m_bEnabled);
     Command(ID_EDIT_COPY);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+}
+
+// A selection larger than the memory left is refused with the memory
+// message; the clipboard keeps what it held.
+using CopyLimits = InputTest;
+
+TEST_F(CopyLimits, SelectionThatCannotBeAllocatedIsRefused)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#else
+    const std::string line(8000, 'w');
+    std::vector<std::string> lines(4000, line);
+    Open(lines);  // 32 MB of text
+    QGuiApplication::clipboard()->setText("kept");
+    SetSelection(0, 0, 4000, 0);
+
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (16 << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    Command(ID_EDIT_COPY);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+
+    ASSERT_EQ(m_messages.boxes.size(), 1u);
+    EXPECT_EQ(m_messages.boxes[0].text, "メモリが足りません");
+    EXPECT_EQ(m_messages.boxes[0].type, MB_ICONHAND);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+#endif
 }
