@@ -15,7 +15,6 @@ class QPushButton;
 constexpr unsigned FR_DOWN = 0x1;
 constexpr unsigned FR_FINDNEXT = 0x8;
 constexpr unsigned FR_DIALOGTERM = 0x40;
-constexpr unsigned FR_ENABLETEMPLATE = 0x200;
 
 constexpr int kFindTextMax = 127;  // bytes of the find text in the code page
 

@@ -209,8 +209,7 @@ TEST_F(FindDlgTest, KeepsItsPositionPerRunningInstance)
     // A dialog still open when its view goes saves its position too.
     AfxSetInstance(3);
     OpenDialog()->move(where[1]);
-    m_doc.RemoveView(m_view);
-    m_main.reset();
+    CloseWindow();
     EXPECT_FALSE(GetProfileString("WindowPlacement", "Find3").empty());
 }
 

@@ -48,7 +48,16 @@ protected:
         SetBeepSink(nullptr);
         g_bBeep = 0;
         SetRegexMessageHandler(nullptr);
+        CloseWindow();
+    }
+
+    // The main window goes, and the view and its dialogs with it.
+    void CloseWindow()
+    {
+        if (!m_main)
+            return;
         m_doc.RemoveView(m_view);
+        m_view = nullptr;
         m_main.reset();
         AfxSetMainWnd(nullptr);
     }
