@@ -196,6 +196,20 @@ TEST_F(VuSearchTest, MatchOffThePageLandsAQuarterPageBelowTheTop)
     EXPECT_EQ(GetSelection(), (Selection{10000, 11, 10000, 15}));
 }
 
+TEST_F(VuSearchTest, ViewFollowsAMatchBeyondTheRightEdge)
+{
+    Open({std::string(400, 'x') + "MARK", "MARK"});
+    Plain("MARK");
+    CRect rc;
+    m_view->GetClientRect(&rc);
+    EXPECT_LT(m_view->m_nHOffset, 0);
+    EXPECT_GT(m_view->GetCaretPos().x, 0);
+    EXPECT_LT(m_view->GetCaretPos().x, rc.right);
+    Command(ID_FIND_NEXT_KEY);  // and back to the left margin
+    EXPECT_EQ(m_view->m_nHOffset, 0);
+    EXPECT_EQ(GetSelection(), (Selection{1, 0, 1, 4}));
+}
+
 TEST_F(VuSearchTest, ReportsProgressEveryThousandLinesAndStopsOnAbort)
 {
     Open(Numbered(10000, {{9990, " MARK"}}));
@@ -216,21 +230,28 @@ TEST_F(VuSearchTest, ReportsProgressEveryThousandLinesAndStopsOnAbort)
     EXPECT_FALSE(Enabled(ID_SEARCH_ABORT));
     EXPECT_TRUE(Enabled(ID_EDIT_FIND));
 
-    // The abort arrives through the message loop at a progress point.
-    SetSelection(0, 0, 0, 0);
-    AtProgress("3000", [this] { Command(ID_SEARCH_ABORT); });
-    Command(ID_FIND_NEXT_KEY);
-    EXPECT_EQ(Pane0(), "4000");
-    EXPECT_EQ(GetSelection(), (Selection{0, 0, 0, 0}));
-    EXPECT_EQ(m_nBeeps, 1);
-
-    SetSelection(9980, 0, 9980, 0);
-    AtProgress("8978", [this] { Command(ID_SEARCH_ABORT); });
-    Command(ID_FIND_PREV_KEY);
-    EXPECT_EQ(Pane0(), "7978");
-    EXPECT_EQ(GetSelection(), (Selection{9980, 0, 9980, 0}));
-    EXPECT_EQ(m_nBeeps, 2);
-    EXPECT_EQ(m_view->m_bSearching, 0);
+    // The abort arrives through the message loop at a progress point; the
+    // search stops at the next one.
+    struct Abort {
+        const char* name;
+        Selection from;
+        int command;
+        const char* at;
+        const char* stopped;
+    } aborts[] = {
+        {"forward", {0, 0, 0, 0}, ID_FIND_NEXT_KEY, "3000", "4000"},
+        {"backward", {9980, 0, 9980, 0}, ID_FIND_PREV_KEY, "8978", "7978"},
+    };
+    for (const Abort& a : aborts) {
+        m_nBeeps = 0;
+        SetSelection(a.from.anchorLine, a.from.anchorCol, a.from.caretLine, a.from.caretCol);
+        AtProgress(a.at, [this] { Command(ID_SEARCH_ABORT); });
+        Command(a.command);
+        EXPECT_EQ(Pane0(), a.stopped) << a.name;
+        EXPECT_EQ(GetSelection(), a.from) << a.name;
+        EXPECT_EQ(m_nBeeps, 1) << a.name;
+        EXPECT_EQ(m_view->m_bSearching, 0) << a.name;
+    }
 }
 
 // A search started at a progress point runs to its end first; the outer one
