@@ -25,7 +25,6 @@ namespace {
 
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kIntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
-const QString kPeerInterface = QStringLiteral("org.freedesktop.DBus.Peer");
 const QString kHWnd = QStringLiteral("hWnd");
 const QString kAutoScroll = QStringLiteral("bAutoScroll");
 
@@ -113,8 +112,15 @@ QString QuoteExecArgument(const QString& arg)
 // while the bus connection keeps being served. Each reply goes out when its
 // call has finished.
 class CAutomation : public QDBusVirtualObject {
+    Q_OBJECT
 public:
-    CAutomation(CDoc* doc, const QDBusConnection& bus) : m_pDoc(doc), m_bus(bus) {}
+    CAutomation(CDoc* doc, const QDBusConnection& bus) : m_pDoc(doc), m_bus(bus)
+    {
+        // Without its bus no client can reach the instance any more.
+        m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                      QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                      SLOT(Close()));
+    }
 
     QString introspect(const QString& path) const override
     {
@@ -124,9 +130,13 @@ public:
 
     bool handleMessage(const QDBusMessage& msg, const QDBusConnection& connection) override;
 
+private slots:
+    void Close();
+
 private:
     void BindClient(const QString& client);
-    void OnClientGone();
+    void WatchPeer(const QString& peer);
+    void OnPeerGone(const QString& peer);
     void Drain();
     QDBusMessage Execute(const QDBusMessage& msg);
     QDBusMessage GetProperty(const QDBusMessage& msg, const QString& name);
@@ -135,10 +145,11 @@ private:
 
     CDoc* m_pDoc;
     QDBusConnection m_bus;
-    QString m_strClient;
+    QString m_strCreator;  // the first caller
+    QString m_strClient;   // the first caller that reached the document
     bool m_bBound = false;
     bool m_bBusy = false;
-    bool m_bClientGone = false;
+    bool m_bClosing = false;
     std::deque<QDBusMessage> m_queue;
 };
 
@@ -147,29 +158,26 @@ bool CAutomation::handleMessage(const QDBusMessage& msg, const QDBusConnection& 
     (void)connection;
     if (msg.type() != QDBusMessage::MethodCallMessage)
         return false;
-    if (!m_bBound)
-        BindClient(msg.service());
-    if (msg.service() != m_strClient) {
+    const QString sender = msg.service();
+    if (m_bBound && sender != m_strClient) {
         m_bus.send(msg.createErrorReply(QDBusError::AccessDenied,
                                         QStringLiteral("this zabo instance serves another client")));
         return true;
+    }
+    // Whoever started the instance keeps it alive until someone becomes its client.
+    if (!m_bBound && m_strCreator.isEmpty()) {
+        m_strCreator = sender;
+        WatchPeer(sender);
     }
     msg.setDelayedReply(true);
     const QString iface = msg.interface();
     const QString member = msg.member();
     const QString sig = msg.signature();
-    // Introspection and the peer methods touch no state and are answered at once.
+    // Introspection touches no state: answered at once, and the stock tools,
+    // which introspect before they call, bind no instance by that alone. (The
+    // bus library itself answers the peer methods.)
     if (iface == kIntrospectableInterface && member == QLatin1String("Introspect")) {
         m_bus.send(IntrospectReply(msg));
-        return true;
-    }
-    if (iface == kPeerInterface) {
-        if (member == QLatin1String("Ping"))
-            m_bus.send(msg.createReply());
-        else if (member == QLatin1String("GetMachineId"))
-            m_bus.send(msg.createReply(QString::fromLatin1(QDBusConnection::localMachineId())));
-        else
-            m_bus.send(msg.createErrorReply(QDBusError::UnknownMethod, member));
         return true;
     }
     // Everything else is checked here so that only well-formed calls queue.
@@ -198,6 +206,16 @@ bool CAutomation::handleMessage(const QDBusMessage& msg, const QDBusConnection& 
             QStringLiteral("%1 takes (%2), not (%3)").arg(member, expected, sig)));
         return true;
     }
+    if (iface == kPropertiesInterface) {
+        const QString owner = msg.arguments()[0].toString();
+        if (owner != QLatin1String(kAutomationInterface)) {
+            m_bus.send(msg.createErrorReply(QDBusError::UnknownInterface, owner));
+            return true;
+        }
+    }
+    // The call reaches the document: its sender is the client from now on.
+    if (!m_bBound)
+        BindClient(sender);
     // A read with nothing waiting before it is answered at once, even while
     // a call's message box is open.
     if (iface == kPropertiesInterface && member != QLatin1String("Set") && m_queue.empty()) {
@@ -210,9 +228,8 @@ bool CAutomation::handleMessage(const QDBusMessage& msg, const QDBusConnection& 
     return true;
 }
 
-// The first caller becomes the client: the name goes back to the bus so that
-// the next activation starts a new process, and the instance ends with the
-// client's connection.
+// The client gives the name back to the bus, so that the next activation
+// starts a new process, and the instance ends with the client's connection.
 void CAutomation::BindClient(const QString& client)
 {
     m_bBound = true;
@@ -222,27 +239,38 @@ void CAutomation::BindClient(const QString& client)
                                               QStringLiteral("org.freedesktop.DBus"),
                                               QStringLiteral("ReleaseName"))
                << QString::fromLatin1(kAutomationService));
-    auto* watcher = new QDBusServiceWatcher(client, m_bus,
-                                            QDBusServiceWatcher::WatchForUnregistration, this);
+    if (client != m_strCreator)
+        WatchPeer(client);
+}
+
+void CAutomation::WatchPeer(const QString& peer)
+{
+    auto* watcher = new QDBusServiceWatcher(peer, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
     QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-                     [this] { OnClientGone(); });
-    // The client may have left before the watch was in place.
+                     [this, peer] { OnPeerGone(peer); });
+    // The peer may have left before the watch was in place.
     auto* check = new QDBusPendingCallWatcher(
-        m_bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), client), this);
+        m_bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), peer), this);
     QObject::connect(check, &QDBusPendingCallWatcher::finished, this,
-                     [this](QDBusPendingCallWatcher* call) {
+                     [this, peer](QDBusPendingCallWatcher* call) {
                          QDBusPendingReply<bool> reply = *call;
-                         if (reply.isValid() && !reply.value())
-                             OnClientGone();
                          call->deleteLater();
+                         if (reply.isValid() && !reply.value())
+                             OnPeerGone(peer);
                      });
 }
 
-void CAutomation::OnClientGone()
+void CAutomation::OnPeerGone(const QString& peer)
 {
-    if (m_bClientGone)
+    if (peer == (m_bBound ? m_strClient : m_strCreator))
+        Close();
+}
+
+void CAutomation::Close()
+{
+    if (m_bClosing)
         return;
-    m_bClientGone = true;
+    m_bClosing = true;
     m_queue.clear();
     // A call still running (its message box open) ends first; Drain closes then.
     if (!m_bBusy)
@@ -260,7 +288,7 @@ void CAutomation::Drain()
         m_bus.send(Execute(msg));
     }
     m_bBusy = false;
-    if (m_bClientGone)
+    if (m_bClosing)
         CloseInstance();
 }
 
@@ -269,8 +297,6 @@ QDBusMessage CAutomation::Execute(const QDBusMessage& msg)
     const QString member = msg.member();
     const QList<QVariant> args = msg.arguments();
     if (msg.interface() == kPropertiesInterface) {
-        if (args[0].toString() != QLatin1String(kAutomationInterface))
-            return msg.createErrorReply(QDBusError::UnknownInterface, args[0].toString());
         if (member == QLatin1String("GetAll")) {
             QVariantMap all;
             all.insert(kHWnd, QVariant::fromValue(m_pDoc->m_hWndMain));
@@ -416,3 +442,5 @@ void WithdrawDocument()
     delete g_pPublished;
     g_pPublished = nullptr;
 }
+
+#include "automation.moc"

@@ -2,9 +2,11 @@
 //
 // Every client gets a process of its own: the bus starts the program with
 // -Automation through the activation file, the instance owns the name
-// "Zabo.Server" until the first call reaches it, then the caller becomes its
-// client, the name is released for the next activation, every other sender is
-// refused, and the instance closes when its client leaves the bus.
+// "Zabo.Server" until the first call reaches the document, then the caller
+// becomes its client, the name is released for the next activation, every
+// other sender is refused, and the instance closes when its client leaves the
+// bus. Introspection is answered before that without binding anyone; an
+// instance that nobody binds closes with its first caller.
 #pragma once
 
 #include <QString>

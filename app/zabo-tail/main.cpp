@@ -5,16 +5,17 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QSocketNotifier>
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <vector>
 
@@ -80,73 +81,121 @@ QString CreateInstance(QDBusConnection& bus, const QString& path)
     return QString();
 }
 
-class CTail {
+// Carries standard input to the instance: reads when the input has data and
+// fewer than kInFlight Appends await their answer, and ends when the input
+// has ended and every Append is answered, or when the instance goes away.
+class CTail : public QObject {
 public:
-    CTail(QDBusConnection& bus, const QString& instance) : m_bus(bus), m_strInstance(instance) {}
+    CTail(QDBusConnection& bus, const QString& instance);
 
-    // Reads standard input to its end; false when the window went away or
-    // the input failed.
+    // Runs until the input has gone to zabo (true) or could not (false).
     bool Run();
 
 private:
-    bool Send(const QString& piece);
-    bool Settle(size_t keep);
+    void OnReadable();
+    void Send(const QString& piece);
+    void OnReply(QDBusPendingCallWatcher* call);
+    void OnInstanceGone();
+    void Finish(bool ok);
 
     QDBusConnection& m_bus;
     QString m_strInstance;
-    std::deque<QDBusPendingCall> m_calls;
+    QDBusServiceWatcher m_watcher;
+    QSocketNotifier m_input;
+    QEventLoop m_loop;
+    CTailPieces m_pieces;
+    std::vector<char> m_buf = std::vector<char>(kReadBlock);
+    size_t m_nInFlight = 0;
+    bool m_bEof = false;
     bool m_bRefused = false;
+    bool m_bOk = false;
 };
+
+CTail::CTail(QDBusConnection& bus, const QString& instance)
+    : m_bus(bus),
+      m_strInstance(instance),
+      m_watcher(instance, bus, QDBusServiceWatcher::WatchForUnregistration),
+      m_input(STDIN_FILENO, QSocketNotifier::Read)
+{
+    connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &CTail::OnInstanceGone);
+    connect(&m_input, &QSocketNotifier::activated, this, &CTail::OnReadable);
+}
 
 bool CTail::Run()
 {
-    CTailPieces pieces;
-    std::vector<char> buf(kReadBlock);
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            Fail(QStringLiteral("standard input: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-            return false;
-        }
-        if (n == 0)
-            pieces.Finish();
-        else
-            pieces.Feed(buf.data(), static_cast<size_t>(n));
-        while (pieces.HasPiece())
-            if (!Send(pieces.TakePiece()))
-                return false;
-        if (n == 0)
-            return Settle(0);
-    }
+    // The instance may have gone before the watch was set.
+    if (!m_bus.interface()->isServiceRegistered(m_strInstance).value())
+        OnInstanceGone();
+    else
+        m_loop.exec();
+    return m_bOk;
 }
 
-bool CTail::Send(const QString& piece)
+void CTail::OnReadable()
 {
-    m_calls.push_back(m_bus.asyncCall(ServerCall(m_strInstance, "Append", piece), kNoTimeout));
-    return Settle(kInFlight);
+    const ssize_t n = ::read(STDIN_FILENO, m_buf.data(), m_buf.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n < 0) {
+        Fail(QStringLiteral("standard input: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        Finish(false);
+        return;
+    }
+    if (n == 0) {
+        m_bEof = true;
+        m_input.setEnabled(false);
+        m_pieces.Finish();
+    } else {
+        m_pieces.Feed(m_buf.data(), static_cast<size_t>(n));
+    }
+    while (m_pieces.HasPiece())
+        Send(m_pieces.TakePiece());
+    if (m_bEof && m_nInFlight == 0)
+        Finish(true);
 }
 
-// Waits for the oldest calls until at most keep are on their way.
-bool CTail::Settle(size_t keep)
+void CTail::Send(const QString& piece)
 {
-    while (m_calls.size() > keep) {
-        QDBusPendingCall call = m_calls.front();
-        m_calls.pop_front();
-        call.waitForFinished();
-        const QDBusMessage reply = call.reply();
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            Fail(QStringLiteral("the zabo window has gone (%1)").arg(reply.errorMessage()));
-            return false;
-        }
-        // zabo has told the user why; the rest of the input still goes.
-        if (!reply.arguments().value(0).toBool() && !m_bRefused) {
-            m_bRefused = true;
-            Fail(QStringLiteral("zabo refused part of the input"));
-        }
+    QDBusMessage msg = ServerCall(m_strInstance, "Append", piece);
+    auto* call = new QDBusPendingCallWatcher(m_bus.asyncCall(msg, kNoTimeout), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, &CTail::OnReply);
+    if (++m_nInFlight >= kInFlight)
+        m_input.setEnabled(false);
+}
+
+void CTail::OnReply(QDBusPendingCallWatcher* call)
+{
+    call->deleteLater();
+    --m_nInFlight;
+    const QDBusMessage reply = call->reply();
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        Fail(QStringLiteral("the zabo window has gone (%1)").arg(reply.errorMessage()));
+        Finish(false);
+        return;
     }
-    return true;
+    // zabo has told the user why; the rest of the input still goes.
+    if (!reply.arguments().value(0).toBool() && !m_bRefused) {
+        m_bRefused = true;
+        Fail(QStringLiteral("zabo refused part of the input"));
+    }
+    if (m_bEof && m_nInFlight == 0)
+        Finish(true);
+    else if (!m_bEof && m_nInFlight < kInFlight)
+        m_input.setEnabled(true);
+}
+
+void CTail::OnInstanceGone()
+{
+    Fail(QStringLiteral("the zabo window has gone"));
+    Finish(false);
+}
+
+void CTail::Finish(bool ok)
+{
+    m_bOk = ok;
+    m_input.setEnabled(false);
+    disconnect(&m_watcher, nullptr, this, nullptr);
+    m_loop.quit();
 }
 
 }  // namespace
@@ -181,13 +230,12 @@ int main(int argc, char** argv)
     if (instance.isEmpty())
         return 1;
 
+    if (!CTail(bus, instance).Run())
+        return 1;
+    // Leaving the bus would close the window: stay until the user has closed it.
     QDBusServiceWatcher watcher(instance, bus, QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &app,
                      &QCoreApplication::quit);
-    CTail tail(bus, instance);
-    if (!tail.Run())
-        return 1;
-    // Leaving the bus would close the window: stay until the user has closed it.
     if (bus.interface()->isServiceRegistered(instance).value())
         app.exec();
     return 0;

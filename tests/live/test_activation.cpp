@@ -60,7 +60,7 @@ bool Gdbus(const QStringList& args, QString* out)
 
 QStringList GdbusTo(const QString& dest, const QStringList& rest)
 {
-    return QStringList{QStringLiteral("--session"), QStringLiteral("--dest"), dest,
+    return QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), dest,
                        QStringLiteral("--object-path"), QLatin1String(kAutomationPath)}
            + rest;
 }
@@ -82,8 +82,16 @@ protected:
         return WaitUntil([&] { return !m_watcherBus.interface()->isServiceRegistered(name).value(); });
     }
 
+    // No instance may outlive its test.
+    void TearDown() override
+    {
+        for (const QString& instance : m_log.Owners())
+            EXPECT_TRUE(Ended(instance)) << "an instance outlived its clients";
+    }
+
     QTemporaryDir m_dir;
     QDBusConnection m_watcherBus = QDBusConnection::sessionBus();
+    InstanceLog m_log{m_watcherBus};
 };
 
 TEST_F(Activation, TheActivationFileLeadsToTheProgramThatRanLast)
@@ -100,7 +108,6 @@ TEST_F(Activation, TheActivationFileLeadsToTheProgramThatRanLast)
 
 TEST_F(Activation, EachClientGetsAProcessOfItsOwnThatServesOnlyIt)
 {
-    InstanceLog log(m_watcherBus);
     BusClient a(QStringLiteral("a")), b(QStringLiteral("b")), third(QStringLiteral("third"));
 
     QDBusMessage first = a.Get(kName, QStringLiteral("hWnd"));
@@ -122,7 +129,7 @@ TEST_F(Activation, EachClientGetsAProcessOfItsOwnThatServesOnlyIt)
     const QString ib = second.service();
     EXPECT_NE(ib, ia);
     EXPECT_NE(Pid(ib), Pid(ia));
-    EXPECT_EQ(log.Owners(), (std::vector<QString>{ia, ib}));
+    EXPECT_EQ(m_log.Owners(), (std::vector<QString>{ia, ib}));
 
     // Neither another QtDBus client nor the stock tool reaches a's instance.
     EXPECT_EQ(third.Get(ia, QStringLiteral("hWnd")).errorName(),
@@ -141,7 +148,6 @@ TEST_F(Activation, EachClientGetsAProcessOfItsOwnThatServesOnlyIt)
 
 TEST_F(Activation, GdbusCreatesAnInstanceThatEndsWithIt)
 {
-    InstanceLog log(m_watcherBus);
     QString out;
     ASSERT_TRUE(Gdbus({QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"), kName,
                        QStringLiteral("--object-path"), QLatin1String(kAutomationPath)},
@@ -149,15 +155,17 @@ TEST_F(Activation, GdbusCreatesAnInstanceThatEndsWithIt)
         << out.toStdString();
     for (const char* member : {"Open(in  s path,", "Append(in  s text,", "readwrite i hWnd", "readwrite b bAutoScroll"})
         EXPECT_TRUE(out.contains(QLatin1String(member))) << member << "\n" << out.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !m_log.Owners().empty(); }));
+    const size_t before = m_log.Owners().size();
 
+    // gdbus introspects before it calls: one instance serves both.
     const QString path = Path("gdbus.log");
     ASSERT_TRUE(Gdbus(GdbusTo(kName, {QStringLiteral("--method"), QStringLiteral("Zabo.Server.Open"), path}), &out))
         << out.toStdString();
     EXPECT_EQ(out.trimmed(), QStringLiteral("(true,)"));
     EXPECT_TRUE(QFileInfo(path).isFile());
-    ASSERT_EQ(log.Owners().size(), 2u) << "each gdbus call is a client of its own";
-    for (const QString& instance : log.Owners())
-        EXPECT_TRUE(Ended(instance));
+    ASSERT_TRUE(WaitUntil([&] { return m_log.Owners().size() > before; }));
+    EXPECT_EQ(m_log.Owners().size(), before + 1);
 }
 
 TEST_F(Activation, DbusPythonDrivesAnInstanceAsTheGuideShows)
@@ -191,7 +199,6 @@ print('ok')
 
 TEST_F(Activation, ZaboTailShowsItsInputAndStaysUntilTheWindowCloses)
 {
-    InstanceLog log(m_watcherBus);
     QProcess tail;
     tail.setWorkingDirectory(m_dir.path());  // the name is the client's, not zabo's
     tail.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -201,8 +208,8 @@ TEST_F(Activation, ZaboTailShowsItsInputAndStaysUntilTheWindowCloses)
     tail.closeWriteChannel();
     const QString path = Path("f.log");
     ASSERT_TRUE(WaitUntil([&] { return FileBytes(path) == "a\r\nb\r\n"; })) << FileBytes(path).toStdString();
-    ASSERT_EQ(log.Owners().size(), 1u);
-    const QString instance = log.Owners()[0];
+    ASSERT_EQ(m_log.Owners().size(), 1u);
+    const QString instance = m_log.Owners()[0];
 
     // The input has ended; the window stays until the user closes it.
     EXPECT_TRUE(m_watcherBus.interface()->isServiceRegistered(instance).value());
@@ -215,14 +222,13 @@ TEST_F(Activation, ZaboTailShowsItsInputAndStaysUntilTheWindowCloses)
 
 TEST_F(Activation, ZaboTailFailsWhenTheWindowGoesBeforeTheInput)
 {
-    InstanceLog log(m_watcherBus);
     QProcess tail;
     tail.start(QStringLiteral(ZABO_TAIL_BINARY), {Path("g.log")});
     ASSERT_TRUE(tail.waitForStarted());
     tail.write("x\n");
     ASSERT_TRUE(WaitUntil([&] { return FileBytes(Path("g.log")) == "x\r\n"; }));
-    ASSERT_EQ(log.Owners().size(), 1u);
-    const QString instance = log.Owners()[0];
+    ASSERT_EQ(m_log.Owners().size(), 1u);
+    const QString instance = m_log.Owners()[0];
     ASSERT_EQ(::kill(static_cast<pid_t>(Pid(instance)), SIGTERM), 0);
     ASSERT_TRUE(Ended(instance));
     tail.write("y\n");

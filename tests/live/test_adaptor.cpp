@@ -63,6 +63,10 @@ TEST_F(Adaptor, TheFirstCallerIsTheOnlyClient)
     BusClient a(QStringLiteral("a")), b(QStringLiteral("b"));
     m_pDoc->m_hWndMain = 0x1234;
     EXPECT_EQ(a.Owner(kName), m_strServer);
+    // Looking at the interface binds nobody.
+    EXPECT_EQ(b.Call(kName, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(a.Owner(kName), m_strServer);
 
     EXPECT_EQ(Result(a.Get(kName, QStringLiteral("hWnd"))).toInt(), 0x1234);
     EXPECT_FALSE(a.HasOwner(kName)) << "the next activation must start a new process";
@@ -130,8 +134,6 @@ TEST_F(Adaptor, IntrospectionShowsExactlyTheInterface)
                            QStringLiteral("method Open"), QStringLiteral("method Open in s"),
                            QStringLiteral("method Open out b"), QStringLiteral("method Append"),
                            QStringLiteral("method Append in s"), QStringLiteral("method Append out b")}));
-    EXPECT_EQ(a.Call(m_strServer, QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")).type(),
-              QDBusMessage::ReplyMessage);
 }
 
 TEST_F(Adaptor, PropertiesReadAndWriteTheDocument)
@@ -246,9 +248,9 @@ TEST_F(Adaptor, AMessageBoxKeepsTheBusServedAndCallsInOrder)
     SetMessageSink([&](const std::string&, int) {
         readDuringBox = Result(a.Get(m_strServer, QStringLiteral("hWnd")));
         next = append(QStringLiteral("after\r\n"));
-        // Calls of one connection arrive in order: once the ping is back, the
-        // Append has reached the instance.
-        a.Call(m_strServer, QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        // Calls of one connection arrive in order: once this answer is back,
+        // the Append has reached the instance.
+        a.Call(m_strServer, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
         nextRanDuringBox = next->isFinished() || m_pDoc->m_nLines != 0;
         return IDOK;
     });
@@ -268,12 +270,28 @@ TEST_F(Adaptor, TheInstanceClosesWhenItsClientLeaves)
     QWidget main;
     main.show();
     AfxSetMainWnd(&main);
-    BusClient a(QStringLiteral("a")), b(QStringLiteral("b"));
+    BusClient creator(QStringLiteral("creator")), a(QStringLiteral("a"));
+    const QString introspectable = QStringLiteral("org.freedesktop.DBus.Introspectable");
+    ASSERT_EQ(creator.Call(kName, introspectable, QStringLiteral("Introspect")).type(), QDBusMessage::ReplyMessage);
     ASSERT_EQ(Result(a.Get(kName, QStringLiteral("hWnd"))).toInt(), 0);
-    b.Leave();  // someone else leaving changes nothing
-    a.Call(m_strServer, QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    creator.Leave();  // only the client counts once there is one
+    a.Call(m_strServer, introspectable, QStringLiteral("Introspect"));
     EXPECT_TRUE(main.isVisible());
     a.Leave();
+    EXPECT_TRUE(WaitUntil([&] { return !main.isVisible(); }));
+    AfxSetMainWnd(nullptr);
+}
+
+TEST_F(Adaptor, AnInstanceThatNobodyBindsClosesWithItsFirstCaller)
+{
+    QWidget main;
+    main.show();
+    AfxSetMainWnd(&main);
+    BusClient tool(QStringLiteral("tool"));
+    ASSERT_EQ(tool.Call(kName, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(tool.Owner(kName), m_strServer);
+    tool.Leave();
     EXPECT_TRUE(WaitUntil([&] { return !main.isVisible(); }));
     AfxSetMainWnd(nullptr);
 }
