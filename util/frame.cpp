@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -154,6 +155,7 @@ bool CFrameWnd::LoadFrame(int nIDResource, CCreateContext* pContext)
     ApplyCreateStruct(cs);
     if (OnCreate(pContext) == -1)
         return false;
+    QCoreApplication::instance()->installEventFilter(this);
     SetMessageText(AFX_IDS_IDLEMESSAGE);
     OnIdleUpdateCmdUI();
     return true;
@@ -494,6 +496,19 @@ bool CFrameWnd::event(QEvent* e)
         break;
     }
     return QMainWindow::event(e);
+}
+
+bool CFrameWnd::eventFilter(QObject* watched, QEvent* e)
+{
+    // An accelerator key belongs to its command even while the command is
+    // disabled: the toolkit would hand it to the view as a plain key press.
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        for (auto& [id, action] : m_actions)
+            if (!action->isEnabled() && action->shortcuts().contains(pressed))
+                return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void CFrameWnd::DockControlBar(CToolBar* bar)

@@ -125,6 +125,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     bool event(QEvent* e) override;
+    // Keys of disabled commands are swallowed before they reach the view.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildMenu(int nIDResource);

@@ -26,6 +26,7 @@ class CommandView : public CView {
 public:
     using CView::CView;
     void OnDraw(CDC*) override {}
+    void OnKeyDown(unsigned, unsigned, unsigned) override { ++m_nKeys; }
     bool OnCmdMsg(int nID, CCmdUI* pUI) override
     {
         if (nID != m_nCommand)
@@ -39,6 +40,7 @@ public:
     int m_nCommand = 0;
     bool m_bEnabled = false;
     int m_nDelivered = 0;
+    int m_nKeys = 0;
 };
 
 // A document that counts its loads.

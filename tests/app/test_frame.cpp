@@ -2,6 +2,7 @@
 // status-line prompts and tooltips, and exit all as the receiver sees it.
 #include <QAction>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -68,6 +69,19 @@ TEST_F(FrameTest, DisabledCommandIsNeverDelivered)
     // A command no target holds (undo, next pane) is disabled.
     EXPECT_FALSE(frame->GetCommandAction(ID_EDIT_UNDO)->isEnabled());
     EXPECT_FALSE(frame->OnCommand(ID_NEXT_PANE));
+}
+
+TEST_F(FrameTest, KeyOfADisabledCommandNeverReachesTheView)
+{
+    PlainFrame(ID_JUMP);
+    QWidget* client = View()->ClientWidget();
+    QKeyEvent jumpKey(QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier);
+    QCoreApplication::sendEvent(client, &jumpKey);
+    EXPECT_EQ(View()->m_nKeys, 0);
+    EXPECT_EQ(View()->m_nDelivered, 0);
+    QKeyEvent plainKey(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier);
+    QCoreApplication::sendEvent(client, &plainKey);
+    EXPECT_EQ(View()->m_nKeys, 1);
 }
 
 TEST_F(FrameTest, ViewComesFirstThenTheApplication)
