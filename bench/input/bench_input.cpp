@@ -32,7 +32,7 @@ namespace {
 constexpr int kRows = 50;
 constexpr int kPresses = 1000;
 constexpr int kCopyLines = 100000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 
 using Clock = std::chrono::steady_clock;
 
