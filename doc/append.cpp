@@ -49,6 +49,19 @@ bool CDoc::WriteAtEnd(const char* p, size_t n, int64_t end)
     return true;
 }
 
+bool CDoc::DropLinesPast(int64_t size)
+{
+    int lines = m_nLines;
+    while (lines > 0 && LineOffset(lines - 1) >= size)
+        --lines;
+    if (lines == m_nLines)
+        return false;
+    m_nLines = lines;
+    SetEntry(lines, size);
+    DropReadAhead();
+    return true;
+}
+
 int CDoc::IndexAppended(const char* text)
 {
     if (!m_pLineTop && !GrowIndex())
@@ -103,6 +116,10 @@ int CDoc::Append(const char* text)
         ErrorBox("fseek error (2)");
         return refuse();
     }
+    // Another program cut the file shorter (a log rotated by truncation):
+    // the lines that began past its end are gone, and the view starts over.
+    if (DropLinesPast(size))
+        UpdateAllViews(nullptr, 0, nullptr);
     // A last line without a line end gets one first, so that it stays the
     // line the index shows and the new lines start on lines of their own.
     if (n > 0 && !EndsInLineEnd(size) && !WriteAtEnd("\r\n", 2, size))

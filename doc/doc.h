@@ -85,6 +85,8 @@ private:
     int64_t SeekEnd();
     bool EndsInLineEnd(int64_t size);
     bool WriteAtEnd(const char* p, size_t n, int64_t end);
+    // Forgets the lines that start at or past size; whether there were any.
+    bool DropLinesPast(int64_t size);
 
     bool m_bWritable = false;     // m_fp was opened for writing as well
     bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR

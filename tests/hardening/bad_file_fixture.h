@@ -1,0 +1,248 @@
+// A real document in a real view inside a main window with a status bar,
+// offscreen, and what every bad-file case does with it: paint, move to the
+// end, search both ways, copy everything and append, with the expected
+// outcome computed from the lines the document itself serves.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMimeData>
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "doc/doc.h"
+#include "search/finddlg.h"
+#include "util/message_recorder.h"
+#include "util/messages.h"
+#include "util/profile.h"
+#include "util/statusbar.h"
+#include "view/gui_env.h"
+#include "view/vu.h"
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A test name from a case's readable name.
+inline constexpr auto ParamName = [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+};
+
+class BadFileTest : public ::testing::Test, public WithGuiApp {
+public:
+    struct Place {
+        int line, col;
+        bool operator==(const Place&) const = default;
+    };
+
+protected:
+    void SetUp() override
+    {
+        WriteProfileString(Settings::FaceName, kTestFace);
+        WriteProfileInt(Settings::PointSize, 100);
+        m_main = std::make_unique<QMainWindow>();
+        m_main->setStatusBar(new CStatusBar(m_main.get()));
+        AfxSetMainWnd(m_main.get());
+        m_view = new CVu(m_main.get());
+        m_main->setCentralWidget(m_view);
+        m_doc.AddView(m_view);
+        m_main->resize(480, 360);
+        m_main->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_doc.RemoveView(m_view);
+        m_main.reset();
+        AfxSetMainWnd(nullptr);
+    }
+
+    std::string Path(const std::string& name) const { return m_xdg.Path().toStdString() + "/" + name; }
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        const std::string path = Path(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Opens path as the framework does: the document, then the view's first update.
+    bool Open(const std::string& path)
+    {
+        if (!m_doc.OnOpenDocument(path.c_str()))
+            return false;
+        m_view->OnInitialUpdate();
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    std::vector<std::string> Lines()
+    {
+        std::vector<std::string> lines;
+        char buf[kLineBuffer];
+        for (int i = 0; i < m_doc.m_nLines; ++i) {
+            EXPECT_EQ(m_doc.ReadLine(buf, i), 1) << "line " << i;
+            lines.emplace_back(buf);
+        }
+        return lines;
+    }
+
+    void Paint()
+    {
+        const long before = m_view->m_nRowsDrawn;
+        m_view->Invalidate(false);
+        m_view->UpdateWindow();
+        if (m_doc.m_nLines > 0) {
+            EXPECT_GT(m_view->m_nRowsDrawn, before) << "a full paint drew no row";
+        }
+    }
+
+    Place Caret() const { return {m_view->m_nCaretLine, m_view->m_nCaretCol}; }
+    Place Anchor() const { return {m_view->m_nAnchorLine, m_view->m_nAnchorCol}; }
+
+    // Ctrl+End and Ctrl+Home: the caret on the empty position after the last line, then back.
+    void MoveToEndAndBack()
+    {
+        m_view->GotoBottom(0);
+        EXPECT_EQ(Caret(), (Place{m_doc.m_nLines, 0}));
+        EXPECT_GE(m_view->m_nTopLine, 0);
+        EXPECT_LE(m_view->m_nTopLine, m_doc.m_nLines);
+        m_view->GotoTop(0);
+        EXPECT_EQ(Caret(), (Place{0, 0}));
+    }
+
+    // Searches from the top forward (plain and pattern) and from the end
+    // backward, against where needle stands in the lines.
+    void SearchBothWays(const std::string& needle, const std::vector<std::string>& lines)
+    {
+        int first = -1, last = -1;
+        for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+            if (lines[i].find(needle) != std::string::npos) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        const int n = static_cast<int>(needle.size());
+        auto expectHit = [&](int line, size_t col, const char* how) {
+            SCOPED_TRACE(how);
+            if (line < 0)
+                return;
+            EXPECT_EQ(Anchor(), (Place{line, static_cast<int>(col)}));
+            EXPECT_EQ(Caret(), (Place{line, static_cast<int>(col) + n}));
+        };
+        m_view->GotoTop(0);
+        m_view->OnFindReplace(FR_FINDNEXT | FR_DOWN, needle.c_str(), 0);
+        expectHit(first, first < 0 ? 0 : lines[first].find(needle), "plain forward");
+        if (first < 0) {
+            EXPECT_EQ(Caret(), (Place{0, 0}));
+        }
+
+        // Of several matches in a line the pattern search finds the rightmost.
+        m_view->GotoTop(0);
+        m_view->OnFindReplace(FR_FINDNEXT | FR_DOWN, needle.c_str(), 1);
+        expectHit(first, first < 0 ? 0 : lines[first].rfind(needle), "pattern forward");
+
+        m_view->GotoBottom(0);
+        m_view->OnFindReplace(FR_FINDNEXT, needle.c_str(), 0);
+        expectHit(last, last < 0 ? 0 : lines[last].rfind(needle), "plain backward");
+        if (last < 0) {
+            EXPECT_EQ(Caret(), (Place{m_doc.m_nLines, 0}));
+        }
+    }
+
+    // Selects from the top to the end and copies: every line with CR LF.
+    void CopyAll(const std::vector<std::string>& lines)
+    {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("before"));
+        m_view->GotoTop(0);
+        m_view->GotoBottom(1);
+        m_view->OnEditCopy();
+        std::string want;
+        for (const std::string& line : lines)
+            want += line + "\r\n";
+        if (want.empty()) {
+            EXPECT_EQ(clipboard->text(), QStringLiteral("before")) << "an empty selection copied";
+            return;
+        }
+        const QMimeData* data = clipboard->mimeData();
+        ASSERT_NE(data, nullptr);
+        const QByteArray raw = data->data(QStringLiteral("text/plain;charset=Shift_JIS"));
+        EXPECT_EQ(raw.size(), static_cast<qsizetype>(want.size()));
+        EXPECT_TRUE(raw.toStdString() == want) << "the copy differs from the lines shown";
+        m_view->GotoTop(0);
+    }
+
+    // Every operation on the open document, none of which may report anything.
+    void ExerciseAll(const std::string& needle)
+    {
+        const size_t boxes = m_messages.boxes.size();
+        Paint();
+        MoveToEndAndBack();
+        const std::vector<std::string> lines = Lines();
+        SearchBothWays(needle, lines);
+        CopyAll(lines);
+        Paint();
+        EXPECT_EQ(m_messages.boxes.size(), boxes) << (m_messages.boxes.empty() ? "" : m_messages.boxes.back().text);
+    }
+
+    // Entries increase from 0 and the end entry is the file's length.
+    void ExpectIndexMatchesFile(const std::string& path)
+    {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        for (int i = 0; i < m_doc.m_nLines; ++i)
+            ASSERT_LT(m_doc.LineOffset(i), m_doc.LineOffset(i + 1)) << "line " << i;
+        EXPECT_EQ(m_doc.LineOffset(m_doc.m_nLines), static_cast<int64_t>(st.st_size));
+    }
+
+    // Appends a line: the file keeps its bytes (a missing last line end
+    // added), gains the line once, and the view shows it as the last line.
+    void AppendAndCheck(const std::string& path)
+    {
+        const std::string before = ReadWholeFile(path);
+        const int lines = m_doc.m_nLines;
+        ASSERT_EQ(m_doc.Append("appended line\r\n"), 1);
+        const std::string after = ReadWholeFile(path);
+        ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the append changed what was there";
+        std::string added = after.substr(before.size());
+        if (added.size() == std::string("\r\nappended line\r\n").size())
+            added = added.substr(2);
+        EXPECT_EQ(added, "appended line\r\n");
+        EXPECT_EQ(m_doc.m_nLines, lines + 1);
+        char buf[kLineBuffer];
+        ASSERT_EQ(m_doc.ReadLine(buf, m_doc.m_nLines - 1), 1);
+        EXPECT_STREQ(buf, "appended line");
+        ExpectIndexMatchesFile(path);
+        Paint();
+    }
+
+    ScopedXdg m_xdg;
+    MessageRecorder m_messages;
+    std::unique_ptr<QMainWindow> m_main;
+    CVu* m_view = nullptr;
+    CDoc m_doc;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const BadFileTest::Place& p)
+{
+    return os << "(" << p.line << "," << p.col << ")";
+}

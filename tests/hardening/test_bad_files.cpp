@@ -1,0 +1,217 @@
+// Files that are no ordinary text: every case opens, paints, moves to the
+// end, searches both ways, copies everything and appends without a crash, a
+// hang, a changed file or a message; what cannot be opened is refused with a
+// message that names it, and the file shown before stays.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "hardening/bad_file_fixture.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+std::string Repeat(const std::string& piece, int times)
+{
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+struct BadFile {
+    const char* name;
+    std::string bytes;
+    int lines;           // as the document shows them
+    std::string needle;  // searched for both ways
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
+// 100 000 lines of one byte with a different one at line 54321.
+std::string OneByteLines()
+{
+    std::string s = Repeat("x\r\n", 100000);
+    s[54321 * 3] = 'y';
+    return s;
+}
+
+const BadFile kFiles[] = {
+    {"empty", "", 0, "x"},
+    {"single byte", "x", 1, "x"},
+    {"zero bytes in lines", "a\0b\r\n\0\0\r\nb\0"s, 3, "b"},
+    {"line of 1 MB", std::string(1 << 20, 'a') + "needle\r\nafter\r\n", 130, "needle"},
+    {"100000 lines of one byte", OneByteLines(), 100000, "y"},
+    {"LF only", "one\ntwo\n\nthree one\n", 4, "one"},
+    {"CR only", "one\rtwo\r\rthree one", 4, "one"},
+    {"mixed line ends", "a\r\nb\nc\rd\r\n\ne", 5, "d"},
+    {"lone CR before the end", "abc\r\ndef\r", 2, "ef"},
+    {"invalid and truncated Shift_JIS",
+     "\x81\r\n\xFD\xFE\xFF\xA0\r\n\x81 mark\r\n\x81\x7F mark\r\n\x82\xA0\x82\r\nmark \x82", 6, "mark"},
+};
+
+class BadFiles : public BadFileTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadFiles, EveryOperationWorksAndTheFileKeepsItsBytes)
+{
+    const BadFile& c = GetParam();
+    const std::string path = Write("bad.txt", c.bytes);
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(m_doc.m_nLines, c.lines);
+    ExerciseAll(c.needle);
+    EXPECT_TRUE(ReadWholeFile(path) == c.bytes) << "reading changed the file";
+    AppendAndCheck(path);
+    ExerciseAll(c.needle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::ValuesIn(kFiles), ParamName);
+
+// Paths that cannot be shown: refused with a message naming the path; the
+// file shown before stays, readable and writable.
+TEST_F(BadFileTest, PathsThatAreNoReadableFileAreRefusedAndTheShownFileStays)
+{
+    const std::string kept = Write("kept.txt", "kept line\r\n");
+    ASSERT_TRUE(Open(kept));
+    ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(Path("loop-b").c_str(), Path("loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("loop-a").c_str(), Path("loop-b").c_str()), 0);
+    std::vector<std::string> bad = {Path("folder"), Path("fifo"), Path("loop-a"), Path("missing")};
+    const std::string secret = Write("secret.txt", "secret\r\n");
+    ASSERT_EQ(::chmod(secret.c_str(), 0), 0);
+    if (geteuid() != 0)
+        bad.push_back(secret);
+    else
+        std::printf("[   NOTE   ] running as root: a file without read permission still reads; not checked\n");
+
+    for (const std::string& path : bad) {
+        SCOPED_TRACE(path);
+        m_messages.boxes.clear();
+        EXPECT_FALSE(m_doc.OnOpenDocument(path.c_str()));
+        ASSERT_EQ(m_messages.boxes.size(), 1u);
+        EXPECT_NE(m_messages.boxes[0].text.find(path), std::string::npos) << m_messages.boxes[0].text;
+        EXPECT_EQ(m_messages.boxes[0].type, MB_ICONHAND);
+        m_messages.boxes.clear();
+        EXPECT_EQ(m_doc.GetPathName(), kept);
+        EXPECT_EQ(Lines(), std::vector<std::string>{"kept line"});
+        ExerciseAll("kept");
+    }
+    AppendAndCheck(kept);
+}
+
+// A read-only file: everything but appending works; an append is refused
+// with a message and changes nothing. As root only a read-only mount stops
+// writes.
+class ReadOnlyFile : public BadFileTest {
+protected:
+    void SetUp() override
+    {
+        BadFileTest::SetUp();
+        m_dir = Path("ro");
+        ASSERT_EQ(::mkdir(m_dir.c_str(), 0700), 0);
+        m_path = m_dir + "/log.txt";
+        if (geteuid() != 0) {
+            std::ofstream(m_path, std::ios::binary) << kText;
+            ASSERT_EQ(::chmod(m_path.c_str(), 0444), 0);
+            return;
+        }
+        if (::mount("tmpfs", m_dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "running as root without a mount of our own (" << std::strerror(errno)
+                         << "): a read-only file cannot be made";
+        m_mounted = true;
+        std::ofstream(m_path, std::ios::binary) << kText;
+        ASSERT_EQ(::mount(nullptr, m_dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    }
+    void TearDown() override
+    {
+        if (m_mounted)
+            ::umount2(m_dir.c_str(), MNT_DETACH);
+        BadFileTest::TearDown();
+    }
+    static constexpr const char* kText = "first\r\nsecond first\r\n";
+    std::string m_dir, m_path;
+    bool m_mounted = false;
+};
+
+TEST_F(ReadOnlyFile, IsShownAndSearchedButNotAppendedTo)
+{
+    ASSERT_TRUE(Open(m_path));
+    ExerciseAll("first");
+    EXPECT_EQ(m_doc.Append("more\r\n"), 0);
+    ASSERT_EQ(m_messages.boxes.size(), 1u);
+    EXPECT_EQ(m_messages.boxes[0].text, "can't open " + m_path);
+    EXPECT_EQ(ReadWholeFile(m_path), kText);
+    EXPECT_EQ(m_doc.m_nLines, 2);
+    EXPECT_EQ(m_doc.m_nAppend, 0);
+    m_messages.boxes.clear();
+    ExerciseAll("first");
+}
+
+// The file changes under the open document after its first paint.
+struct Change {
+    const char* name;
+    void (*apply)(const std::string& path, const std::string& dir);
+    // What the path holds afterwards (null: nothing), which an append must not touch.
+    const char* leftAtPath;
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
+const Change kChanges[] = {
+    {"truncated", [](const std::string& p, const std::string&) { ASSERT_EQ(::truncate(p.c_str(), 19), 0); },
+     nullptr},
+    {"truncated to nothing", [](const std::string& p, const std::string&) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); },
+     nullptr},
+    {"replaced",
+     [](const std::string& p, const std::string& dir) {
+         const std::string fresh = dir + "/fresh.txt";
+         std::ofstream(fresh, std::ios::binary) << "new file\r\n";
+         ASSERT_EQ(::rename(fresh.c_str(), p.c_str()), 0);
+     },
+     "new file\r\n"},
+    {"deleted", [](const std::string& p, const std::string&) { ASSERT_EQ(::unlink(p.c_str()), 0); }, nullptr},
+};
+
+class ChangedWhileOpen : public BadFileTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(ChangedWhileOpen, ReadsStayWithinTheFileAndAppendsKeepItWhole)
+{
+    const Change& c = GetParam();
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    const std::string path = Write("live.txt", text);
+    ASSERT_TRUE(Open(path));
+    Paint();
+    c.apply(path, m_xdg.Path().toStdString());
+    ExerciseAll("line 1");
+
+    ASSERT_EQ(m_doc.Append("appended line\r\n"), 1);
+    EXPECT_TRUE(m_messages.boxes.empty());
+    char buf[kLineBuffer];
+    ASSERT_EQ(m_doc.ReadLine(buf, m_doc.m_nLines - 1), 1);
+    EXPECT_STREQ(buf, "appended line");
+    for (int i = 0; i < m_doc.m_nLines; ++i)
+        ASSERT_LT(m_doc.LineOffset(i), m_doc.LineOffset(i + 1)) << "line " << i;
+    struct stat st {};
+    if (c.leftAtPath) {
+        EXPECT_EQ(ReadWholeFile(path), c.leftAtPath) << "the append went into the file now at the path";
+    } else if (::stat(path.c_str(), &st) == 0) {
+        const std::string now = ReadWholeFile(path);
+        EXPECT_EQ(m_doc.LineOffset(m_doc.m_nLines), static_cast<int64_t>(now.size()));
+        ASSERT_GE(now.size(), 15u);
+        EXPECT_EQ(now.substr(now.size() - 15), "appended line\r\n");
+    } else {
+        EXPECT_EQ(errno, ENOENT) << "a deleted file came back";
+    }
+    ExerciseAll("appended");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedWhileOpen, ::testing::ValuesIn(kChanges), ParamName);
+
+}  // namespace
