@@ -254,6 +254,26 @@ TEST_F(VuSearchTest, ReportsProgressEveryThousandLinesAndStopsOnAbort)
     }
 }
 
+// Another file opened at a progress point ends the search: it does not go on
+// in the new document.
+TEST_F(VuSearchTest, OpeningAnotherFileEndsTheSearch)
+{
+    const std::string other = m_xdg.Path().toStdString() + "/other.txt";
+    FILE* f = std::fopen(other.c_str(), "wb");
+    ASSERT_TRUE(f);
+    for (int i = 0; i < 6000; ++i)
+        std::fprintf(f, "other %d%s\r\n", i, i == 2500 ? " MARK" : "");
+    std::fclose(f);
+    Open(Numbered(6000));
+    AtProgress("1000", [this, other] { m_doc.OnOpenDocument(other.c_str()); });
+    Plain("MARK");
+    EXPECT_EQ(m_doc.m_nLines, 6000);
+    EXPECT_EQ(m_nBeeps, 1);
+    EXPECT_EQ(GetSelection(), (Selection{0, 0, 0, 0}));
+    EXPECT_EQ(Pane0(), "2000");
+    EXPECT_EQ(m_view->m_bSearching, 0);
+}
+
 // A search started at a progress point runs to its end first; the outer one
 // then goes on with the new search text and can still be stopped.
 TEST_F(VuSearchTest, NestedSearchRunsToItsEndAndTheOuterGoesOn)
