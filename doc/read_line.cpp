@@ -104,9 +104,10 @@ int CDoc::ReadRawLine(char* out, int line)
         n = PieceLength(p, kMaxLineText);
     std::memcpy(out, p, n);
     out[n] = 0;
-    for (char* z = static_cast<char*>(std::memchr(out, 0, n)); z;
-         z = static_cast<char*>(std::memchr(z + 1, 0, out + n - z - 1)))
-        *z = kZeroSubstitute;
+    // One scan finds the first zero; from there a plain pass, since a run of
+    // zeros (a sparse file) would cost a call per byte.
+    if (char* z = static_cast<char*>(std::memchr(out, 0, n)))
+        std::replace(z, out + n, '\0', kZeroSubstitute);
     return 1;
 }
 

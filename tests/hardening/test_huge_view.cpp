@@ -1,0 +1,64 @@
+// A sparse file of more than 4 GiB in the view: painting at both ends,
+// searching across the 4 GiB mark both ways, copying across it and appending.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "hardening/bad_file_fixture.h"
+
+namespace {
+
+constexpr int64_t kGiB = int64_t(1) << 30;
+
+TEST_F(BadFileTest, FileOverFourGiBWorksAtBothEnds)
+{
+    // "first" CR LF, zeros (lines of 8190 bytes) up to an LF just past 4 GiB,
+    // then "needle here" and "last".
+    const int64_t lf = 4 * kGiB + 30000;
+    const std::string path = Path("huge.txt");
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    auto put = [fd](int64_t at, const std::string& s) {
+        ASSERT_EQ(::pwrite(fd, s.data(), s.size(), at), static_cast<ssize_t>(s.size()));
+    };
+    put(0, "first\r\n");
+    put(lf, "\nneedle here\r\nlast\r\n");
+    ::close(fd);
+
+    ASSERT_TRUE(Open(path));
+    const int pieces = static_cast<int>((lf - 7 + kMaxLineText - 1) / kMaxLineText);
+    const int needleLine = 1 + pieces;
+    ASSERT_EQ(m_doc.m_nLines, needleLine + 2);
+    Paint();
+    MoveToEndAndBack();
+    m_view->GotoBottom(0);
+    Paint();
+
+    m_view->GotoTop(0);
+    m_view->OnFindReplace(FR_FINDNEXT | FR_DOWN, "needle", 0);
+    EXPECT_EQ(Anchor(), (Place{needleLine, 0}));
+    EXPECT_EQ(Caret(), (Place{needleLine, 6}));
+    m_view->GotoBottom(0);
+    m_view->OnFindReplace(FR_FINDNEXT, "first", 0);
+    EXPECT_EQ(Anchor(), (Place{0, 0}));
+    EXPECT_EQ(Caret(), (Place{0, 5}));
+
+    // From the last zeros before the line end to the middle of the needle's line.
+    m_view->m_nAnchorLine = needleLine - 1;
+    m_view->m_nAnchorCol = 2;
+    m_view->m_nCaretLine = needleLine;
+    m_view->m_nCaretCol = 6;
+    m_view->OnEditCopy();
+    const std::string lastZeros((lf - 7) - int64_t(pieces - 1) * kMaxLineText, '\xFF');
+    const QByteArray raw = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain;charset=Shift_JIS"));
+    EXPECT_TRUE(raw.toStdString() == lastZeros.substr(2) + "\r\nneedle");
+
+    ASSERT_EQ(m_doc.Append("appended\r\n"), 1);
+    char buf[kLineBuffer];
+    ASSERT_EQ(m_doc.ReadLine(buf, m_doc.m_nLines - 1), 1);
+    EXPECT_STREQ(buf, "appended");
+    ExpectIndexMatchesFile(path);
+    Paint();
+    EXPECT_TRUE(m_messages.boxes.empty()) << m_messages.boxes.front().text;
+}
+
+}  // namespace
