@@ -106,11 +106,11 @@ QString QuoteExecArgument(const QString& arg)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-// The document on the bus. Calls run one at a time from the event loop, in
-// the order they came, never inside the bus dispatch: a message box that a
-// call raises runs its own loop, and calls arriving meanwhile wait their turn
-// while the bus connection keeps being served. Each reply goes out when its
-// call has finished.
+// The document on the bus. Calls run one at a time, in the order they came:
+// a message box that a call raises runs its own loop, and calls arriving
+// meanwhile wait their turn while the bus connection keeps being served. Each
+// reply goes out when its call has finished. (Calls reach us as posted
+// events, outside the bus library's locks, so a nested loop here is safe.)
 class CAutomation : public QDBusVirtualObject {
     Q_OBJECT
 public:
@@ -223,8 +223,7 @@ bool CAutomation::handleMessage(const QDBusMessage& msg, const QDBusConnection& 
         return true;
     }
     m_queue.push_back(msg);
-    if (m_queue.size() == 1)
-        QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+    Drain();
     return true;
 }
 

@@ -1,14 +1,16 @@
 // Live-log figures through the automation interface, with zabo's window
 // shown (under Xvfb when there is one, else offscreen):
-// - appends per second from one client, one line per call, waiting for each
-//   reply, with auto-scroll on and off;
-// - zabo-tail carrying a 100 MB stream into its file, next to cat writing the
-//   same stream to a file.
+// - calls per second from one client: reads of hWnd (the bus and the
+//   instance's loop alone), and appends of one line each with auto-scroll off
+//   and on, waiting for each answer and with 32 calls on their way;
+// - zabo-tail carrying a 100 MB stream into its file, with the AutoScroll
+//   setting on (the default) and off, next to cat writing the same stream.
 // It runs itself on a session bus and settings of its own.
 //   bench_live [APPENDS] [MEGABYTES]   (default 20000 appends, 100 MB)
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,12 +23,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 
 #include "doc/automation.h"
+#include "util/profile.h"
 
 namespace {
 
 constexpr char kInner[] = "ZABO_BENCH_LIVE_INNER";
+constexpr size_t kAhead = 32;
 
 [[noreturn]] void Die(const QString& text)
 {
@@ -38,6 +43,7 @@ constexpr char kInner[] = "ZABO_BENCH_LIVE_INNER";
 int RunOnPrivateBus(const QStringList& args)
 {
     QTemporaryDir home;
+    home.setAutoRemove(false);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(kInner), QStringLiteral("1"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
@@ -63,6 +69,9 @@ int RunOnPrivateBus(const QStringList& args)
     inner.start(command.takeFirst(), command);
     if (!inner.waitForStarted() || !inner.waitForFinished(-1))
         Die(QStringLiteral("cannot run %1").arg(command.join(QLatin1Char(' '))));
+    // Instances that lost the bus with it may still be writing their settings.
+    for (int i = 0; i < 20 && !QDir(home.path()).removeRecursively(); ++i)
+        QThread::msleep(100);
     return inner.exitStatus() == QProcess::NormalExit ? inner.exitCode() : 1;
 }
 
@@ -77,25 +86,54 @@ QDBusMessage Call(const QString& service, const QString& iface, const QString& m
     return reply;
 }
 
-double AppendsPerSecond(const QString& instance, bool autoScroll, int count)
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+double ReadsPerSecond(const QString& instance, int count)
 {
-    Call(instance, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i)
+        Call(instance, kProperties, QStringLiteral("Get"), {QLatin1String(kAutomationInterface), QStringLiteral("hWnd")});
+    return count / (timer.nsecsElapsed() / 1e9);
+}
+
+bool Appended(const QDBusMessage& reply)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        Die(QStringLiteral("Append: %1").arg(reply.errorMessage()));
+    return reply.arguments().value(0).toBool();
+}
+
+// One line per call; with inFlight > 1 the client sends on without waiting
+// for that many answers.
+double AppendsPerSecond(const QString& instance, bool autoScroll, int count, size_t inFlight = 1)
+{
+    Call(instance, kProperties, QStringLiteral("Set"),
          {QLatin1String(kAutomationInterface), QStringLiteral("bAutoScroll"),
           QVariant::fromValue(QDBusVariant(autoScroll))});
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    std::deque<QDBusPendingCall> calls;
+    auto settle = [&](size_t keep) {
+        for (; calls.size() > keep; calls.pop_front()) {
+            calls.front().waitForFinished();
+            if (!Appended(calls.front().reply()))
+                Die(QStringLiteral("Append refused"));
+        }
+    };
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {
-        const QString line =
-            QStringLiteral("2026-12-05 12:00:00.%1 INFO  [worker-%2] request %3 accepted\r\n")
-                .arg(i % 1000, 3, 10, QLatin1Char('0'))
-                .arg(i % 64, 2, 10, QLatin1Char('0'))
-                .arg(i);
-        if (!Call(instance, QLatin1String(kAutomationInterface), QStringLiteral("Append"), {line})
-                 .arguments()
-                 .value(0)
-                 .toBool())
-            Die(QStringLiteral("Append refused"));
+        QDBusMessage msg = QDBusMessage::createMethodCall(instance, QLatin1String(kAutomationPath),
+                                                          QLatin1String(kAutomationInterface),
+                                                          QStringLiteral("Append"));
+        msg << QStringLiteral("2026-12-05 12:00:00.%1 INFO  [worker-%2] request %3 accepted\r\n")
+                   .arg(i % 1000, 3, 10, QLatin1Char('0'))
+                   .arg(i % 64, 2, 10, QLatin1Char('0'))
+                   .arg(i);
+        calls.push_back(bus.asyncCall(msg, 120000));
+        settle(inFlight - 1);
     }
+    settle(0);
     return count / (timer.nsecsElapsed() / 1e9);
 }
 
@@ -184,18 +222,34 @@ int main(int argc, char** argv)
     const QString instance = opened.service();
     // One pass to settle the window and the caches.
     AppendsPerSecond(instance, true, appends / 10);
-    const double on = AppendsPerSecond(instance, true, appends);
+    const double reads = ReadsPerSecond(instance, appends);
     const double off = AppendsPerSecond(instance, false, appends);
-    std::printf("appends per second, one line per call, auto-scroll on:  %8.0f  (target >= 5000)\n", on);
-    std::printf("appends per second, one line per call, auto-scroll off: %8.0f\n", off);
+    const double offAhead = AppendsPerSecond(instance, false, appends, kAhead);
+    const double onAhead = AppendsPerSecond(instance, true, appends, kAhead);
+    const double on = AppendsPerSecond(instance, true, appends);
+    std::printf("calls per second, one client, read of hWnd, waiting for each answer: %8.0f\n", reads);
+    std::printf("appends per second, one line per call, waiting for each answer:\n");
+    std::printf("  auto-scroll off: %8.0f\n", off);
+    std::printf("  auto-scroll on:  %8.0f  (target >= 5000)\n", on);
+    std::printf("appends per second, one line per call, %zu calls on their way:\n", kAhead);
+    std::printf("  auto-scroll off: %8.0f\n", offAhead);
+    std::printf("  auto-scroll on:  %8.0f\n", onAhead);
     std::fflush(stdout);
 
     const QString in = tmp.filePath(QStringLiteral("stream.txt"));
     const qint64 expected = WriteStream(in, megabytes << 20);
     TimeCat(in, tmp.filePath(QStringLiteral("warm.txt")));  // the stream in the page cache
     const double cat = TimeCat(in, tmp.filePath(QStringLiteral("cat.txt")));
-    const double tail = TimeTail(in, tmp.filePath(QStringLiteral("tail.log")), expected);
-    std::printf("%lld MB stream: cat %.3f s, zabo-tail %.3f s (%.0f MB/s), ratio %.1f  (target <= 3)\n",
-                static_cast<long long>(megabytes), cat, tail, megabytes / tail, tail / cat);
+    std::printf("%lld MB stream into a file: cat %.3f s\n", static_cast<long long>(megabytes), cat);
+    for (bool autoScroll : {true, false}) {
+        // The user's setting, which every new instance reads.
+        WriteProfileInt(Settings::AutoScroll, autoScroll);
+        const QString name = autoScroll ? QStringLiteral("tail-on.log") : QStringLiteral("tail-off.log");
+        const double tail = TimeTail(in, tmp.filePath(name), expected);
+        std::printf("%lld MB stream, zabo-tail, auto-scroll %-3s: %.3f s (%.1f MB/s), %.1f x cat  (target <= 3)\n",
+                    static_cast<long long>(megabytes), autoScroll ? "on" : "off", tail, megabytes / tail,
+                    tail / cat);
+        std::fflush(stdout);
+    }
     return 0;
 }
