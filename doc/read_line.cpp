@@ -92,8 +92,10 @@ int CDoc::ReadRawLine(char* out, int line)
     const char* p = Fetch(start, want, &n);
     if (!p)
         return 0;
-    // The line end goes; a CR counts as one only before the LF, or in a CR file.
-    if (n > 0 && p[n - 1] == '\n') {
+    // The line end goes; a CR counts as one only before the LF, or in a CR
+    // file. There a lone LF is text, which may end a piece of a long line;
+    // only the CR LF of an appended line ends in one.
+    if (n > 0 && p[n - 1] == '\n' && (!m_bCrLineEnds || (n > 1 && p[n - 2] == '\r'))) {
         --n;
         if (n > 0 && p[n - 1] == '\r')
             --n;

@@ -71,6 +71,18 @@ TEST_P(BadFiles, EveryOperationWorksAndTheFileKeepsItsBytes)
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::ValuesIn(kFiles), ParamName);
 
+// A file whose first megabyte ends lines with CR alone, then a long line
+// with a lone LF where it is cut into pieces: the LF is text and stays.
+TEST_F(BadFileTest, CrFileKeepsTheLfThatEndsAPiece)
+{
+    const std::string piece = std::string(kMaxLineText - 1, 'a') + "\n";
+    ASSERT_TRUE(Open(Write("cr.txt", Repeat(std::string(1023, 'c') + "\r", 1024) + piece + "bb\r")));
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 1026u);
+    EXPECT_TRUE(lines[1024] == piece);
+    EXPECT_EQ(lines[1025], "bb");
+}
+
 // Paths that cannot be shown: refused with a message naming the path; the
 // file shown before stays, readable and writable.
 TEST_F(BadFileTest, PathsThatAreNoReadableFileAreRefusedAndTheShownFileStays)
