@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,6 +32,28 @@ constexpr int kNoTimeout = std::numeric_limits<int>::max();
 // Appends on their way at once, so that reading, the bus and zabo overlap.
 constexpr size_t kInFlight = 16;
 constexpr size_t kReadBlock = 1 << 20;
+
+// The first Ctrl+C ends the input, as its end would (the window stays); the
+// handler then goes, so that a second one ends zabo-tail and the window.
+int g_interrupt[2] = {-1, -1};
+
+void OnInterrupt(int)
+{
+    const char byte = 1;
+    ssize_t written = ::write(g_interrupt[1], &byte, 1);
+    (void)written;
+}
+
+void CatchFirstInterrupt()
+{
+    if (::pipe2(g_interrupt, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND | SA_RESTART;
+    ::sigaction(SIGINT, &sa, nullptr);
+}
 
 void Fail(const QString& text)
 {
@@ -93,6 +118,8 @@ public:
 
 private:
     void OnReadable();
+    void EndOfInput();
+    void SendPieces();
     void Send(const QString& piece);
     void OnReply(QDBusPendingCallWatcher* call);
     void OnInstanceGone();
@@ -102,6 +129,7 @@ private:
     QString m_strInstance;
     QDBusServiceWatcher m_watcher;
     QSocketNotifier m_input;
+    QSocketNotifier m_interrupt;
     QEventLoop m_loop;
     CTailPieces m_pieces;
     std::vector<char> m_buf = std::vector<char>(kReadBlock);
@@ -115,10 +143,17 @@ CTail::CTail(QDBusConnection& bus, const QString& instance)
     : m_bus(bus),
       m_strInstance(instance),
       m_watcher(instance, bus, QDBusServiceWatcher::WatchForUnregistration),
-      m_input(STDIN_FILENO, QSocketNotifier::Read)
+      m_input(STDIN_FILENO, QSocketNotifier::Read),
+      m_interrupt(g_interrupt[0], QSocketNotifier::Read)
 {
     connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &CTail::OnInstanceGone);
     connect(&m_input, &QSocketNotifier::activated, this, &CTail::OnReadable);
+    connect(&m_interrupt, &QSocketNotifier::activated, this, [this] {
+        char byte;
+        while (::read(g_interrupt[0], &byte, 1) == 1) {
+        }
+        EndOfInput();
+    });
 }
 
 bool CTail::Run()
@@ -142,12 +177,25 @@ void CTail::OnReadable()
         return;
     }
     if (n == 0) {
-        m_bEof = true;
-        m_input.setEnabled(false);
-        m_pieces.Finish();
-    } else {
-        m_pieces.Feed(m_buf.data(), static_cast<size_t>(n));
+        EndOfInput();
+        return;
     }
+    m_pieces.Feed(m_buf.data(), static_cast<size_t>(n));
+    SendPieces();
+}
+
+void CTail::EndOfInput()
+{
+    if (m_bEof)
+        return;
+    m_bEof = true;
+    m_input.setEnabled(false);
+    m_pieces.Finish();
+    SendPieces();
+}
+
+void CTail::SendPieces()
+{
     while (m_pieces.HasPiece())
         Send(m_pieces.TakePiece());
     if (m_bEof && m_nInFlight == 0)
@@ -207,7 +255,8 @@ int main(int argc, char** argv)
     if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
         std::printf("Usage: zabo-tail FILE\n"
                     "Shows standard input live in a new zabo window, which writes it to FILE.\n"
-                    "When the input ends the window stays; zabo-tail exits once it is closed.\n");
+                    "When the input ends the window stays; zabo-tail exits once it is closed.\n"
+                    "Ctrl+C ends the input; a second Ctrl+C closes the window as well.\n");
         return 0;
     }
     if (args.size() != 1 || args[0].isEmpty()) {
@@ -230,8 +279,10 @@ int main(int argc, char** argv)
     if (instance.isEmpty())
         return 1;
 
+    CatchFirstInterrupt();
     if (!CTail(bus, instance).Run())
         return 1;
+    std::signal(SIGINT, SIG_DFL);
     // Leaving the bus would close the window: stay until the user has closed it.
     QDBusServiceWatcher watcher(instance, bus, QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &app,

@@ -208,7 +208,7 @@ TEST_F(Activation, ZaboTailShowsItsInputAndStaysUntilTheWindowCloses)
     tail.closeWriteChannel();
     const QString path = Path("f.log");
     ASSERT_TRUE(WaitUntil([&] { return FileBytes(path) == "a\r\nb\r\n"; })) << FileBytes(path).toStdString();
-    ASSERT_EQ(m_log.Owners().size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return m_log.Owners().size() == 1; }));
     const QString instance = m_log.Owners()[0];
 
     // The input has ended; the window stays until the user closes it.
@@ -227,7 +227,7 @@ TEST_F(Activation, ZaboTailFailsWhenTheWindowGoesBeforeTheInput)
     ASSERT_TRUE(tail.waitForStarted());
     tail.write("x\n");
     ASSERT_TRUE(WaitUntil([&] { return FileBytes(Path("g.log")) == "x\r\n"; }));
-    ASSERT_EQ(m_log.Owners().size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return m_log.Owners().size() == 1; }));
     const QString instance = m_log.Owners()[0];
     ASSERT_EQ(::kill(static_cast<pid_t>(Pid(instance)), SIGTERM), 0);
     ASSERT_TRUE(Ended(instance));
@@ -235,6 +235,24 @@ TEST_F(Activation, ZaboTailFailsWhenTheWindowGoesBeforeTheInput)
     ASSERT_TRUE(tail.waitForFinished(60000));
     EXPECT_EQ(tail.exitCode(), 1);
     EXPECT_TRUE(QString::fromLocal8Bit(tail.readAllStandardError()).contains(QLatin1String("has gone")));
+}
+
+TEST_F(Activation, ZaboTailTakesCtrlCAsTheEndOfItsInput)
+{
+    QProcess tail;
+    tail.start(QStringLiteral(ZABO_TAIL_BINARY), {Path("c.log")});
+    ASSERT_TRUE(tail.waitForStarted());
+    tail.write("x\n");
+    ASSERT_TRUE(WaitUntil([&] { return FileBytes(Path("c.log")) == "x\r\n"; }));
+    ASSERT_EQ(::kill(static_cast<pid_t>(tail.processId()), SIGINT), 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_log.Owners().size() == 1; }));
+    // Still there, and done with its input: the window closing ends it well.
+    ASSERT_TRUE(m_watcherBus.interface()->isServiceRegistered(m_log.Owners()[0]).value());
+    ASSERT_EQ(::kill(static_cast<pid_t>(Pid(m_log.Owners()[0])), SIGTERM), 0);
+    ASSERT_TRUE(tail.waitForFinished(60000));
+    EXPECT_EQ(tail.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tail.exitCode(), 0);
+    EXPECT_EQ(FileBytes(Path("c.log")), "x\r\n");
 }
 
 TEST(ZaboTail, RefusesWhatZaboCouldNotWrite)
