@@ -89,7 +89,14 @@ void StatusPrintf(int pane, const char* fmt, ...)
     QWidget* main = AfxGetMainWnd();
     if (!main)
         return;
-    auto* bar = main->findChild<CStatusBar*>(QString::number(AFX_IDW_STATUS_BAR));
+    // Progress writes come thousands of times a second: look the bar up once per main window.
+    static QPointer<QWidget> s_barOwner;
+    static QPointer<CStatusBar> s_bar;
+    if (s_barOwner != main || !s_bar) {
+        s_barOwner = main;
+        s_bar = main->findChild<CStatusBar*>(QString::number(AFX_IDW_STATUS_BAR));
+    }
+    CStatusBar* bar = s_bar.data();
     if (!bar)
         return;
     va_list args;

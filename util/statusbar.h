@@ -2,9 +2,34 @@
 // pixels wide and sunken. Panes are written by index and can be painted at once.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QFrame>
 #include <QStatusBar>
+#include <QTimer>
 
-class QLabel;
+// One pane: a text that never changes the pane's size, so writing it costs a
+// repaint of the pane alone, never a new layout of the window. A text written
+// "at once" is painted before the call returns, except within a frame (16 ms)
+// of the last such paint: then it is painted when that frame ends, so that a
+// loop reporting progress thousands of times a second does not spend its time
+// painting what no eye could see.
+class CStatusPane : public QFrame {
+    Q_OBJECT
+public:
+    explicit CStatusPane(QWidget* parent);
+    void SetText(const QString& text, bool paintNow);
+    const QString& Text() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QElapsedTimer m_sincePaint;
+    QTimer m_frameEnd;
+};
 
 class CStatusBar : public QStatusBar {
     Q_OBJECT
@@ -14,5 +39,5 @@ public:
     QString GetPaneText(int pane) const;
 
 private:
-    QLabel* m_pane[2];
+    CStatusPane* m_pane[2];
 };

@@ -1,7 +1,8 @@
 // The document with a window: progress in the status line, the view's
 // notices, appending as the view sees it, and the automation calls.
 #include <QEvent>
-#include <QLabel>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <unistd.h>
 
@@ -53,7 +54,7 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Paint) {
-            QString text = static_cast<QLabel*>(o)->text();
+            QString text = static_cast<CStatusPane*>(o)->Text();
             if (!text.isEmpty() && (m_texts.isEmpty() || m_texts.back() != text))
                 m_texts.push_back(text);
         }
@@ -96,10 +97,10 @@ TEST_F(DocGui, IndexingCountsInPaneOne)
     main.resize(400, 100);
     main.show();
     AfxSetMainWnd(&main);
-    QLabel* pane1 = nullptr;
-    for (QLabel* label : bar->findChildren<QLabel*>())
-        if (label->width() == 64)
-            pane1 = label;
+    CStatusPane* pane1 = nullptr;
+    for (CStatusPane* pane : bar->findChildren<CStatusPane*>())
+        if (pane->width() == 64)
+            pane1 = pane;
     ASSERT_NE(pane1, nullptr);
     PaneRecorder recorder;
     pane1->installEventFilter(&recorder);
@@ -110,7 +111,16 @@ TEST_F(DocGui, IndexingCountsInPaneOne)
     ASSERT_TRUE(m_doc->OnOpenDocument(Write("empty.txt", "").c_str()));
     EXPECT_TRUE(recorder.m_texts.isEmpty());
     ASSERT_TRUE(m_doc->OnOpenDocument(Write("f.txt", lines).c_str()));
-    EXPECT_EQ(recorder.m_texts, (QStringList{"10000", "20000", "25000"}));
+    // The first count is painted before the builder goes on; counts that follow
+    // within the same frame are painted when it ends.
+    ASSERT_FALSE(recorder.m_texts.isEmpty());
+    EXPECT_EQ(recorder.m_texts.front(), "10000");
+    for (QElapsedTimer t; !t.isValid() || t.elapsed() < 40;) {
+        if (!t.isValid())
+            t.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(recorder.m_texts.back(), "25000");
     EXPECT_EQ(bar->GetPaneText(1), "25000");
     AfxSetMainWnd(nullptr);
 }

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QWidget>
+
+#include "util/messages.h"
+#include "util/statusbar.h"
+#include "view/gui_env.h"
+
+namespace {
+
+// Pane texts as they are painted.
+class PaintRecorder : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_painted.push_back(static_cast<CStatusPane*>(o)->Text());
+        return false;
+    }
+    QStringList m_painted;
+};
+
+void RunEventsFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+TEST(StatusBar, ProgressIsPaintedAtOnceAndAtMostOnceAFrame)
+{
+    GuiApp();
+    QWidget main;
+    auto* bar = new CStatusBar(&main);
+    main.resize(400, 60);
+    bar->setGeometry(0, 30, 400, 30);
+    main.show();
+    RunEventsFor(40);
+    AfxSetMainWnd(&main);
+    auto panes = bar->findChildren<CStatusPane*>();
+    ASSERT_EQ(panes.size(), 2);
+    CStatusPane* pane0 = panes[0]->width() == 64 ? panes[1] : panes[0];
+    PaintRecorder recorder;
+    pane0->installEventFilter(&recorder);
+
+    StatusPrintf(0, "%d", 1000);
+    EXPECT_EQ(recorder.m_painted, QStringList{"1000"});  // before the call returned
+    for (int n = 2000; n <= 9000; n += 1000)
+        StatusPrintf(0, "%d", n);
+    EXPECT_EQ(bar->GetPaneText(0), "9000");
+    EXPECT_LE(recorder.m_painted.size(), 2);  // a burst costs no paint per call
+    RunEventsFor(40);
+    EXPECT_EQ(recorder.m_painted.back(), "9000");  // the last count shows when the frame ends
+
+    std::string longText(3000, 'x');
+    StatusPrintf(0, "%s", longText.c_str());
+    EXPECT_EQ(bar->GetPaneText(0).size(), 1023);
+    AfxSetMainWnd(nullptr);
+}
+
+TEST(StatusBar, NothingHappensWithoutAStatusBar)
+{
+    GuiApp();
+    QWidget main;
+    AfxSetMainWnd(&main);
+    StatusPrintf(1, "%d", 5);  // no bar: no crash, nothing to write
+    AfxSetMainWnd(nullptr);
+    StatusPrintf(1, "%d", 5);
+}
