@@ -19,6 +19,7 @@
 
 #include "doc/doc.h"
 #include "util/messages.h"
+#include "bench_data.h"
 
 extern char** environ;
 
@@ -141,7 +142,7 @@ bool Run(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    std::string dir = argc > 1 ? argv[1] : getenv("ZABO_BENCH_DATA") ? getenv("ZABO_BENCH_DATA") : ZABO_BENCH_DATA_DEFAULT;
+    std::string dir = argc > 1 ? argv[1] : BenchDataDir();
     char config[] = "/tmp/zabo-bench-XXXXXX";
     if (mkdtemp(config))
         setenv("XDG_CONFIG_HOME", config, 1);

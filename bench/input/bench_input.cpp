@@ -3,7 +3,7 @@
 // scrolls one row), and the copy of a 100 000-line selection next to cat of
 // the same bytes.
 //   bench_input [DATAFILE]   default: log-10m-crlf.txt in $ZABO_BENCH_DATA
-//                            (default /work/main/bench-data)
+//                            (default bench-data/ at the top of the tree)
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -26,6 +26,7 @@
 #include "util/messages.h"
 #include "util/profile.h"
 #include "view/vu.h"
+#include "bench_env.h"
 
 namespace {
 
@@ -70,23 +71,14 @@ bool WriteRange(const std::string& from, const CDoc& doc, int first, int count, 
 
 int main(int argc, char** argv)
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenBench bench(argc, argv, "bench_input");
     QTemporaryDir scratch;
-    setenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit().constData(), 1);
-    QApplication app(argc, argv);
-    SetMessageSink([](const std::string& text, int) {
-        std::fprintf(stderr, "bench_input: %s\n", text.c_str());
-        return IDOK;
-    });
-    WriteProfileString(Settings::FaceName, "DejaVu Sans Mono");
 
     std::string path;
     if (argc > 1) {
         path = argv[1];
     } else {
-        const char* env = std::getenv("ZABO_BENCH_DATA");
-        path = std::string(env && *env ? env : "/work/main/bench-data") + "/log-10m-crlf.txt";
+        path = BenchDataDir() + "/log-10m-crlf.txt";
     }
     CDoc doc;
     CVu view;

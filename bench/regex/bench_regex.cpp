@@ -15,6 +15,7 @@
 
 #include "regex/reference_regex.h"
 #include "regex/regex.h"
+#include "bench_data.h"
 
 namespace {
 
@@ -141,8 +142,7 @@ int main(int argc, char** argv)
     if (argc > 1) {
         path = argv[1];
     } else {
-        const char* dir = std::getenv("ZABO_BENCH_DATA");
-        path = std::string(dir ? dir : ZABO_BENCH_DATA_DEFAULT) + "/log-10m-lf.txt";
+        path = BenchDataDir() + "/log-10m-lf.txt";
     }
     SetRegexMessageHandler(nullptr);
     std::printf("%-16s %9s %9s %7s %6s %10s %10s\n", "pattern", "zabo s", "grep s", "ratio", "target", "zabo", "grep");

@@ -25,6 +25,7 @@
 #include "util/messages.h"
 #include "util/statusbar.h"
 #include "view/vu.h"
+#include "bench_data.h"
 
 extern char** environ;
 
@@ -90,8 +91,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    const char* env = std::getenv("ZABO_BENCH_DATA");
-    const std::string dir = argc > 1 ? argv[1] : env ? env : ZABO_BENCH_DATA_DEFAULT;
+    const std::string dir = argc > 1 ? argv[1] : BenchDataDir();
     const std::string path = dir + "/log-10m-crlf.txt";
     if (access(path.c_str(), R_OK) != 0) {
         std::fprintf(stderr, "bench_search: %s is missing (run bench/make-data)\n", path.c_str());

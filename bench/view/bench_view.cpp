@@ -3,7 +3,7 @@
 // figures must not depend on the file's size. Batches of the files take
 // turns, so that the machine's load weighs on each alike.
 //   bench_view [DATAFILE...]   default: log-10m-crlf.txt and log-1k-crlf.txt
-//                              in $ZABO_BENCH_DATA (default /work/main/bench-data)
+//                              in $ZABO_BENCH_DATA (default bench-data/ at the top)
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -20,6 +20,7 @@
 #include "util/messages.h"
 #include "util/profile.h"
 #include "view/vu.h"
+#include "bench_env.h"
 
 namespace {
 
@@ -121,21 +122,11 @@ struct Bench {
 
 int main(int argc, char** argv)
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
-    QApplication app(argc, argv);
-    SetMessageSink([](const std::string& text, int) {
-        std::fprintf(stderr, "bench_view: %s\n", text.c_str());
-        return IDOK;
-    });
-    WriteProfileString(Settings::FaceName, "DejaVu Sans Mono");
+    OffscreenBench bench(argc, argv, "bench_view");
 
     std::vector<std::string> files(argv + 1, argv + argc);
     if (files.empty()) {
-        const char* env = std::getenv("ZABO_BENCH_DATA");
-        const std::string dir = env && *env ? env : "/work/main/bench-data";
+        const std::string dir = BenchDataDir();
         files = {dir + "/log-10m-crlf.txt", dir + "/log-1k-crlf.txt"};
     }
     std::vector<std::unique_ptr<Bench>> benches;
