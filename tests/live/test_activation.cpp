@@ -82,6 +82,24 @@ protected:
         return WaitUntil([&] { return !m_watcherBus.interface()->isServiceRegistered(name).value(); });
     }
 
+    // Starts zabo-tail FILE with input and waits until the file holds written;
+    // returns the instance that serves it (empty when none did).
+    QString StartTail(QProcess& tail, const QString& file, const QByteArray& input, const QByteArray& written)
+    {
+        const QString path = QDir(m_dir.path()).absoluteFilePath(file);
+        tail.setProcessChannelMode(QProcess::SeparateChannels);
+        tail.start(QStringLiteral(ZABO_TAIL_BINARY), {file});
+        if (!tail.waitForStarted())
+            return QString();
+        tail.write(input);
+        if (!WaitUntil([&] { return FileBytes(path) == written; })
+            || !WaitUntil([&] { return m_log.Owners().size() == 1; }))
+            return QString();
+        return m_log.Owners()[0];
+    }
+    // As closing the window does.
+    void CloseWindow(const QString& instance) { ASSERT_EQ(::kill(static_cast<pid_t>(Pid(instance)), SIGTERM), 0); }
+
     // No instance may outlive its test.
     void TearDown() override
     {
@@ -201,20 +219,14 @@ TEST_F(Activation, ZaboTailShowsItsInputAndStaysUntilTheWindowCloses)
 {
     QProcess tail;
     tail.setWorkingDirectory(m_dir.path());  // the name is the client's, not zabo's
-    tail.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tail.start(QStringLiteral(ZABO_TAIL_BINARY), {QStringLiteral("f.log")});
-    ASSERT_TRUE(tail.waitForStarted());
-    tail.write("a\nb\n");
+    const QString instance = StartTail(tail, QStringLiteral("f.log"), "a\nb\n", "a\r\nb\r\n");
+    ASSERT_FALSE(instance.isEmpty());
     tail.closeWriteChannel();
-    const QString path = Path("f.log");
-    ASSERT_TRUE(WaitUntil([&] { return FileBytes(path) == "a\r\nb\r\n"; })) << FileBytes(path).toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return m_log.Owners().size() == 1; }));
-    const QString instance = m_log.Owners()[0];
 
     // The input has ended; the window stays until the user closes it.
     EXPECT_TRUE(m_watcherBus.interface()->isServiceRegistered(instance).value());
     EXPECT_EQ(tail.state(), QProcess::Running);
-    ASSERT_EQ(::kill(static_cast<pid_t>(Pid(instance)), SIGTERM), 0);  // as closing the window does
+    CloseWindow(instance);
     ASSERT_TRUE(tail.waitForFinished(60000));
     EXPECT_EQ(tail.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tail.exitCode(), 0);
@@ -223,13 +235,9 @@ TEST_F(Activation, ZaboTailShowsItsInputAndStaysUntilTheWindowCloses)
 TEST_F(Activation, ZaboTailFailsWhenTheWindowGoesBeforeTheInput)
 {
     QProcess tail;
-    tail.start(QStringLiteral(ZABO_TAIL_BINARY), {Path("g.log")});
-    ASSERT_TRUE(tail.waitForStarted());
-    tail.write("x\n");
-    ASSERT_TRUE(WaitUntil([&] { return FileBytes(Path("g.log")) == "x\r\n"; }));
-    ASSERT_TRUE(WaitUntil([&] { return m_log.Owners().size() == 1; }));
-    const QString instance = m_log.Owners()[0];
-    ASSERT_EQ(::kill(static_cast<pid_t>(Pid(instance)), SIGTERM), 0);
+    const QString instance = StartTail(tail, Path("g.log"), "x\n", "x\r\n");
+    ASSERT_FALSE(instance.isEmpty());
+    CloseWindow(instance);
     ASSERT_TRUE(Ended(instance));
     tail.write("y\n");
     ASSERT_TRUE(tail.waitForFinished(60000));
@@ -240,15 +248,12 @@ TEST_F(Activation, ZaboTailFailsWhenTheWindowGoesBeforeTheInput)
 TEST_F(Activation, ZaboTailTakesCtrlCAsTheEndOfItsInput)
 {
     QProcess tail;
-    tail.start(QStringLiteral(ZABO_TAIL_BINARY), {Path("c.log")});
-    ASSERT_TRUE(tail.waitForStarted());
-    tail.write("x\n");
-    ASSERT_TRUE(WaitUntil([&] { return FileBytes(Path("c.log")) == "x\r\n"; }));
+    const QString instance = StartTail(tail, Path("c.log"), "x\n", "x\r\n");
+    ASSERT_FALSE(instance.isEmpty());
     ASSERT_EQ(::kill(static_cast<pid_t>(tail.processId()), SIGINT), 0);
-    ASSERT_TRUE(WaitUntil([&] { return m_log.Owners().size() == 1; }));
     // Still there, and done with its input: the window closing ends it well.
-    ASSERT_TRUE(m_watcherBus.interface()->isServiceRegistered(m_log.Owners()[0]).value());
-    ASSERT_EQ(::kill(static_cast<pid_t>(Pid(m_log.Owners()[0])), SIGTERM), 0);
+    ASSERT_TRUE(m_watcherBus.interface()->isServiceRegistered(instance).value());
+    CloseWindow(instance);
     ASSERT_TRUE(tail.waitForFinished(60000));
     EXPECT_EQ(tail.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tail.exitCode(), 0);
