@@ -139,7 +139,7 @@ private:
     void OnPeerGone(const QString& peer);
     void Drain();
     QDBusMessage Execute(const QDBusMessage& msg);
-    QDBusMessage GetProperty(const QDBusMessage& msg, const QString& name);
+    QVariant PropertyValue(const QString& name) const;
     QDBusMessage SetProperty(const QDBusMessage& msg, const QString& name, const QVariant& value);
     QDBusMessage IntrospectReply(const QDBusMessage& msg) const;
 
@@ -298,12 +298,16 @@ QDBusMessage CAutomation::Execute(const QDBusMessage& msg)
     if (msg.interface() == kPropertiesInterface) {
         if (member == QLatin1String("GetAll")) {
             QVariantMap all;
-            all.insert(kHWnd, QVariant::fromValue(m_pDoc->m_hWndMain));
-            all.insert(kAutoScroll, QVariant::fromValue(m_pDoc->m_bAutoScroll != 0));
+            for (const QString& name : {kHWnd, kAutoScroll})
+                all.insert(name, PropertyValue(name));
             return msg.createReply(QVariant::fromValue(all));
         }
-        if (member == QLatin1String("Get"))
-            return GetProperty(msg, args[1].toString());
+        if (member == QLatin1String("Get")) {
+            const QVariant value = PropertyValue(args[1].toString());
+            if (!value.isValid())
+                return msg.createErrorReply(QDBusError::UnknownProperty, args[1].toString());
+            return msg.createReply(QVariant::fromValue(QDBusVariant(value)));
+        }
         return SetProperty(msg, args[1].toString(), qvariant_cast<QDBusVariant>(args[2]).variant());
     }
     const QString arg = args[0].toString();
@@ -317,16 +321,14 @@ QDBusMessage CAutomation::Execute(const QDBusMessage& msg)
     return msg.createReply(QVariant(ok));
 }
 
-QDBusMessage CAutomation::GetProperty(const QDBusMessage& msg, const QString& name)
+// Invalid for a name the interface lacks.
+QVariant CAutomation::PropertyValue(const QString& name) const
 {
-    QVariant value;
     if (name == kHWnd)
-        value = QVariant::fromValue(m_pDoc->m_hWndMain);
-    else if (name == kAutoScroll)
-        value = QVariant::fromValue(m_pDoc->m_bAutoScroll != 0);
-    else
-        return msg.createErrorReply(QDBusError::UnknownProperty, name);
-    return msg.createReply(QVariant::fromValue(QDBusVariant(value)));
+        return QVariant::fromValue(m_pDoc->m_hWndMain);
+    if (name == kAutoScroll)
+        return QVariant::fromValue(m_pDoc->m_bAutoScroll != 0);
+    return QVariant();
 }
 
 QDBusMessage CAutomation::SetProperty(const QDBusMessage& msg, const QString& name,
