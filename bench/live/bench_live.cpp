@@ -214,6 +214,7 @@ int main(int argc, char** argv)
     const qint64 megabytes = args.value(1, QStringLiteral("100")).toLongLong();
     const QDir tmp(qEnvironmentVariable("ZABO_BENCH_TMP"));
 
+    WriteProfileString(Settings::FaceName, "DejaVu Sans Mono");  // the same font as the other benchmarks
     if (!RenewActivationFile(QStringLiteral(ZABO_BINARY)))
         Die(QStringLiteral("cannot write the activation file"));
     const QString log = tmp.filePath(QStringLiteral("appends.log"));
