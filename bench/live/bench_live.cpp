@@ -9,6 +9,7 @@
 //   bench_live [APPENDS] [MEGABYTES]   (default 20000 appends, 100 MB)
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -75,12 +76,29 @@ int RunOnPrivateBus(const QStringList& args)
     return inner.exitStatus() == QProcess::NormalExit ? inner.exitCode() : 1;
 }
 
+// The client's own connection, so that it can leave the bus and its instance
+// close while this program still watches the bus.
+const QString kClientConnection = QStringLiteral("client");
+
+QDBusConnection ClientBus()
+{
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, kClientConnection);
+}
+
+// Until every instance has left the bus, its settings written.
+void WaitForInstancesToEnd()
+{
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    for (int i = 0; i < 3000 && bus->registeredServiceNames().value().size() > 2; ++i)
+        QThread::msleep(10);  // only the bus and this program
+}
+
 QDBusMessage Call(const QString& service, const QString& iface, const QString& member,
                   const QVariantList& args)
 {
     QDBusMessage msg = QDBusMessage::createMethodCall(service, QLatin1String(kAutomationPath), iface, member);
     msg.setArguments(args);
-    QDBusMessage reply = QDBusConnection::sessionBus().call(msg, QDBus::Block, 120000);
+    QDBusMessage reply = ClientBus().call(msg, QDBus::Block, 120000);
     if (reply.type() == QDBusMessage::ErrorMessage)
         Die(QStringLiteral("%1: %2").arg(member, reply.errorMessage()));
     return reply;
@@ -111,7 +129,7 @@ double AppendsPerSecond(const QString& instance, bool autoScroll, int count, siz
     Call(instance, kProperties, QStringLiteral("Set"),
          {QLatin1String(kAutomationInterface), QStringLiteral("bAutoScroll"),
           QVariant::fromValue(QDBusVariant(autoScroll))});
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = ClientBus();
     std::deque<QDBusPendingCall> calls;
     auto settle = [&](size_t keep) {
         for (; calls.size() > keep; calls.pop_front()) {
@@ -199,6 +217,7 @@ double TimeTail(const QString& in, const QString& out, qint64 expected)
         Die(QStringLiteral("zabo-tail wrote %1 bytes, not %2").arg(QFileInfo(out).size()).arg(expected));
     tail.terminate();  // its window closes with it
     tail.waitForFinished();
+    WaitForInstancesToEnd();
     return seconds;
 }
 
@@ -235,6 +254,8 @@ int main(int argc, char** argv)
     std::printf("appends per second, one line per call, %zu calls on their way:\n", kAhead);
     std::printf("  auto-scroll off: %8.0f\n", offAhead);
     std::printf("  auto-scroll on:  %8.0f\n", onAhead);
+    QDBusConnection::disconnectFromBus(kClientConnection);  // the instance closes
+    WaitForInstancesToEnd();
     std::fflush(stdout);
 
     const QString in = tmp.filePath(QStringLiteral("stream.txt"));
