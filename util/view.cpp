@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -269,8 +270,15 @@ void CView::Resized()
 {
     const QSize size = m_client->size();
     if (m_surface.size() != size) {
-        m_surface = size.isEmpty() ? QImage() : QImage(size, QImage::Format_RGB32);
-        m_surface.fill(GetSysColor(COLOR_WINDOW));
+        if (size.isEmpty()) {
+            m_store = QImage();
+            m_surface = QImage();
+        } else {
+            // Slack of a client height above and below the window.
+            m_store = QImage(size.width(), 3 * size.height(), QImage::Format_RGB32);
+            m_store.fill(GetSysColor(COLOR_WINDOW));
+            PointSurface(size.height());
+        }
     }
     OnSize(0, size.width(), size.height());
     // The whole view is repainted on every change of size.
@@ -349,7 +357,10 @@ void CView::ScrollWindow(int dx, int dy)
 {
     if (m_surface.isNull() || (dx == 0 && dy == 0))
         return;
-    ScrollPixels(m_surface, dx, dy);
+    if (dx == 0 && std::abs(dy) < m_surface.height())
+        ScrollRows(dy);
+    else
+        ScrollPixels(m_surface, dx, dy);
     const QRect client(QPoint(0, 0), m_surface.size());
     // What was waiting to be painted moves with the pixels; the uncovered
     // strip is invalid and erased.
@@ -362,6 +373,36 @@ void CView::ScrollWindow(int dx, int dy)
     m_caretPos.y += dy;
     m_client->update();
     ScheduleUpdate();
+}
+
+void CView::PointSurface(int top)
+{
+    m_nStoreTop = top;
+    m_surface = QImage(m_store.bits() + top * m_store.bytesPerLine(), m_store.width(),
+                       m_store.height() / 3, m_store.bytesPerLine(), QImage::Format_RGB32);
+}
+
+void CView::ScrollRows(int dy)
+{
+    const int h = m_surface.height();
+    const qsizetype bpl = m_store.bytesPerLine();
+    uchar* store = m_store.bits();
+    // A copy of the surface made elsewhere has detached it from the store: take its pixels back.
+    if (m_surface.constBits() != store + m_nStoreTop * bpl) {
+        std::memcpy(store + m_nStoreTop * bpl, m_surface.constBits(), h * bpl);
+        PointSurface(m_nStoreTop);
+    }
+    // Pixels move down by dy: the window onto the store moves up by as much.
+    int top = m_nStoreTop - dy;
+    if (top < 0 || top + h > m_store.height()) {
+        // Out of slack: the rows that stay go to the middle of the store.
+        const int keep = h - std::abs(dy);
+        const int from = dy < 0 ? m_nStoreTop - dy : m_nStoreTop;
+        top = h;
+        const int to = dy < 0 ? top : top + dy;
+        std::memmove(store + to * bpl, store + from * bpl, keep * bpl);
+    }
+    PointSurface(top);
 }
 
 CDC* CView::GetDC()

@@ -111,6 +111,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    void PointSurface(int top);
+    void ScrollRows(int dy);
     class Client;
     friend class Client;
     void PaintRegion(const QRegion& region, const QRegion& erase);
@@ -125,6 +127,10 @@ private:
     Client* m_client = nullptr;
     QScrollBar* m_vbar = nullptr;
     QScrollBar* m_hbar = nullptr;
+    // The surface is a window of client height onto a taller store, so that a
+    // scroll by rows moves the window instead of the pixels, most of the time.
+    QImage m_store;
+    int m_nStoreTop = 0;
     QImage m_surface;
     QRegion m_invalid, m_erase;
     // A paint in progress: DCs taken meanwhile share its painter, and what they
