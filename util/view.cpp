@@ -123,8 +123,12 @@ protected:
     void paintEvent(QPaintEvent* e) override
     {
         QPainter p(this);
+        // Drawn from a read-only wrapper of the same pixels, so that nothing the
+        // paint engine keeps can share, and later detach, the surface itself.
+        const QImage& s = m_view->m_surface;
+        const QImage shown(s.constBits(), s.width(), s.height(), s.bytesPerLine(), s.format());
         for (const QRect& r : e->region())
-            p.drawImage(r.topLeft(), m_view->m_surface, r);
+            p.drawImage(r.topLeft(), shown, r);
         if (m_view->IsCaretVisible() && m_view->m_caretBlinkOn && hasFocus()) {
             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
             p.fillRect(m_view->CaretRect(), Qt::white);
