@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <climits>
 #include <cstdio>
 
 #include "app/aboutdlg.h"
@@ -58,15 +59,9 @@ private:
     QLockFile m_lock;
 };
 
-CView* NewView(QWidget* parent)
-{
-    auto* view = new CVu(parent);
-    if (view->OnCreate() == -1) {
-        delete view;
-        return nullptr;
-    }
-    return view;
-}
+// The view makes its font from the settings as it is constructed; a second
+// OnCreate would repeat a failure's message box.
+CView* NewView(QWidget* parent) { return new CVu(parent); }
 
 }  // namespace
 
@@ -135,6 +130,8 @@ bool CApp::InitInstance()
     if (!m_bServer) {
         CounterLock lock;
         m_nInstance = GetProfileInt(Settings::InstanceCount);
+        if (m_nInstance == INT_MAX)  // cannot be raised: garbage
+            m_nInstance = Settings::InstanceCount.def;
         WriteProfileInt(Settings::InstanceCount, m_nInstance + 1);
         m_bCounted = true;
         AfxSetInstance(m_nInstance);
@@ -187,7 +184,7 @@ int CApp::ExitInstance()
     if (m_bCounted) {
         CounterLock lock;
         int count = GetProfileInt(Settings::InstanceCount.section, Settings::InstanceCount.key, 1);
-        WriteProfileInt(Settings::InstanceCount, count - 1);
+        WriteProfileInt(Settings::InstanceCount, count > INT_MIN ? count - 1 : count);
     }
     return m_bSettingsRead ? CWinApp::ExitInstance() : 0;
 }

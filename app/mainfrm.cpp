@@ -1,7 +1,11 @@
 #include "app/mainfrm.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,6 +35,27 @@ bool ParseWindowPos(const char* text, CREATESTRUCT& cs)
     return true;
 }
 
+namespace {
+
+// Whether a window of rectangle cs would be usable: on some screen, and not
+// beyond twice the desktop's size (a maximised window is a little larger).
+bool ShowsOnAScreen(const CREATESTRUCT& cs)
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect desktop = primary ? primary->virtualGeometry() : QRect();
+    if (cs.cx <= 0 || cs.cy <= 0 || cs.cx / 2 > desktop.width() || cs.cy / 2 > desktop.height())
+        return false;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect a = screen->availableGeometry();
+        if (int64_t{cs.x} < a.x() + a.width() && int64_t{cs.x} + cs.cx > a.x() && int64_t{cs.y} < a.y() + a.height()
+            && int64_t{cs.y} + cs.cy > a.y())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 CMainFrame::CMainFrame() : m_instances([this](uint64_t window) { OnTerminateAll(window); }, this) {}
 
 bool CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
@@ -38,8 +63,9 @@ bool CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
     CApp* app = GetApp();
     if (!app->m_bForget) {
         std::string pos = app->GetProfileString(Settings::WindowPos.section, WindowPosKey(app->m_nInstance).c_str());
-        if (!pos.empty())
-            ParseWindowPos(pos.c_str(), cs);
+        // A rectangle no screen shows (garbage, or a screen since gone) is not restored.
+        if (!pos.empty() && ParseWindowPos(pos.c_str(), cs) && !ShowsOnAScreen(cs))
+            cs = CREATESTRUCT();
     }
     return CFrameWnd::PreCreateWindow(cs);
 }

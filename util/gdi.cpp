@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -121,6 +122,7 @@ private:
 namespace {
 
 constexpr char16_t kTab = 0;  // no glyph: a tab only moves the pen
+constexpr int64_t kMaxFontPixels = 16384;
 
 // What a byte sequence shows as: tabs move the pen, other control bytes show
 // their visible symbol, undefined bytes U+FFFD (from the code page).
@@ -209,10 +211,12 @@ bool CFont::CreatePointFont(int tenths, const char* face)
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-    const int pixels = dpi * tenths / 720;
-    if (pixels <= 0)
+    // In 64 bits: a stored size may be any 32-bit number. A height beyond
+    // every screen is refused like the system refuses a font it cannot make.
+    const int64_t pixels = int64_t{dpi} * tenths / 720;
+    if (pixels <= 0 || pixels > kMaxFontPixels)
         return false;
-    font.setPixelSize(pixels);
+    font.setPixelSize(static_cast<int>(pixels));
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     font.setUnderline(false);
