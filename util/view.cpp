@@ -315,10 +315,22 @@ void CView::ScheduleUpdate()
     QMetaObject::invokeMethod(
         this,
         [this] {
+            if (!m_quietUntil.hasExpired()) {
+                QTimer::singleShot(m_quietUntil.remainingTime(), this, [this] {
+                    m_bUpdateScheduled = false;
+                    UpdateWindow();
+                });
+                return;
+            }
             m_bUpdateScheduled = false;
             UpdateWindow();
         },
         Qt::QueuedConnection);
+}
+
+void CView::PostponeUpdate(int ms)
+{
+    m_quietUntil.setRemainingTime(ms);
 }
 
 void CView::UpdateWindow()

@@ -6,6 +6,7 @@
 // strip invalid. Ordinary expose events only present the surface.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -118,6 +119,11 @@ private:
     void PaintRegion(const QRegion& region, const QRegion& erase);
     void Present(const QRegion& region);
     void ScheduleUpdate();
+public:
+    // The next paint that invalidation asks for waits until ms from now (an
+    // explicit UpdateWindow still paints at once).
+    void PostponeUpdate(int ms);
+private:
     void Resized();
     void ScrollAction(QScrollBar* bar, int action);
     QScrollBar* Bar(int bar) const;
@@ -138,6 +144,7 @@ private:
     CDC* m_pPaintDC = nullptr;
     QRegion m_paintedByOthers;
     bool m_bUpdateScheduled = false;
+    QDeadlineTimer m_quietUntil;
     bool m_bGrabbed = false;
     int m_range[2][2] = {{0, 100}, {0, 100}};
     CPoint m_caretPos;

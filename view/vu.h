@@ -2,6 +2,8 @@
 // (the selection lies between them), read from the document on demand.
 #pragma once
 
+#include <QElapsedTimer>
+
 #include <string>
 
 #include "regex/regex.h"
@@ -131,6 +133,12 @@ public:
     // Rows painted since construction (text and blank rows); tests and the
     // benchmark read it to see what a paint drew.
     long m_nRowsDrawn = 0;
+    // Appended lines that arrive within a frame of the last paint of the live
+    // display move the view at once and are painted, the page whole, when
+    // the frame ends.
+    static constexpr int kFrameMs = 16;
+    QElapsedTimer m_appendShown;
+    bool m_bRepaintWhole = false;
 
 private:
     // The selection's bytes with CR LF between lines; false when they do not fit in memory.
@@ -162,4 +170,6 @@ private:
     void PaintLines(int from, int to, int step, int on);
     // Opaque output of a row's part, issued once more when it fails.
     static void RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n);
+    // Auto-scroll's end state for an append, reached without painting.
+    void FollowEndUnpainted(int n, int a, int oldLast);
 };

@@ -13,9 +13,13 @@ long CVu::OnAppended(long wParam, long lParam)
     const int oldLast = n - 1 - a;
     const int rows = PageRows();
 
+    // Lines that follow the last shown ones within a frame are followed at
+    // once and painted when the frame ends.
+    const bool paced = lParam && oldLast != -1 && m_appendShown.isValid() && m_appendShown.elapsed() < kFrameMs;
     if (n - rows + 1 > 0) {
         SetScrollRange(SB_VERT, 0, n - rows + 1);
-        UpdateWindow();
+        if (!paced)
+            UpdateWindow();
     }
     if (oldLast == -1) {  // every line is new
         RepaintAll(true);
@@ -39,6 +43,11 @@ long CVu::OnAppended(long wParam, long lParam)
         return 0;
     }
 
+    if (paced) {
+        FollowEndUnpainted(n, a, oldLast);
+        return 0;
+    }
+    m_appendShown.start();
     if (oldLast >= m_nTopLine + rows - 1)
         GotoBottom(0);
     HideCaret();
@@ -56,6 +65,39 @@ long CVu::OnAppended(long wParam, long lParam)
         LineDown(0, 0);
     }
     return 0;
+}
+
+void CVu::FollowEndUnpainted(int n, int a, int oldLast)
+{
+    // The moves of the row-by-row follow above, on the numbers alone.
+    const int rows = PageRows();
+    int top = m_nTopLine;
+    if (oldLast >= top + rows - 1)
+        top = std::max(0, n - rows + 1);
+    int caret = std::min(top + rows - 1, n - 1);
+    const auto lineDown = [&] {
+        if (caret + 1 > n)
+            return;
+        if (caret + 1 >= top + rows)
+            ++top;
+        ++caret;
+    };
+    lineDown();
+    for (int k = std::min(top + rows - 1 - oldLast, a); k < a; ++k) {
+        caret = std::min(top + rows, n);
+        lineDown();
+    }
+    m_nTopLine = top;
+    m_nCaretLine = caret;
+    m_nCaretCol = 0;
+    MoveAnchorToCaret();
+    m_nHOffset = 0;  // column 0 always brings the view back to its margin
+    SetHBar();
+    SetVBar();
+    PlaceCaret();
+    m_bRepaintWhole = true;
+    Invalidate(false);
+    PostponeUpdate(std::max(1, kFrameMs - static_cast<int>(m_appendShown.elapsed())));
 }
 
 void CVu::DrawAppendedRows(CDC* pDC)

@@ -18,8 +18,13 @@ constexpr int kRowWidth = 4096;
 void CVu::OnDraw(CDC* pDC)
 {
     pDC->SetViewportOrg(m_nHOffset, 0);
-    const int mode = m_nPaintMode;
+    int mode = m_nPaintMode;
     m_nPaintMode = 0;
+    if (m_bRepaintWhole) {  // the surface lags behind a followed append: paint it whole
+        m_bRepaintWhole = false;
+        mode = 0;
+        m_appendShown.start();
+    }
     switch (mode) {
     case 1:
         DrawTopRow(pDC);

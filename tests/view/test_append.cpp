@@ -93,3 +93,27 @@ TEST_F(ViewFixture, ViewShorterThanARowFollowsTheEnd)
     EXPECT_EQ(m_view->m_nCaretLine, 8);
     EXPECT_EQ(m_view->m_nTopLine, 8);
 }
+
+TEST_F(ViewFixture, AppendsFasterThanFramesAreFollowedAtOnceAndPaintedWhenTheFrameEnds)
+{
+    Open(NumberedLines(8), 10);
+    ASSERT_EQ(m_doc->Append(NewLines(1).c_str()), 1);  // painted before it returns
+    const long drawn = m_view->m_nRowsDrawn;
+    // A burst within the same frame: the view follows, the paint waits.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(m_doc->Append(NewLines(3).c_str()), 1);
+    EXPECT_EQ(m_view->m_nRowsDrawn, drawn);
+    // As row by row: each append finds the old last line on the last whole
+    // row and jumps, leaving the end on the last whole row.
+    const int n = m_doc->m_nLines;
+    EXPECT_EQ(m_view->m_nTopLine, n - 9);
+    EXPECT_EQ(m_view->m_nCaretLine, n);
+    EXPECT_EQ(m_view->m_nAnchorLine, n);
+    EXPECT_EQ(m_view->GetScrollPos(SB_VERT), n - 9);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(m_view->m_nRowsDrawn - drawn, 11);  // one whole page, once
+    EXPECT_TRUE(AllRows() == FullPaintRows());
+}

@@ -72,9 +72,10 @@ protected:
         for (Cell c : VisibleCells()) {
             const bool changed = Selected(a, p, c) != Selected(a, n, c);
             EXPECT_EQ(!Marked(c), changed) << "cell " << c.first << "," << c.second;
-            if (!Marked(c))
+            if (!Marked(c)) {
                 EXPECT_EQ(Pixel(Probe(c).x(), Probe(c).y()), Selected(a, n, c) ? HighlightColour() : Window())
                     << "cell " << c.first << "," << c.second;
+            }
         }
     }
 };
