@@ -261,6 +261,9 @@ def main():
         env[var] = os.path.join(root, sub)
         os.makedirs(env[var], mode=0o700)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    # Programs the bus starts inherit its environment: no offscreen platform there.
+    env.pop("QT_QPA_PLATFORM", None)
+    env.pop("WAYLAND_DISPLAY", None)
     rc = subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(sys.argv[0]), *args],
                          env=env)
     if os.environ.get("ZABO_E2E_KEEP"):
