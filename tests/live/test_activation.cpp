@@ -175,6 +175,9 @@ TEST_F(Activation, GdbusCreatesAnInstanceThatEndsWithIt)
         EXPECT_TRUE(out.contains(QLatin1String(member))) << member << "\n" << out.toStdString();
     ASSERT_TRUE(WaitUntil([&] { return !m_log.Owners().empty(); }));
     const size_t before = m_log.Owners().size();
+    // Nobody bound that instance: it ends with its caller. Until it has, it
+    // would answer the next call too.
+    ASSERT_TRUE(Ended(m_log.Owners().back()));
 
     // gdbus introspects before it calls: one instance serves both.
     const QString path = Path("gdbus.log");
