@@ -164,6 +164,22 @@ TEST_F(ReadOnlyFile, IsShownAndSearchedButNotAppendedTo)
     ExerciseAll("first");
 }
 
+// Made read-only between two appends: the open stream keeps the write access
+// it was opened with, as for any program holding the file, so the lines keep
+// coming, each once.
+TEST_F(BadFileTest, FileMadeReadOnlyBetweenTwoAppendsTakesTheSecond)
+{
+    const std::string path = Write("log.txt", "");
+    ASSERT_TRUE(Open(path));
+    ASSERT_EQ(m_doc.Append("one\r\n"), 1);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(m_doc.Append("two\r\n"), 1);
+    EXPECT_EQ(ReadWholeFile(path), "one\r\ntwo\r\n");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"one", "two"}));
+    ExpectIndexMatchesFile(path);
+    EXPECT_TRUE(m_messages.boxes.empty());
+}
+
 // The file changes under the open document after its first paint.
 struct Change {
     const char* name;
