@@ -1,4 +1,4 @@
-// A real document in a real view inside a main window with a status bar,
+// The search tests' real document in a real view inside a main window,
 // offscreen, and what every bad-file case does with it: paint, move to the
 // end, search both ways, copy everything and append, with the expected
 // outcome computed from the lines the document itself serves.
@@ -8,74 +8,25 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMainWindow>
 #include <QMimeData>
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdint>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "doc/doc.h"
+#include "doc/doc_files.h"
 #include "search/finddlg.h"
-#include "util/message_recorder.h"
+#include "search/vu_fixture.h"
 #include "util/messages.h"
 #include "util/profile.h"
-#include "util/statusbar.h"
-#include "view/gui_env.h"
 #include "view/vu.h"
 
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A test name from a case's readable name.
-inline constexpr auto ParamName = [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-};
-
-class BadFileTest : public ::testing::Test, public WithGuiApp {
-public:
-    struct Place {
-        int line, col;
-        bool operator==(const Place&) const = default;
-    };
-
+class BadFileTest : public VuFixture {
 protected:
-    void SetUp() override
-    {
-        WriteProfileString(Settings::FaceName, kTestFace);
-        WriteProfileInt(Settings::PointSize, 100);
-        m_main = std::make_unique<QMainWindow>();
-        m_main->setStatusBar(new CStatusBar(m_main.get()));
-        AfxSetMainWnd(m_main.get());
-        m_view = new CVu(m_main.get());
-        m_main->setCentralWidget(m_view);
-        m_doc.AddView(m_view);
-        m_main->resize(480, 360);
-        m_main->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        m_doc.RemoveView(m_view);
-        m_main.reset();
-        AfxSetMainWnd(nullptr);
-    }
-
     std::string Path(const std::string& name) const { return m_xdg.Path().toStdString() + "/" + name; }
     std::string Write(const std::string& name, const std::string& bytes) const
     {
@@ -85,24 +36,13 @@ protected:
     }
 
     // Opens path as the framework does: the document, then the view's first update.
-    bool Open(const std::string& path)
+    bool OpenFile(const std::string& path)
     {
         if (!m_doc.OnOpenDocument(path.c_str()))
             return false;
         m_view->OnInitialUpdate();
         QCoreApplication::processEvents();
         return true;
-    }
-
-    std::vector<std::string> Lines()
-    {
-        std::vector<std::string> lines;
-        char buf[kLineBuffer];
-        for (int i = 0; i < m_doc.m_nLines; ++i) {
-            EXPECT_EQ(m_doc.ReadLine(buf, i), 1) << "line " << i;
-            lines.emplace_back(buf);
-        }
-        return lines;
     }
 
     void Paint()
@@ -115,18 +55,18 @@ protected:
         }
     }
 
-    Place Caret() const { return {m_view->m_nCaretLine, m_view->m_nCaretCol}; }
-    Place Anchor() const { return {m_view->m_nAnchorLine, m_view->m_nAnchorCol}; }
+    // The selection of a caret alone at (line, col).
+    static Selection At(int line, int col) { return {line, col, line, col}; }
 
     // Ctrl+End and Ctrl+Home: the caret on the empty position after the last line, then back.
     void MoveToEndAndBack()
     {
         m_view->GotoBottom(0);
-        EXPECT_EQ(Caret(), (Place{m_doc.m_nLines, 0}));
+        EXPECT_EQ(GetSelection(), At(m_doc.m_nLines, 0));
         EXPECT_GE(m_view->m_nTopLine, 0);
         EXPECT_LE(m_view->m_nTopLine, m_doc.m_nLines);
         m_view->GotoTop(0);
-        EXPECT_EQ(Caret(), (Place{0, 0}));
+        EXPECT_EQ(GetSelection(), At(0, 0));
     }
 
     // Searches from the top forward (plain and pattern) and from the end
@@ -145,14 +85,13 @@ protected:
             SCOPED_TRACE(how);
             if (line < 0)
                 return;
-            EXPECT_EQ(Anchor(), (Place{line, static_cast<int>(col)}));
-            EXPECT_EQ(Caret(), (Place{line, static_cast<int>(col) + n}));
+            EXPECT_EQ(GetSelection(), (Selection{line, static_cast<int>(col), line, static_cast<int>(col) + n}));
         };
         m_view->GotoTop(0);
         m_view->OnFindReplace(FR_FINDNEXT | FR_DOWN, needle.c_str(), 0);
         expectHit(first, first < 0 ? 0 : lines[first].find(needle), "plain forward");
         if (first < 0) {
-            EXPECT_EQ(Caret(), (Place{0, 0}));
+            EXPECT_EQ(GetSelection(), At(0, 0));
         }
 
         // Of several matches in a line the pattern search finds the rightmost.
@@ -164,7 +103,7 @@ protected:
         m_view->OnFindReplace(FR_FINDNEXT, needle.c_str(), 0);
         expectHit(last, last < 0 ? 0 : lines[last].rfind(needle), "plain backward");
         if (last < 0) {
-            EXPECT_EQ(Caret(), (Place{m_doc.m_nLines, 0}));
+            EXPECT_EQ(GetSelection(), At(m_doc.m_nLines, 0));
         }
     }
 
@@ -197,7 +136,7 @@ protected:
         const size_t boxes = m_messages.boxes.size();
         Paint();
         MoveToEndAndBack();
-        const std::vector<std::string> lines = Lines();
+        const std::vector<std::string> lines = DocLines(m_doc);
         SearchBothWays(needle, lines);
         CopyAll(lines);
         Paint();
@@ -218,10 +157,10 @@ protected:
     // added), gains the line once, and the view shows it as the last line.
     void AppendAndCheck(const std::string& path)
     {
-        const std::string before = ReadWholeFile(path);
+        const std::string before = FileContents(path);
         const int lines = m_doc.m_nLines;
         ASSERT_EQ(m_doc.Append("appended line\r\n"), 1);
-        const std::string after = ReadWholeFile(path);
+        const std::string after = FileContents(path);
         ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the append changed what was there";
         std::string added = after.substr(before.size());
         if (added.size() == std::string("\r\nappended line\r\n").size())
@@ -235,14 +174,4 @@ protected:
         Paint();
     }
 
-    ScopedXdg m_xdg;
-    MessageRecorder m_messages;
-    std::unique_ptr<QMainWindow> m_main;
-    CVu* m_view = nullptr;
-    CDoc m_doc;
 };
-
-inline std::ostream& operator<<(std::ostream& os, const BadFileTest::Place& p)
-{
-    return os << "(" << p.line << "," << p.col << ")";
-}

@@ -34,7 +34,7 @@ struct BadFile {
 void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 // 100 000 lines of one byte with a different one at line 54321.
-std::string OneByteLines()
+std::string OneByteDocLines(m_doc)
 {
     std::string s = Repeat("x\r\n", 100000);
     s[54321 * 3] = 'y';
@@ -46,7 +46,7 @@ const BadFile kFiles[] = {
     {"single byte", "x", 1, "x"},
     {"zero bytes in lines", "a\0b\r\n\0\0\r\nb\0"s, 3, "b"},
     {"line of 1 MB", std::string(1 << 20, 'a') + "needle\r\nafter\r\n", 130, "needle"},
-    {"100000 lines of one byte", OneByteLines(), 100000, "y"},
+    {"100000 lines of one byte", OneByteDocLines(m_doc), 100000, "y"},
     {"LF only", "one\ntwo\n\nthree one\n", 4, "one"},
     {"CR only", "one\rtwo\r\rthree one", 4, "one"},
     {"mixed line ends", "a\r\nb\nc\rd\r\n\ne", 5, "d"},
@@ -61,23 +61,23 @@ TEST_P(BadFiles, EveryOperationWorksAndTheFileKeepsItsBytes)
 {
     const BadFile& c = GetParam();
     const std::string path = Write("bad.txt", c.bytes);
-    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(OpenFile(path));
     EXPECT_EQ(m_doc.m_nLines, c.lines);
     ExerciseAll(c.needle);
-    EXPECT_TRUE(ReadWholeFile(path) == c.bytes) << "reading changed the file";
+    EXPECT_TRUE(FileContents(path) == c.bytes) << "reading changed the file";
     AppendAndCheck(path);
     ExerciseAll(c.needle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::ValuesIn(kFiles), ParamName);
+INSTANTIATE_TEST_SUITE_P(Files, BadFiles, ::testing::ValuesIn(kFiles), CaseName);
 
 // A file whose first megabyte ends lines with CR alone, then a long line
 // with a lone LF where it is cut into pieces: the LF is text and stays.
 TEST_F(BadFileTest, CrFileKeepsTheLfThatEndsAPiece)
 {
     const std::string piece = std::string(kMaxLineText - 1, 'a') + "\n";
-    ASSERT_TRUE(Open(Write("cr.txt", Repeat(std::string(1023, 'c') + "\r", 1024) + piece + "bb\r")));
-    const std::vector<std::string> lines = Lines();
+    ASSERT_TRUE(OpenFile(Write("cr.txt", Repeat(std::string(1023, 'c') + "\r", 1024) + piece + "bb\r")));
+    const std::vector<std::string> lines = DocLines(m_doc);
     ASSERT_EQ(lines.size(), 1026u);
     EXPECT_TRUE(lines[1024] == piece);
     EXPECT_EQ(lines[1025], "bb");
@@ -88,7 +88,7 @@ TEST_F(BadFileTest, CrFileKeepsTheLfThatEndsAPiece)
 TEST_F(BadFileTest, PathsThatAreNoReadableFileAreRefusedAndTheShownFileStays)
 {
     const std::string kept = Write("kept.txt", "kept line\r\n");
-    ASSERT_TRUE(Open(kept));
+    ASSERT_TRUE(OpenFile(kept));
     ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     ASSERT_EQ(::symlink(Path("loop-b").c_str(), Path("loop-a").c_str()), 0);
@@ -110,7 +110,7 @@ TEST_F(BadFileTest, PathsThatAreNoReadableFileAreRefusedAndTheShownFileStays)
         EXPECT_EQ(m_messages.boxes[0].type, MB_ICONHAND);
         m_messages.boxes.clear();
         EXPECT_EQ(m_doc.GetPathName(), kept);
-        EXPECT_EQ(Lines(), std::vector<std::string>{"kept line"});
+        EXPECT_EQ(DocLines(m_doc), std::vector<std::string>{"kept line"});
         ExerciseAll("kept");
     }
     AppendAndCheck(kept);
@@ -152,12 +152,12 @@ protected:
 
 TEST_F(ReadOnlyFile, IsShownAndSearchedButNotAppendedTo)
 {
-    ASSERT_TRUE(Open(m_path));
+    ASSERT_TRUE(OpenFile(m_path));
     ExerciseAll("first");
     EXPECT_EQ(m_doc.Append("more\r\n"), 0);
     ASSERT_EQ(m_messages.boxes.size(), 1u);
     EXPECT_EQ(m_messages.boxes[0].text, "can't open " + m_path);
-    EXPECT_EQ(ReadWholeFile(m_path), kText);
+    EXPECT_EQ(FileContents(m_path), kText);
     EXPECT_EQ(m_doc.m_nLines, 2);
     EXPECT_EQ(m_doc.m_nAppend, 0);
     m_messages.boxes.clear();
@@ -170,12 +170,12 @@ TEST_F(ReadOnlyFile, IsShownAndSearchedButNotAppendedTo)
 TEST_F(BadFileTest, FileMadeReadOnlyBetweenTwoAppendsTakesTheSecond)
 {
     const std::string path = Write("log.txt", "");
-    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(OpenFile(path));
     ASSERT_EQ(m_doc.Append("one\r\n"), 1);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(m_doc.Append("two\r\n"), 1);
-    EXPECT_EQ(ReadWholeFile(path), "one\r\ntwo\r\n");
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(FileContents(path), "one\r\ntwo\r\n");
+    EXPECT_EQ(DocLines(m_doc), (std::vector<std::string>{"one", "two"}));
     ExpectIndexMatchesFile(path);
     EXPECT_TRUE(m_messages.boxes.empty());
 }
@@ -214,7 +214,7 @@ TEST_P(ChangedWhileOpen, ReadsStayWithinTheFileAndAppendsKeepItWhole)
     for (int i = 0; i < 200; ++i)
         text += "line " + std::to_string(i) + "\r\n";
     const std::string path = Write("live.txt", text);
-    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(OpenFile(path));
     Paint();
     c.apply(path, m_xdg.Path().toStdString());
     ExerciseAll("line 1");
@@ -228,9 +228,9 @@ TEST_P(ChangedWhileOpen, ReadsStayWithinTheFileAndAppendsKeepItWhole)
         ASSERT_LT(m_doc.LineOffset(i), m_doc.LineOffset(i + 1)) << "line " << i;
     struct stat st {};
     if (c.leftAtPath) {
-        EXPECT_EQ(ReadWholeFile(path), c.leftAtPath) << "the append went into the file now at the path";
+        EXPECT_EQ(FileContents(path), c.leftAtPath) << "the append went into the file now at the path";
     } else if (::stat(path.c_str(), &st) == 0) {
-        const std::string now = ReadWholeFile(path);
+        const std::string now = FileContents(path);
         EXPECT_EQ(m_doc.LineOffset(m_doc.m_nLines), static_cast<int64_t>(now.size()));
         ASSERT_GE(now.size(), 15u);
         EXPECT_EQ(now.substr(now.size() - 15), "appended line\r\n");
@@ -240,6 +240,6 @@ TEST_P(ChangedWhileOpen, ReadsStayWithinTheFileAndAppendsKeepItWhole)
     ExerciseAll("appended");
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, ChangedWhileOpen, ::testing::ValuesIn(kChanges), ParamName);
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedWhileOpen, ::testing::ValuesIn(kChanges), CaseName);
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST_F(BadFileTest, FileOverFourGiBWorksAtBothEnds)
     put(lf, "\nneedle here\r\nlast\r\n");
     ::close(fd);
 
-    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(OpenFile(path));
     const int pieces = static_cast<int>((lf - 7 + kMaxLineText - 1) / kMaxLineText);
     const int needleLine = 1 + pieces;
     ASSERT_EQ(m_doc.m_nLines, needleLine + 2);
@@ -35,12 +35,10 @@ TEST_F(BadFileTest, FileOverFourGiBWorksAtBothEnds)
 
     m_view->GotoTop(0);
     m_view->OnFindReplace(FR_FINDNEXT | FR_DOWN, "needle", 0);
-    EXPECT_EQ(Anchor(), (Place{needleLine, 0}));
-    EXPECT_EQ(Caret(), (Place{needleLine, 6}));
+    EXPECT_EQ(GetSelection(), (Selection{needleLine, 0, needleLine, 6}));
     m_view->GotoBottom(0);
     m_view->OnFindReplace(FR_FINDNEXT, "first", 0);
-    EXPECT_EQ(Anchor(), (Place{0, 0}));
-    EXPECT_EQ(Caret(), (Place{0, 5}));
+    EXPECT_EQ(GetSelection(), (Selection{0, 0, 0, 5}));
 
     // From the last zeros before the line end to the middle of the needle's line.
     m_view->m_nAnchorLine = needleLine - 1;
