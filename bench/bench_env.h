@@ -11,6 +11,7 @@
 #include "bench_data.h"
 #include "util/messages.h"
 #include "util/profile.h"
+#include "view/vu.h"
 
 class OffscreenBench {
 public:
@@ -37,3 +38,17 @@ private:
     QTemporaryDir m_config;
     QApplication m_app;
 };
+
+// Shows the view 900 pixels wide with exactly rows whole rows (and half a
+// partial one), ready for its first paint.
+inline void ShowWithRows(CVu& view, int rows)
+{
+    view.resize(900, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    CRect rc;
+    view.GetClientRect(&rc);
+    view.resize(view.width(), view.height() - rc.Height() + rows * view.m_nLineHeight + view.m_nLineHeight / 2);
+    QCoreApplication::processEvents();
+    view.OnInitialUpdate();
+}

@@ -88,14 +88,7 @@ int main(int argc, char** argv)
         return 1;
     }
     doc.AddView(&view);
-    view.resize(900, 200);
-    view.show();
-    QCoreApplication::processEvents();
-    CRect rc;
-    view.GetClientRect(&rc);
-    view.resize(view.width(), view.height() - rc.Height() + kRows * view.m_nLineHeight + view.m_nLineHeight / 2);
-    QCoreApplication::processEvents();
-    view.OnInitialUpdate();
+    ShowWithRows(view, kRows);
 
     // Key repeat: each press is delivered and its frame shown before the next.
     const int middle = doc.m_nLines / 2;

@@ -77,14 +77,7 @@ struct Bench {
             return false;
         }
         doc.AddView(&view);
-        view.resize(900, 200);
-        view.show();
-        QCoreApplication::processEvents();
-        CRect rc;
-        view.GetClientRect(&rc);
-        view.resize(view.width(), view.height() - rc.Height() + kRows * view.m_nLineHeight + view.m_nLineHeight / 2);
-        QCoreApplication::processEvents();
-        view.OnInitialUpdate();
+        ShowWithRows(view, kRows);
         if (view.m_nPageLines != kRows) {
             std::fprintf(stderr, "bench_view: page of %d rows, not %d\n", view.m_nPageLines, kRows);
             return false;
