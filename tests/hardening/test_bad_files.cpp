@@ -34,7 +34,7 @@ struct BadFile {
 void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 // 100 000 lines of one byte with a different one at line 54321.
-std::string OneByteDocLines(m_doc)
+std::string OneByteLines()
 {
     std::string s = Repeat("x\r\n", 100000);
     s[54321 * 3] = 'y';
@@ -46,7 +46,7 @@ const BadFile kFiles[] = {
     {"single byte", "x", 1, "x"},
     {"zero bytes in lines", "a\0b\r\n\0\0\r\nb\0"s, 3, "b"},
     {"line of 1 MB", std::string(1 << 20, 'a') + "needle\r\nafter\r\n", 130, "needle"},
-    {"100000 lines of one byte", OneByteDocLines(m_doc), 100000, "y"},
+    {"100000 lines of one byte", OneByteLines(), 100000, "y"},
     {"LF only", "one\ntwo\n\nthree one\n", 4, "one"},
     {"CR only", "one\rtwo\r\rthree one", 4, "one"},
     {"mixed line ends", "a\r\nb\nc\rd\r\n\ne", 5, "d"},
