@@ -6,7 +6,7 @@
 
 CStatusPane::CStatusPane(QWidget* parent) : QFrame(parent)
 {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_frameEnd.setSingleShot(true);
     connect(&m_frameEnd, &QTimer::timeout, this, [this] {
         repaint();
@@ -16,7 +16,8 @@ CStatusPane::CStatusPane(QWidget* parent) : QFrame(parent)
 
 QSize CStatusPane::sizeHint() const
 {
-    return QSize(64, fontMetrics().height() + 2 * frameWidth() + 2);
+    // The text never asks for room: the bar gives pane 0 the rest and pane 1 its fixed width.
+    return QSize(0, fontMetrics().height() + 2 * frameWidth() + 2);
 }
 
 QSize CStatusPane::minimumSizeHint() const { return QSize(0, sizeHint().height()); }

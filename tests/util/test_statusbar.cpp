@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMainWindow>
 #include <QWidget>
 
 #include "util/messages.h"
@@ -72,4 +73,23 @@ TEST(StatusBar, NothingHappensWithoutAStatusBar)
     StatusPrintf(1, "%d", 5);  // no bar: no crash, nothing to write
     AfxSetMainWnd(nullptr);
     StatusPrintf(1, "%d", 5);
+}
+
+TEST(StatusBar, BothPanesLieWithinTheWindow)
+{
+    GuiApp();
+    QMainWindow main;
+    auto* bar = new CStatusBar(&main);
+    main.setStatusBar(bar);
+    main.resize(768, 300);
+    main.show();
+    RunEventsFor(40);
+    bar->SetPaneText(1, QStringLiteral("10000000"));
+    bar->SetPaneText(0, QString(200, QLatin1Char('x')));
+    RunEventsFor(40);
+    EXPECT_EQ(bar->width(), 768);
+    for (CStatusPane* pane : bar->findChildren<CStatusPane*>()) {
+        EXPECT_GE(pane->geometry().left(), 0);
+        EXPECT_LE(pane->geometry().right(), bar->width() - 1) << pane->width();
+    }
 }
