@@ -5,7 +5,7 @@
 //               builder's first block boundary (1 MiB) at the given distance;
 //   bits 1-2:   the filler: CR LF lines, one long run without a line end,
 //               lead-byte values, or lines ended by CR alone;
-//   bits 3-5:   the bytes are repeated 1 + 2^k - 1 times (long lines from short inputs);
+//   bits 3-5:   k: the bytes are repeated 2^k times (long lines from short inputs);
 //   bit 6:      append after indexing.
 // Checked: entries increase from 0 and stay within the file (the end entry
 // two past it when the last line has no line end), every line reads within
@@ -60,6 +60,14 @@ struct Session {
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
         QuietMessages();
         doc = std::make_unique<CDoc>();
+    }
+    ~Session()
+    {
+        doc.reset();
+        ::unlink(path.c_str());
+        ::unlink((dir + "/VelmorCorp/zabo.ini").c_str());
+        ::rmdir((dir + "/VelmorCorp").c_str());
+        ::rmdir(dir.c_str());
     }
 };
 

@@ -154,7 +154,7 @@ protected:
     }
 
     // Appends a line: the file keeps its bytes (a missing last line end
-    // added), gains the line once, and the view shows it as the last line.
+    // added), gains the line once, and it reads as the last line.
     void AppendAndCheck(const std::string& path)
     {
         const std::string before = FileContents(path);
@@ -162,10 +162,8 @@ protected:
         ASSERT_EQ(m_doc.Append("appended line\r\n"), 1);
         const std::string after = FileContents(path);
         ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the append changed what was there";
-        std::string added = after.substr(before.size());
-        if (added.size() == std::string("\r\nappended line\r\n").size())
-            added = added.substr(2);
-        EXPECT_EQ(added, "appended line\r\n");
+        const std::string added = after.substr(before.size());
+        EXPECT_TRUE(added == "appended line\r\n" || added == "\r\nappended line\r\n") << added;
         EXPECT_EQ(m_doc.m_nLines, lines + 1);
         char buf[kLineBuffer];
         ASSERT_EQ(m_doc.ReadLine(buf, m_doc.m_nLines - 1), 1);
