@@ -79,6 +79,9 @@ public:
     void Invalidate(bool erase = true);
     void InvalidateRect(const CRect* rc, bool erase = true);
     void UpdateWindow();
+    // The next paint that invalidation asks for waits until ms from now (an
+    // explicit UpdateWindow still paints at once).
+    void PostponeUpdate(int ms);
     void ScrollWindow(int dx, int dy);
     // A DC on the surface without clip, presented when released.
     CDC* GetDC();
@@ -119,11 +122,6 @@ private:
     void PaintRegion(const QRegion& region, const QRegion& erase);
     void Present(const QRegion& region);
     void ScheduleUpdate();
-public:
-    // The next paint that invalidation asks for waits until ms from now (an
-    // explicit UpdateWindow still paints at once).
-    void PostponeUpdate(int ms);
-private:
     void Resized();
     void ScrollAction(QScrollBar* bar, int action);
     QScrollBar* Bar(int bar) const;
