@@ -97,13 +97,13 @@ void LongLines()
 {
     const char* users[] = {"[0-9]+ms", "ERROR.*timeout", "id=99999[0-9]", "handler$", "x[0-9]y", "[0-9]+ms$"};
     std::vector<std::string> lines;
-    unsigned seed = 1;
+    unsigned state = 1;
     for (int i = 0; i < 40; ++i) {
         // Every literal is there, but never in an order that matches.
         std::string line = "timeout ";
         while (line.size() < 8190) {
-            seed = seed * 1103515245 + 12345;
-            line += (seed >> 16) % 3 ? "request closed 12 handler " : "ERROR x id=9999 ms ";
+            state = state * 1103515245 + 12345;
+            line += (state >> 16) % 3 ? "request closed 12 handler " : "ERROR x id=9999 ms ";
         }
         line.resize(8187);
         line += " z.";

@@ -2,7 +2,7 @@
 // speed, in pieces of random size that may end anywhere, even between CR and
 // LF. Prints "bound NAME" once the instance has answered, then after every
 // answered call "lines N", the lines completed by the calls answered true.
-//   hardening_append_client FILE TAG LINES SEED LONGEST_PIECE
+//   hardening_append_client FILE TAG LINES RANDOM_START LONGEST_PIECE
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc != 6) {
-        std::fprintf(stderr, "usage: %s FILE TAG LINES SEED LONGEST_PIECE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE TAG LINES RANDOM_START LONGEST_PIECE\n", argv[0]);
         return 2;
     }
     const QString file = QString::fromLocal8Bit(argv[1]);

@@ -77,7 +77,7 @@ protected:
 
     // Starts an instance, waits until it owns the activation name, then lets
     // a client take it.
-    Pair& Start(const char* tag, int seed, int longestPiece)
+    Pair& Start(const char* tag, int randomStart, int longestPiece)
     {
         auto pair = std::make_unique<Pair>();
         pair->path = m_dir.filePath(QString::fromLatin1(tag) + QStringLiteral(".log"));
@@ -87,7 +87,7 @@ protected:
         EXPECT_TRUE(Wait([&] { return NameOwned(); })) << "the instance never took the name";
         pair->client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         pair->client.start(QStringLiteral(CLIENT_BINARY),
-                           {pair->path, QString::fromLatin1(tag), QString::number(kLines), QString::number(seed),
+                           {pair->path, QString::fromLatin1(tag), QString::number(kLines), QString::number(randomStart),
                             QString::number(longestPiece)});
         EXPECT_TRUE(pair->client.waitForStarted()) << pair->client.errorString().toStdString();
         Pair& p = *pair;

@@ -1,5 +1,5 @@
 // Random patterns and texts from the pattern language's alphabet, shared by
-// the differential test and the fuzz target's seed corpus generator.
+// the differential test and the generator of the fuzz target's starting corpus.
 #pragma once
 
 #include <random>
