@@ -163,6 +163,9 @@ private:
     void FinishJump(int extend, bool erase);
     void SetVBar();
     void SetHBar();
+    // The top line one row down (step 1) or up (-1), the pixels moved with it
+    // and the row that came into view painted at once.
+    void ShiftTopLine(int step, const CRect* alsoRepaint);
     // Highlight: the changed runs of a move of the caret to (line, col) with extend,
     // and whole lines from one line to another in steps of +1 or -1 (none
     // when to lies behind from).

@@ -233,6 +233,16 @@ void CVu::CaretDown(int col, int extend) { SetCaret(col, m_nCaretLine + 1, exten
 
 void CVu::CaretUp(int col, int extend) { SetCaret(col, m_nCaretLine - 1, extend, 0); }
 
+void CVu::ShiftTopLine(int step, const CRect* alsoRepaint)
+{
+    m_nTopLine += step;
+    ScrollWindow(0, -step * m_nLineHeight);
+    m_nPaintMode = step > 0 ? 2 : 1;  // the rows that came into view: bottom or top
+    if (alsoRepaint)
+        InvalidateRect(alsoRepaint, true);
+    UpdateWindow();
+}
+
 void CVu::LineDown(int col, int extend)
 {
     if (m_nCaretLine + 1 > LineCount()) {
@@ -243,11 +253,7 @@ void CVu::LineDown(int col, int extend)
         CaretDown(col, extend);
         return;
     }
-    ++m_nTopLine;
-    ScrollWindow(0, -m_nLineHeight);
-    m_nPaintMode = 2;
-    InvalidateRect(&m_rcBottomRow, true);
-    UpdateWindow();
+    ShiftTopLine(1, &m_rcBottomRow);
     CaretDown(col, extend);
     SetVBar();
 }
@@ -262,10 +268,7 @@ void CVu::LineUp(int col, int extend)
         BeepIfEnabled();
         return;
     }
-    --m_nTopLine;
-    ScrollWindow(0, m_nLineHeight);
-    m_nPaintMode = 1;
-    UpdateWindow();
+    ShiftTopLine(-1, nullptr);
     CaretUp(col, extend);
     SetVBar();
 }
@@ -276,10 +279,7 @@ void CVu::ScrollLineDown(int col, int extend)
         BeepIfEnabled();
         return;
     }
-    ++m_nTopLine;
-    ScrollWindow(0, -m_nLineHeight);
-    m_nPaintMode = 2;
-    UpdateWindow();
+    ShiftTopLine(1, nullptr);
     if (m_nCaretLine < m_nTopLine)
         CaretDown(col, extend);
     SetVBar();
@@ -291,10 +291,7 @@ void CVu::ScrollLineUp(int col, int extend)
         BeepIfEnabled();
         return;
     }
-    --m_nTopLine;
-    ScrollWindow(0, m_nLineHeight);
-    m_nPaintMode = 1;
-    UpdateWindow();
+    ShiftTopLine(-1, nullptr);
     if (m_nCaretLine == m_nTopLine + PageRows())
         CaretUp(col, extend);
     SetVBar();

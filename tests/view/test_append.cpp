@@ -99,9 +99,13 @@ TEST_F(ViewFixture, AppendsFasterThanFramesAreFollowedAtOnceAndPaintedWhenTheFra
     Open(NumberedLines(8), 10);
     ASSERT_EQ(m_doc->Append(NewLines(1).c_str()), 1);  // painted before it returns
     const long drawn = m_view->m_nRowsDrawn;
-    // A burst within the same frame: the view follows, the paint waits.
-    for (int i = 0; i < 20; ++i)
+    // A burst within the same frame: the view follows, the paint waits. (The
+    // frame's clock restarts before each call, so a busy machine cannot
+    // stretch the burst past it.)
+    for (int i = 0; i < 20; ++i) {
+        m_view->m_appendShown.start();
         ASSERT_EQ(m_doc->Append(NewLines(3).c_str()), 1);
+    }
     EXPECT_EQ(m_view->m_nRowsDrawn, drawn);
     // As row by row: each append finds the old last line on the last whole
     // row and jumps, leaving the end on the last whole row.
