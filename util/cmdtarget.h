@@ -9,7 +9,6 @@ public:
     explicit CCmdUI(int id) : m_nID(id) {}
     void Enable(bool on = true) { m_bEnabled = on; }
     void SetCheck(int check = 1) { m_nCheck = check; }
-    // Replaces the text of the item (used by the recent-file list).
     int m_nID;
     bool m_bEnabled = true;
     int m_nCheck = 0;
