@@ -77,7 +77,8 @@ protected:
     {
         return m_watcherBus.interface()->servicePid(name).value();
     }
-    bool Ended(const QString& name)
+    // Takes the name by value: the owner log may grow while this waits.
+    bool Ended(QString name)
     {
         return WaitUntil([&] { return !m_watcherBus.interface()->isServiceRegistered(name).value(); });
     }
@@ -174,10 +175,10 @@ TEST_F(Activation, GdbusCreatesAnInstanceThatEndsWithIt)
     for (const char* member : {"Open(in  s path,", "Append(in  s text,", "readwrite i hWnd", "readwrite b bAutoScroll"})
         EXPECT_TRUE(out.contains(QLatin1String(member))) << member << "\n" << out.toStdString();
     ASSERT_TRUE(WaitUntil([&] { return !m_log.Owners().empty(); }));
+    // Nobody bound what that call started: it ends with its caller. Until it
+    // has, it would answer the next call too.
+    ASSERT_TRUE(Ended(kName));
     const size_t before = m_log.Owners().size();
-    // Nobody bound that instance: it ends with its caller. Until it has, it
-    // would answer the next call too.
-    ASSERT_TRUE(Ended(m_log.Owners().back()));
 
     // gdbus introspects before it calls: one instance serves both.
     const QString path = Path("gdbus.log");
