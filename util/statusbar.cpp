@@ -4,14 +4,9 @@
 
 #include "res/resource.h"
 
-CStatusPane::CStatusPane(QWidget* parent) : QFrame(parent)
+CStatusPane::CStatusPane(QWidget* parent) : QFrame(parent), m_paint([this] { repaint(); }, this)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_frameEnd.setSingleShot(true);
-    connect(&m_frameEnd, &QTimer::timeout, this, [this] {
-        repaint();
-        m_sincePaint.start();
-    });
 }
 
 QSize CStatusPane::sizeHint() const
@@ -27,16 +22,10 @@ void CStatusPane::SetText(const QString& text, bool paintNow)
     if (text == m_text)
         return;
     m_text = text;
-    constexpr int kFrameMs = 16;
-    if (!paintNow || !isVisible()) {
+    if (!paintNow || !isVisible())
         update();
-    } else if (!m_sincePaint.isValid() || m_sincePaint.elapsed() >= kFrameMs) {
-        m_frameEnd.stop();
-        repaint();
-        m_sincePaint.start();
-    } else if (!m_frameEnd.isActive()) {
-        m_frameEnd.start(kFrameMs - static_cast<int>(m_sincePaint.elapsed()));
-    }
+    else
+        m_paint.Request();
 }
 
 void CStatusPane::paintEvent(QPaintEvent* event)

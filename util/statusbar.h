@@ -2,10 +2,10 @@
 // pixels wide and sunken. Panes are written by index and can be painted at once.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QStatusBar>
-#include <QTimer>
+
+#include "util/framepacer.h"
 
 // One pane: a text that never changes the pane's size, so writing it costs a
 // repaint of the pane alone, never a new layout of the window. A text written
@@ -27,8 +27,7 @@ protected:
 
 private:
     QString m_text;
-    QElapsedTimer m_sincePaint;
-    QTimer m_frameEnd;
+    CFramePacer m_paint;
 };
 
 class CStatusBar : public QStatusBar {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -188,7 +189,7 @@ private:
     CView* m_view;
 };
 
-CView::CView(QWidget* parent) : QWidget(parent)
+CView::CView(QWidget* parent) : QWidget(parent), m_showBars([this] { ShowBars(); }, this)
 {
     m_client = new Client(this);
     m_vbar = new QScrollBar(Qt::Vertical, this);
@@ -207,6 +208,7 @@ CView::CView(QWidget* parent) : QWidget(parent)
             auto notify = b == m_vbar ? &CView::OnVScroll : &CView::OnHScroll;
             (this->*notify)(SB_THUMBPOSITION, b->sliderPosition());
             (this->*notify)(SB_ENDSCROLL, 0);
+            m_showBars.Now();
             b->setSliderPosition(b->value());
         });
     }
@@ -341,11 +343,10 @@ void CView::UpdateWindow()
     const QRegion erase = m_erase & region;
     m_invalid = QRegion();
     m_erase = QRegion();
-    if (region.isEmpty())
-        return;
-    PaintRegion(region, erase);
-    Present(region | m_paintedByOthers);
-    m_paintedByOthers = QRegion();
+    if (!region.isEmpty())
+        PaintRegion(region, erase);
+    Present(region | m_presentWithPaint);
+    m_presentWithPaint = QRegion();
 }
 
 void CView::PaintRegion(const QRegion& region, const QRegion& erase)
@@ -433,28 +434,37 @@ void CView::ReleaseDC(CDC* dc)
     const QRect painted = dc->PaintedRect() & QRect(QPoint(0, 0), m_surface.size());
     delete dc;
     if (m_pPaintDC)
-        m_paintedByOthers |= painted;
+        m_presentWithPaint |= painted;
     else
         Present(painted);
 }
 
 void CView::SetScrollRange(int bar, int minPos, int maxPos, bool redraw)
 {
-    (void)redraw;  // the bar repaints itself
+    (void)redraw;  // the bars repaint themselves
     m_range[bar][0] = minPos;
     m_range[bar][1] = maxPos;
-    QScrollBar* b = Bar(bar);
-    b->setRange(minPos, qMax(minPos, maxPos));
-    b->setEnabled(maxPos > minPos);
+    SetScrollPos(bar, m_pos[bar]);
 }
 
 void CView::SetScrollPos(int bar, int pos, bool redraw)
 {
     (void)redraw;
-    Bar(bar)->setValue(pos);
+    m_pos[bar] = std::clamp(pos, m_range[bar][0], std::max(m_range[bar][0], m_range[bar][1]));
+    m_showBars.Request();
 }
 
-int CView::GetScrollPos(int bar) const { return Bar(bar)->value(); }
+int CView::GetScrollPos(int bar) const { return m_pos[bar]; }
+
+void CView::ShowBars()
+{
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        QScrollBar* b = Bar(bar);
+        b->setRange(m_range[bar][0], std::max(m_range[bar][0], m_range[bar][1]));
+        b->setEnabled(m_range[bar][1] > m_range[bar][0]);
+        b->setValue(m_pos[bar]);
+    }
+}
 
 void CView::GetScrollRange(int bar, int* minPos, int* maxPos) const
 {
@@ -481,6 +491,7 @@ void CView::ScrollAction(QScrollBar* bar, int action)
     else
         OnHScroll(code, pos);
     // The slider lands where the view put it, not where the user pushed it.
+    m_showBars.Now();
     bar->setSliderPosition(bar->value());
 }
 
@@ -499,7 +510,10 @@ void CView::CaretChanged(const QRect& before)
     } else {
         m_caretTimer->stop();
     }
-    m_client->update(before | CaretRect());
+    if (m_bUpdateScheduled && !m_quietUntil.hasExpired())
+        m_presentWithPaint |= before | CaretRect();
+    else
+        m_client->update(before | CaretRect());
 }
 
 void CView::CreateSolidCaret(int width, int height)

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "util/cmdtarget.h"
+#include "util/framepacer.h"
 #include "util/gdi.h"
 
 class CDocument;
@@ -125,6 +126,7 @@ private:
     void Resized();
     void ScrollAction(QScrollBar* bar, int action);
     QScrollBar* Bar(int bar) const;
+    void ShowBars();
     QRect CaretRect() const;
     void CaretChanged(const QRect& before);
 
@@ -140,11 +142,19 @@ private:
     // A paint in progress: DCs taken meanwhile share its painter, and what they
     // paint is presented with it.
     CDC* m_pPaintDC = nullptr;
-    QRegion m_paintedByOthers;
+    // What the next paint presents besides its own region: what those DCs
+    // painted, and where the caret moved while a paint was postponed (the
+    // caret must not run ahead of the page it stands on).
+    QRegion m_presentWithPaint;
     bool m_bUpdateScheduled = false;
     QDeadlineTimer m_quietUntil;
     bool m_bGrabbed = false;
+    // Range and position of the bars; the widgets show them once a frame at
+    // most, for a styled bar takes half a millisecond to repaint and a live
+    // log moves both with every line.
     int m_range[2][2] = {{0, 100}, {0, 100}};
+    int m_pos[2] = {0, 0};
+    CFramePacer m_showBars;
     CPoint m_caretPos;
     int m_caretW = 0, m_caretH = 0, m_caretHide = 1;
     bool m_caretCreated = false;

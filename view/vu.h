@@ -136,7 +136,6 @@ public:
     // Appended lines that arrive within a frame of the last paint of the live
     // display move the view at once and are painted, the page whole, when
     // the frame ends.
-    static constexpr int kFrameMs = 16;
     QElapsedTimer m_appendShown;
     bool m_bRepaintWhole = false;
 

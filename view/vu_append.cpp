@@ -92,12 +92,13 @@ void CVu::FollowEndUnpainted(int n, int a, int oldLast)
     m_nCaretCol = 0;
     MoveAnchorToCaret();
     m_nHOffset = 0;  // column 0 always brings the view back to its margin
-    SetHBar();
-    SetVBar();
-    PlaceCaret();
+    // The paint is due first, so that the caret waits for it.
     m_bRepaintWhole = true;
     Invalidate(false);
     PostponeUpdate(std::max(1, kFrameMs - static_cast<int>(m_appendShown.elapsed())));
+    SetHBar();
+    SetVBar();
+    PlaceCaret();
 }
 
 void CVu::DrawAppendedRows(CDC* pDC)

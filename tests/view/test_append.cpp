@@ -11,6 +11,17 @@ std::string NewLines(int count)
     return text;
 }
 
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        m_nPaints += e->type() == QEvent::Paint;
+        return false;
+    }
+    int m_nPaints = 0;
+};
+
 }  // namespace
 
 TEST_F(ViewFixture, AppendedLinesOnATenRowPage)
@@ -102,11 +113,20 @@ TEST_F(ViewFixture, AppendsFasterThanFramesAreFollowedAtOnceAndPaintedWhenTheFra
     // A burst within the same frame: the view follows, the paint waits. (The
     // frame's clock restarts before each call, so a busy machine cannot
     // stretch the burst past it.)
+    QCoreApplication::processEvents();
+    PaintCounter screen(m_view->ClientWidget());
     for (int i = 0; i < 20; ++i) {
         m_view->m_appendShown.start();
         ASSERT_EQ(m_doc->Append(NewLines(3).c_str()), 1);
     }
+    QElapsedTimer sinceBurst;
+    sinceBurst.start();
     EXPECT_EQ(m_view->m_nRowsDrawn, drawn);
+    QCoreApplication::processEvents();
+    // Neither the caret nor anything else reaches the screen before the page does.
+    if (sinceBurst.elapsed() < kFrameMs) {
+        EXPECT_EQ(screen.m_nPaints, 0);
+    }
     // As row by row: each append finds the old last line on the last whole
     // row and jumps, leaving the end on the last whole row.
     const int n = m_doc->m_nLines;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -64,6 +65,17 @@ public:
     std::vector<std::vector<int>> m_mouse;
     std::vector<std::pair<int, bool>> m_wheel;
 };
+
+// Runs the event loop until done() holds or ms have passed; whether it holds.
+template <typename Done>
+bool WaitUntil(Done done, int ms = 2000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
 
 class CViewTest : public ::testing::Test, WithGuiApp {
 protected:
@@ -199,7 +211,24 @@ TEST_F(CViewTest, ScrollBarActionsNotifyAndTheViewAloneMovesTheBar)
     m_view.SetScrollRange(SB_VERT, 0, -3);  // a document shorter than the page
     m_view.GetScrollRange(SB_VERT, &lo, &hi);
     EXPECT_EQ(hi, -3);
-    EXPECT_FALSE(bar->isEnabled());
+    EXPECT_EQ(m_view.GetScrollPos(SB_VERT), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !bar->isEnabled(); }));
+}
+
+TEST_F(CViewTest, BarsFollowABurstOfChangesOnceAFrameAndEndOnTheLast)
+{
+    QScrollBar* bar = m_view.VBar();
+    WaitUntil([] { return false; }, 2 * kFrameMs);  // no showing of the bars within this frame
+    int shown = 0;
+    QObject::connect(bar, &QScrollBar::rangeChanged, [&] { ++shown; });
+    for (int i = 1; i <= 1000; ++i) {
+        m_view.SetScrollRange(SB_VERT, 0, 100 + i);
+        m_view.SetScrollPos(SB_VERT, i);
+    }
+    EXPECT_EQ(shown, 1);  // the first change, at once
+    EXPECT_EQ(m_view.GetScrollPos(SB_VERT), 1000);
+    EXPECT_TRUE(WaitUntil([&] { return bar->maximum() == 1100 && bar->value() == 1000; }));
+    EXPECT_EQ(shown, 2);
 }
 
 TEST_F(CViewTest, InputReachesTheHandlers)
