@@ -4,7 +4,9 @@
 //   instance's loop alone), and appends of one line each with auto-scroll off
 //   and on, waiting for each answer and with 32 calls on their way;
 // - zabo-tail carrying a 100 MB stream into its file, with the AutoScroll
-//   setting on (the default) and off, next to cat writing the same stream.
+//   setting on (the default) and off, next to cat writing the same stream and
+//   next to zabo-tail carrying it to a server that only writes it (the cost
+//   of zabo-tail and the bus alone).
 // It runs itself on a session bus and settings of its own.
 //   bench_live [APPENDS] [MEGABYTES]   (default 20000 appends, 100 MB)
 #include <QCoreApplication>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "bench/live/null_server.h"
 #include "doc/automation.h"
 #include "util/profile.h"
 
@@ -148,6 +151,12 @@ double AppendsPerSecond(const QString& instance, bool autoScroll, int count, siz
                    .arg(i % 1000, 3, 10, QLatin1Char('0'))
                    .arg(i % 64, 2, 10, QLatin1Char('0'))
                    .arg(i);
+        // A client that waits for each answer blocks in the call, as the read of hWnd does.
+        if (inFlight == 1) {
+            if (!Appended(bus.call(msg, QDBus::Block, 120000)))
+                Die(QStringLiteral("Append refused"));
+            continue;
+        }
         calls.push_back(bus.asyncCall(msg, 120000));
         settle(inFlight - 1);
     }
@@ -181,6 +190,14 @@ qint64 WriteStream(const QString& path, qint64 bytes)
     }
     f.write(block);
     return written + lines;
+}
+
+// Points the activation name at program and waits until the bus has reread it.
+void ActivateProgram(const QString& program)
+{
+    if (!RenewActivationFile(program))
+        Die(QStringLiteral("cannot write the activation file"));
+    QDBusConnection::sessionBus().interface()->call(QStringLiteral("ReloadConfig"));
 }
 
 double TimeCat(const QString& in, const QString& out)
@@ -227,6 +244,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("-Automation"))  // started by the bus
+        return RunNullServer();
     if (qEnvironmentVariableIsEmpty(kInner))
         return RunOnPrivateBus(args);
     const int appends = args.value(0, QStringLiteral("20000")).toInt();
@@ -234,8 +253,7 @@ int main(int argc, char** argv)
     const QDir tmp(qEnvironmentVariable("ZABO_BENCH_TMP"));
 
     WriteProfileString(Settings::FaceName, "DejaVu Sans Mono");  // the same font as the other benchmarks
-    if (!RenewActivationFile(QStringLiteral(ZABO_BINARY)))
-        Die(QStringLiteral("cannot write the activation file"));
+    ActivateProgram(QStringLiteral(ZABO_BINARY));
     const QString log = tmp.filePath(QStringLiteral("appends.log"));
     QDBusMessage opened = Call(QLatin1String(kAutomationService), QLatin1String(kAutomationInterface),
                                QStringLiteral("Open"), {log});
@@ -263,14 +281,20 @@ int main(int argc, char** argv)
     TimeCat(in, tmp.filePath(QStringLiteral("warm.txt")));  // the stream in the page cache
     const double cat = TimeCat(in, tmp.filePath(QStringLiteral("cat.txt")));
     std::printf("%lld MB stream into a file: cat %.3f s\n", static_cast<long long>(megabytes), cat);
+    ActivateProgram(QCoreApplication::applicationFilePath());
+    const double bus = TimeTail(in, tmp.filePath(QStringLiteral("tail-null.log")), expected);
+    ActivateProgram(QStringLiteral(ZABO_BINARY));
+    std::printf("%lld MB stream, zabo-tail into a server that only writes it: %.3f s, %.1f x cat\n",
+                static_cast<long long>(megabytes), bus, bus / cat);
     for (bool autoScroll : {true, false}) {
         // The user's setting, which every new instance reads.
         WriteProfileInt(Settings::AutoScroll, autoScroll);
         const QString name = autoScroll ? QStringLiteral("tail-on.log") : QStringLiteral("tail-off.log");
         const double tail = TimeTail(in, tmp.filePath(name), expected);
-        std::printf("%lld MB stream, zabo-tail, auto-scroll %-3s: %.3f s (%.1f MB/s), %.1f x cat  (target <= 3)\n",
+        std::printf("%lld MB stream, zabo-tail, auto-scroll %-3s: %.3f s (%.1f MB/s), %.1f x cat  (target <= 3), "
+                    "%.1f x the server that only writes\n",
                     static_cast<long long>(megabytes), autoScroll ? "on" : "off", tail, megabytes / tail,
-                    tail / cat);
+                    tail / cat, tail / bus);
         std::fflush(stdout);
     }
     return 0;
