@@ -125,20 +125,21 @@ QString DecodeText(const char* p, int len)
 std::string EncodeText(const QString& text)
 {
     const auto& reverse = GetTables().reverse;
-    std::string out;
-    out.reserve(text.size());
-    for (QChar ch : text) {
-        char16_t u = ch.unicode();
+    std::string out(2 * static_cast<size_t>(text.size()), '\0');  // two bytes a character at most
+    char* o = out.data();
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
         if (u < 0x80) {
-            out.push_back(static_cast<char>(u));
+            *o++ = static_cast<char>(u);
         } else if (u >= 0xFF61 && u <= 0xFF9F) {
-            out.push_back(static_cast<char>(0xA1 + (u - 0xFF61)));
+            *o++ = static_cast<char>(0xA1 + (u - 0xFF61));
         } else if (auto it = reverse.find(u); it != reverse.end()) {
-            out.push_back(static_cast<char>(it->second >> 8));
-            out.push_back(static_cast<char>(it->second & 0xFF));
+            *o++ = static_cast<char>(it->second >> 8);
+            *o++ = static_cast<char>(it->second & 0xFF);
         } else {
-            out.push_back('?');
+            *o++ = '?';
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }

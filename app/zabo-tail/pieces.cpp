@@ -8,19 +8,16 @@
 
 namespace {
 
-// The text of a line and its length in the code page.
-QString DecodeMeasured(const char* p, size_t n, int* encoded)
+// Bytes that are the same in UTF-8 and in the code page: ASCII without NUL.
+bool IsPlainAscii(const char* p, size_t n)
 {
-    bool ascii = true;
-    for (size_t i = 0; i < n && ascii; ++i)
-        ascii = p[i] != 0 && !(static_cast<unsigned char>(p[i]) & 0x80);
-    if (ascii) {
-        *encoded = static_cast<int>(n);
-        return QString::fromLatin1(p, static_cast<qsizetype>(n));
+    unsigned char high = 0;
+    bool nul = false;
+    for (size_t i = 0; i < n; ++i) {
+        high |= static_cast<unsigned char>(p[i]);
+        nul |= p[i] == 0;
     }
-    QString text = DecodeInputLine(p, n);
-    *encoded = static_cast<int>(EncodeText(text).size());
-    return text;
+    return !(high & 0x80) && !nul;
 }
 
 // Where a line still without its end may be cut without splitting a
@@ -103,9 +100,18 @@ void CTailPieces::AddLine(const char* p, size_t n)
 {
     if (n > 0 && p[n - 1] == '\r')
         --n;
-    int encoded;
-    const QString text = DecodeMeasured(p, n, &encoded);
     const QString end = QStringLiteral("\r\n");
+    // Most lines: the bytes are the text, one character each.
+    if (n <= static_cast<size_t>(kMaxLine) && IsPlainAscii(p, n)) {
+        const int encoded = static_cast<int>(n) + 2;
+        MakeRoom(encoded);
+        m_piece.append(QLatin1StringView(p, static_cast<qsizetype>(n)));
+        m_piece.append(end);
+        m_nPiece += encoded;
+        return;
+    }
+    const QString text = DecodeInputLine(p, n);
+    const int encoded = static_cast<int>(EncodeText(text).size());
     if (encoded <= kMaxLine) {
         AddText(text + end, encoded + 2);
         return;
@@ -129,10 +135,15 @@ void CTailPieces::AddLine(const char* p, size_t n)
     AddText(part + end, width + 2);
 }
 
-void CTailPieces::AddText(const QString& text, int encoded)
+void CTailPieces::MakeRoom(int encoded)
 {
     if (m_nPiece + encoded > kMaxPiece)
         FlushPiece();
+}
+
+void CTailPieces::AddText(const QString& text, int encoded)
+{
+    MakeRoom(encoded);
     m_piece += text;
     m_nPiece += encoded;
 }
@@ -142,6 +153,7 @@ void CTailPieces::FlushPiece()
     if (m_piece.isEmpty())
         return;
     m_pieces.push_back(std::move(m_piece));
-    m_piece.clear();
+    m_piece = QString();
+    m_piece.reserve(kMaxPiece);
     m_nPiece = 0;
 }

@@ -29,6 +29,8 @@ public:
 
 private:
     void AddLine(const char* p, size_t n);
+    // Sends the piece on when text of this encoded length would not fit.
+    void MakeRoom(int encoded);
     void AddText(const QString& text, int encoded);
     void FlushPiece();
 
