@@ -14,8 +14,10 @@ long CVu::OnAppended(long wParam, long lParam)
     const int rows = PageRows();
 
     // Lines that follow the last shown ones within a frame are followed at
-    // once and painted when the frame ends.
-    const bool paced = lParam && oldLast != -1 && m_appendShown.isValid() && m_appendShown.elapsed() < kFrameMs;
+    // once and painted when the frame ends; so are lines that come while the
+    // paint of the last frame is still due.
+    const bool paced = lParam && oldLast != -1
+                       && (m_bRepaintWhole || (m_appendShown.isValid() && m_appendShown.elapsed() < kFrameMs));
     if (n - rows + 1 > 0) {
         SetScrollRange(SB_VERT, 0, n - rows + 1);
         if (!paced)

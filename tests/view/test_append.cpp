@@ -1,5 +1,7 @@
 #include "view_fixture.h"
 
+#include <QThread>
+
 namespace {
 
 // New lines "N0", "N1", ... to append.
@@ -103,6 +105,24 @@ TEST_F(ViewFixture, ViewShorterThanARowFollowsTheEnd)
     ASSERT_EQ(m_doc->Append(NewLines(5).c_str()), 1);
     EXPECT_EQ(m_view->m_nCaretLine, 8);
     EXPECT_EQ(m_view->m_nTopLine, 8);
+}
+
+TEST_F(ViewFixture, LinesThatComeWhileTheLastFramesPaintIsDueJoinIt)
+{
+    Open(NumberedLines(8), 10);
+    ASSERT_EQ(m_doc->Append(NewLines(1).c_str()), 1);  // painted before it returns
+    m_view->m_appendShown.start();
+    ASSERT_EQ(m_doc->Append(NewLines(3).c_str()), 1);  // within the frame: its paint waits
+    const long drawn = m_view->m_nRowsDrawn;
+    QThread::msleep(kFrameMs + 4);  // the frame ends while the loop is busy elsewhere
+    ASSERT_EQ(m_doc->Append(NewLines(3).c_str()), 1);
+    EXPECT_EQ(m_view->m_nRowsDrawn, drawn);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(m_view->m_nRowsDrawn - drawn, 11);  // one whole page, once
+    EXPECT_TRUE(AllRows() == FullPaintRows());
 }
 
 TEST_F(ViewFixture, AppendsFasterThanFramesAreFollowedAtOnceAndPaintedWhenTheFrameEnds)
