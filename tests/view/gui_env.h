@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -40,3 +41,19 @@ inline constexpr const char* kTestFace = "DejaVu Sans Mono";
 struct WithGuiApp {
     WithGuiApp() { GuiApp(); }
 };
+
+// Runs the event loop until done() holds or ms have passed; whether it holds.
+template <typename Done>
+bool WaitUntil(Done done, int ms = 2000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+inline void RunEventsFor(int ms)
+{
+    WaitUntil([] { return false; }, ms);
+}

@@ -117,10 +117,7 @@ TEST_F(ViewFixture, LinesThatComeWhileTheLastFramesPaintIsDueJoinIt)
     QThread::msleep(kFrameMs + 4);  // the frame ends while the loop is busy elsewhere
     ASSERT_EQ(m_doc->Append(NewLines(3).c_str()), 1);
     EXPECT_EQ(m_view->m_nRowsDrawn, drawn);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunEventsFor(60);
     EXPECT_EQ(m_view->m_nRowsDrawn - drawn, 11);  // one whole page, once
     EXPECT_TRUE(AllRows() == FullPaintRows());
 }
@@ -154,10 +151,7 @@ TEST_F(ViewFixture, AppendsFasterThanFramesAreFollowedAtOnceAndPaintedWhenTheFra
     EXPECT_EQ(m_view->m_nCaretLine, n);
     EXPECT_EQ(m_view->m_nAnchorLine, n);
     EXPECT_EQ(m_view->GetScrollPos(SB_VERT), n - 9);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunEventsFor(60);
     EXPECT_EQ(m_view->m_nRowsDrawn - drawn, 11);  // one whole page, once
     EXPECT_TRUE(AllRows() == FullPaintRows());
 }

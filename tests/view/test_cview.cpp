@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -65,17 +64,6 @@ public:
     std::vector<std::vector<int>> m_mouse;
     std::vector<std::pair<int, bool>> m_wheel;
 };
-
-// Runs the event loop until done() holds or ms have passed; whether it holds.
-template <typename Done>
-bool WaitUntil(Done done, int ms = 2000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 class CViewTest : public ::testing::Test, WithGuiApp {
 protected:
@@ -218,7 +206,7 @@ TEST_F(CViewTest, ScrollBarActionsNotifyAndTheViewAloneMovesTheBar)
 TEST_F(CViewTest, BarsFollowABurstOfChangesOnceAFrameAndEndOnTheLast)
 {
     QScrollBar* bar = m_view.VBar();
-    WaitUntil([] { return false; }, 2 * kFrameMs);  // no showing of the bars within this frame
+    RunEventsFor(2 * kFrameMs);  // no showing of the bars within this frame
     int shown = 0;
     QObject::connect(bar, &QScrollBar::rangeChanged, [&] { ++shown; });
     for (int i = 1; i <= 1000; ++i) {
