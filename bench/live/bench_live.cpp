@@ -282,10 +282,10 @@ int main(int argc, char** argv)
     const double cat = TimeCat(in, tmp.filePath(QStringLiteral("cat.txt")));
     std::printf("%lld MB stream into a file: cat %.3f s\n", static_cast<long long>(megabytes), cat);
     ActivateProgram(QCoreApplication::applicationFilePath());
-    const double bus = TimeTail(in, tmp.filePath(QStringLiteral("tail-null.log")), expected);
+    const double bare = TimeTail(in, tmp.filePath(QStringLiteral("tail-null.log")), expected);
     ActivateProgram(QStringLiteral(ZABO_BINARY));
     std::printf("%lld MB stream, zabo-tail into a server that only writes it: %.3f s, %.1f x cat\n",
-                static_cast<long long>(megabytes), bus, bus / cat);
+                static_cast<long long>(megabytes), bare, bare / cat);
     for (bool autoScroll : {true, false}) {
         // The user's setting, which every new instance reads.
         WriteProfileInt(Settings::AutoScroll, autoScroll);
@@ -294,7 +294,7 @@ int main(int argc, char** argv)
         std::printf("%lld MB stream, zabo-tail, auto-scroll %-3s: %.3f s (%.1f MB/s), %.1f x cat  (target <= 3), "
                     "%.1f x the server that only writes\n",
                     static_cast<long long>(megabytes), autoScroll ? "on" : "off", tail, megabytes / tail,
-                    tail / cat, tail / bus);
+                    tail / cat, tail / bare);
         std::fflush(stdout);
     }
     return 0;
