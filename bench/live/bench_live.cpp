@@ -14,6 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +24,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -200,6 +203,22 @@ void ActivateProgram(const QString& program)
     QDBusConnection::sessionBus().interface()->call(QStringLiteral("ReloadConfig"));
 }
 
+// CPU seconds the bus daemon has used so far; negative when it cannot be told.
+double BusDaemonSeconds()
+{
+    const QDBusReply<uint> pid =
+        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.DBus"));
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid.value()));
+    if (!pid.isValid() || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the program's name: state is the first, utime and stime the 12th and 13th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double TimeCat(const QString& in, const QString& out)
 {
     QProcess cat;
@@ -282,10 +301,13 @@ int main(int argc, char** argv)
     const double cat = TimeCat(in, tmp.filePath(QStringLiteral("cat.txt")));
     std::printf("%lld MB stream into a file: cat %.3f s\n", static_cast<long long>(megabytes), cat);
     ActivateProgram(QCoreApplication::applicationFilePath());
+    const double daemonBefore = BusDaemonSeconds();
     const double bare = TimeTail(in, tmp.filePath(QStringLiteral("tail-null.log")), expected);
+    const double daemon = BusDaemonSeconds() - daemonBefore;
     ActivateProgram(QStringLiteral(ZABO_BINARY));
-    std::printf("%lld MB stream, zabo-tail into a server that only writes it: %.3f s, %.1f x cat\n",
-                static_cast<long long>(megabytes), bare, bare / cat);
+    std::printf("%lld MB stream, zabo-tail into a server that only writes it: %.3f s, %.1f x cat;\n"
+                "  the bus daemon alone was busy %.3f s of it (%.1f x cat)\n",
+                static_cast<long long>(megabytes), bare, bare / cat, daemon, daemon / cat);
     for (bool autoScroll : {true, false}) {
         // The user's setting, which every new instance reads.
         WriteProfileInt(Settings::AutoScroll, autoScroll);
