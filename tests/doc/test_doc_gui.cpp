@@ -2,7 +2,6 @@
 // notices, appending as the view sees it, and the automation calls.
 #include <QEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <unistd.h>
 
@@ -115,11 +114,7 @@ TEST_F(DocGui, IndexingCountsInPaneOne)
     // within the same frame are painted when it ends.
     ASSERT_FALSE(recorder.m_texts.isEmpty());
     EXPECT_EQ(recorder.m_texts.front(), "10000");
-    for (QElapsedTimer t; !t.isValid() || t.elapsed() < 40;) {
-        if (!t.isValid())
-            t.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    RunEventsFor(40);
     EXPECT_EQ(recorder.m_texts.back(), "25000");
     EXPECT_EQ(bar->GetPaneText(1), "25000");
     AfxSetMainWnd(nullptr);

@@ -9,30 +9,16 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 
-#include <functional>
 #include <optional>
 #include <ostream>
 
 #include "doc/automation.h"
+#include "view/gui_env.h"
 
 // Readable failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
-// Runs the event loop until done() holds; false when it never did. The
-// deadline only keeps a broken test from hanging.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 60000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 inline const QString kProps = QStringLiteral("org.freedesktop.DBus.Properties");
 

@@ -43,8 +43,9 @@ struct WithGuiApp {
 };
 
 // Runs the event loop until done() holds or ms have passed; whether it holds.
+// The default deadline only keeps a broken test from hanging.
 template <typename Done>
-bool WaitUntil(Done done, int ms = 2000)
+bool WaitUntil(Done done, int ms = 60000)
 {
     QElapsedTimer timer;
     timer.start();
