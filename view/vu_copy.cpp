@@ -130,10 +130,10 @@ bool CVu::BuildSelectionText(QByteArray* out)
     static const char kCrLf[] = "\r\n";
     char last[kLineBuffer];
     ec = std::clamp(ec, 0, ReadLineText(el, last));
-    qsizetype size = std::max(0, ReadLineText(sl, buf) - sc) + 2;
-    for (int l = sl + 1; l < el; ++l)
-        size += ReadLineText(l, buf) + 2;
-    size += ec;
+    // No line's text is longer than its bytes in the file, and each gets a
+    // CR LF: room enough without reading every line twice.
+    const CDoc* doc = GetDocument();
+    const qsizetype size = doc->LineOffset(el) - doc->LineOffset(sl) + 2 * qsizetype(el - sl) + ec;
     if (!AllocateBytes(size, out))
         return false;
 
