@@ -2,8 +2,6 @@
 // reads, on the generated ten-million-line logs. Hot cache: every file is read
 // once before it is timed.
 //   bench_doc [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +18,7 @@
 #include "doc/doc.h"
 #include "util/messages.h"
 #include "bench_data.h"
-
-extern char** environ;
+#include "bench_tools.h"
 
 namespace {
 
@@ -37,22 +34,9 @@ double Seconds(Clock::time_point since)
 // Wall time of `wc -l FILE`, output discarded.
 double TimeWc(const std::string& path)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char wc[] = "wc", dashL[] = "-l";
-    char* argv[] = {wc, dashL, const_cast<char*>(path.c_str()), nullptr};
     auto start = Clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, "wc", &actions, nullptr, argv, environ) != 0) {
-        std::perror("wc");
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double t = Seconds(start);
-    posix_spawn_file_actions_destroy(&actions);
-    return t;
+    RunTool({"wc", "-l", path});
+    return Seconds(start);
 }
 
 long StatusKiB(const char* key)

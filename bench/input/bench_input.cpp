@@ -27,6 +27,7 @@
 #include "util/profile.h"
 #include "view/vu.h"
 #include "bench_env.h"
+#include "bench_tools.h"
 
 namespace {
 
@@ -132,14 +133,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_input: cannot write %s\n", range.c_str());
         return 1;
     }
-    const std::string cat = "cat '" + range + "' > /dev/null";
     const double copy = Best([&] { view.OnCmdMsg(ID_EDIT_COPY, nullptr); });
     // The text is decoded when a reader first asks for it.
     const auto decode0 = Clock::now();
     (void)QGuiApplication::clipboard()->text();
     const double text = Millis(Clock::now() - decode0);
     const double catMs = Best([&] {
-        if (std::system(cat.c_str()) != 0)
+        if (RunTool({"cat", range}) != 0)
             std::fprintf(stderr, "bench_input: cat failed\n");
     });
     const qsizetype bytes = QGuiApplication::clipboard()->mimeData()->data("text/plain;charset=Shift_JIS").size();

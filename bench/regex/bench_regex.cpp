@@ -16,6 +16,7 @@
 #include "regex/reference_regex.h"
 #include "regex/regex.h"
 #include "bench_data.h"
+#include "bench_tools.h"
 
 namespace {
 
@@ -82,14 +83,9 @@ long CountMatches(const char* path, CRegex& re, re_pattern* pattern)
 
 long GrepCount(const char* path, const char* expr)
 {
-    std::string cmd = std::string("LC_ALL=C grep -E -c -- '") + expr + "' '" + path + "'";
-    FILE* f = popen(cmd.c_str(), "r");
-    long n = -1;
-    if (!f || std::fscanf(f, "%ld", &n) != 1)
-        n = -1;
-    if (f)
-        pclose(f);
-    return n;
+    std::string out;
+    RunTool({"env", "LC_ALL=C", "grep", "-E", "-c", "--", expr, path}, &out);
+    return out.empty() ? -1 : std::strtol(out.c_str(), nullptr, 10);
 }
 
 // Longest lines of log words that hold no match, timed with both.

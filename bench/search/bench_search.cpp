@@ -4,12 +4,8 @@
 // view runs as the user has it: a real status bar offscreen, progress every
 // 1000 lines with the message pump. Hot cache: the file is read before timing.
 //   bench_search [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QMainWindow>
 
 #include <algorithm>
@@ -25,9 +21,8 @@
 #include "util/messages.h"
 #include "util/statusbar.h"
 #include "view/vu.h"
-#include "bench_data.h"
-
-extern char** environ;
+#include "bench_env.h"
+#include "bench_tools.h"
 
 namespace {
 
@@ -47,35 +42,13 @@ double Best(const std::function<void()>& run)
 
 // Runs grep with args over path and returns its count. Its output goes to a
 // pipe: with /dev/null as its output grep would stop at the first match.
-long Grep(const std::vector<std::string>& args, const std::string& path)
+long Grep(std::vector<std::string> args, const std::string& path)
 {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        std::perror("pipe");
-        std::exit(1);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv{const_cast<char*>("grep")};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(const_cast<char*>(path.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror("grep");
-        std::exit(1);
-    }
-    close(fds[1]);
-    char out[64] = {};
-    const ssize_t n = read(fds[0], out, sizeof out - 1);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return n > 0 ? std::strtol(out, nullptr, 10) : -1;
+    args.insert(args.begin(), "grep");
+    args.push_back(path);
+    std::string out;
+    RunTool(args, &out);
+    return out.empty() ? -1 : std::strtol(out.c_str(), nullptr, 10);
 }
 
 struct Figure {
@@ -89,8 +62,7 @@ struct Figure {
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    OffscreenBench bench(argc, argv, "bench_search");
     const std::string dir = argc > 1 ? argv[1] : BenchDataDir();
     const std::string path = dir + "/log-10m-crlf.txt";
     if (access(path.c_str(), R_OK) != 0) {
