@@ -18,9 +18,9 @@ std::atomic<RegexMessageHandler> g_handler{WriteToStderr};
 
 }  // namespace
 
-void SetRegexMessageHandler(RegexMessageHandler handler)
+RegexMessageHandler SetRegexMessageHandler(RegexMessageHandler handler)
 {
-    g_handler.store(handler ? handler : WriteToStderr, std::memory_order_relaxed);
+    return g_handler.exchange(handler ? handler : WriteToStderr, std::memory_order_relaxed);
 }
 
 void RegexMessage(const char* text)

@@ -4,8 +4,9 @@
 
 using RegexMessageHandler = void (*)(const char* text);
 
-// Null restores the default, which writes the text to stderr.
-void SetRegexMessageHandler(RegexMessageHandler handler);
+// Null restores the default, which writes the text to stderr. Returns the
+// handler it replaces, so that a caller can put it back.
+RegexMessageHandler SetRegexMessageHandler(RegexMessageHandler handler);
 
 // Shows text unformatted through the hook.
 void RegexMessage(const char* text);

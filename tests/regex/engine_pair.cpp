@@ -5,13 +5,9 @@
 
 namespace {
 
-std::vector<std::string>* g_messages = nullptr;
+std::vector<std::string>* g_capture = nullptr;
 
-void Record(const char* text)
-{
-    if (g_messages)
-        g_messages->push_back(text);
-}
+void Record(const char* text) { g_capture->push_back(text); }
 
 std::string Join(const std::vector<std::string>& v)
 {
@@ -73,6 +69,18 @@ std::string Escape(const std::string& bytes)
     return s;
 }
 
+MessageCapture::MessageCapture(std::vector<std::string>* to)
+    : m_pOuter(g_capture), m_outerHandler(SetRegexMessageHandler(Record))
+{
+    g_capture = to;
+}
+
+MessageCapture::~MessageCapture()
+{
+    g_capture = m_pOuter;
+    SetRegexMessageHandler(m_outerHandler);
+}
+
 EnginePair::EnginePair() : m_engine(std::make_unique<CRegex>()) {}
 
 EnginePair::~EnginePair() = default;
@@ -80,11 +88,10 @@ EnginePair::~EnginePair() = default;
 std::string EnginePair::Compile(const std::string& pattern)
 {
     std::vector<std::string> messages;
-    g_messages = &messages;
-    SetRegexMessageHandler(Record);
-    m_pattern = m_engine->Compile(pattern.c_str());
-    SetRegexMessageHandler(nullptr);
-    g_messages = nullptr;
+    {
+        MessageCapture capture(&messages);
+        m_pattern = m_engine->Compile(pattern.c_str());
+    }
 
     m_ref.messages.clear();
     m_refCompiled = m_ref.Compile(pattern.c_str(), m_refPattern);

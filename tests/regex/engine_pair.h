@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "reference_regex.h"
 #include "regex/regex.h"
+#include "regex/regex_message.h"
 
 class EnginePair {
 public:
@@ -28,6 +30,20 @@ private:
     ref::Regex m_ref;
     ref::Pattern m_refPattern;
     bool m_refCompiled = false;
+};
+
+// Collects the engine's messages in a list while it lives, then gives the
+// hook back to whoever had it (captures nest).
+class MessageCapture {
+public:
+    explicit MessageCapture(std::vector<std::string>* to);
+    ~MessageCapture();
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+private:
+    std::vector<std::string>* m_pOuter;
+    RegexMessageHandler m_outerHandler;
 };
 
 // Printable form of a byte string for failure messages.

@@ -10,16 +10,11 @@
 namespace {
 
 std::vector<std::string> g_shown;
-void Record(const char* text) { g_shown.push_back(text); }
 
 class RegexCompile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        g_shown.clear();
-        SetRegexMessageHandler(Record);
-    }
-    void TearDown() override { SetRegexMessageHandler(nullptr); }
+    void SetUp() override { g_shown.clear(); }
+    MessageCapture m_capture{&g_shown};
 };
 
 std::string Code(std::uint32_t c)
@@ -142,7 +137,6 @@ TEST_F(RegexCompile, EveryFailureShowsItsMessageExactly)
         EnginePair pair;
         std::string pattern = c.wrap ? pair.engine().WrapPattern(c.pattern) : c.pattern;
         EXPECT_EQ(pair.Compile(pattern), "");
-        SetRegexMessageHandler(Record);
         CRegex re;
         EXPECT_EQ(re.Compile(pattern.c_str()), nullptr);
         if (c.message)

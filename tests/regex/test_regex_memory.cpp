@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "engine_pair.h"
 #include "regex/regex.h"
 
 namespace {
@@ -38,7 +39,6 @@ struct Blocks {
 constexpr BlockSource kCounted = {Blocks::Obtain, Blocks::Release};
 
 std::vector<std::string> g_shown;
-void Record(const char* text) { g_shown.push_back(text); }
 
 bool Inside(const CMemory& m, const void* p, int n)
 {
@@ -84,7 +84,7 @@ TEST(RegexMemory, ARequestReachingTheBlockEndStartsANewBlock)
 TEST(RegexMemory, NoBlockMeansNoMemoryButAMessageAndAWorkingObject)
 {
     g_shown.clear();
-    SetRegexMessageHandler(Record);
+    MessageCapture capture(&g_shown);
     Blocks::Reset(0);
     {
         CRegex re(kCounted);
@@ -100,7 +100,6 @@ TEST(RegexMemory, NoBlockMeansNoMemoryButAMessageAndAWorkingObject)
         EXPECT_TRUE(Inside(re.m_mem, p, 12));
     }
     EXPECT_TRUE(Blocks::live.empty());
-    SetRegexMessageHandler(nullptr);
 }
 
 TEST(RegexMemory, AfterAFailedBlockRequestsStayInsideBlocks)
