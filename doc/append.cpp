@@ -62,18 +62,13 @@ bool CDoc::DropLinesPast(int64_t size)
     return true;
 }
 
-int CDoc::IndexAppended(const char* text)
+int CDoc::IndexAppended(const char* text, int64_t end)
 {
-    if (!m_pLineTop && !GrowIndex())
-        return -1;
-    int64_t pos = SeekEnd();
-    if (pos < 0)
-        return -1;
-    SetEntry(m_nLines, pos);
+    SetEntry(m_nLines, end);
     int bytes = 0;
     for (int i = 0; text[i];) {
         if (text[i] == '\r' && text[i + 1] == '\n') {
-            if (!AddLine(pos + i + 2))
+            if (!AddLine(end + i + 2))
                 break;
             i += 2;
             bytes = i;
@@ -122,16 +117,15 @@ int CDoc::Append(const char* text)
         UpdateAllViews(nullptr, 0, nullptr);
     // A last line without a line end gets one first, so that it stays the
     // line the index shows and the new lines start on lines of their own.
-    if (n > 0 && !EndsInLineEnd(size) && !WriteAtEnd("\r\n", 2, size))
-        return refuse();
+    if (n > 0 && !EndsInLineEnd(size)) {
+        if (!WriteAtEnd("\r\n", 2, size))
+            return refuse();
+        size += 2;
+    }
 
     const int oldLines = m_nLines;
     const int64_t oldEnd = LineOffset(m_nLines);
-    int bytes = IndexAppended(m_szAppend);
-    if (bytes < 0) {
-        ErrorBox("fseek error (2)");
-        return refuse();
-    }
+    const int bytes = IndexAppended(m_szAppend, size);
     // Lines that did not get into the file leave the index again.
     if (bytes > 0 && !WriteAtEnd(m_szAppend, bytes, LineOffset(oldLines))) {
         m_nLines = oldLines;

@@ -46,9 +46,9 @@ public:
     // 1 on success; 0 after a failure, when the call's text was not taken.
     int Append(const char* text);
     static int CountLineEnds(const char* text);
-    // Indexes the complete lines of text as if written at the end of the
-    // file; returns their length in bytes, or -1 when the end is not found.
-    int IndexAppended(const char* text);
+    // Indexes the complete lines of text as if written at end, the end of the
+    // file (the index has room for them); returns their length in bytes.
+    int IndexAppended(const char* text, int64_t end);
 
     // Automation (the D-Bus adaptor calls these).
     bool Open(const char* path);
