@@ -33,7 +33,8 @@ public:
     // One line's text without its line end, zero-terminated, into out (8192
     // bytes); a zero byte of the file reads as 0xFF, which the code page
     // leaves undefined. A line at or past the end reads as the empty text.
-    // 0 only when the file cannot be read (after the message).
+    // 0 only when the file cannot be read (after the message); the line then
+    // reads as empty too.
     int ReadLine(char* out, int line);
     // Lines first .. first+count-1 (clamped to the end) into lines; returns
     // how many were delivered (0 without a file or lines).

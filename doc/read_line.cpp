@@ -120,6 +120,7 @@ int CDoc::ReadLine(char* out, int line)
         return 1;
     }
     if (!ReadRawLine(out, line)) {
+        out[0] = 0;
         ErrorBox("fseek error (1)");
         return 0;
     }

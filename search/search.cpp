@@ -7,18 +7,6 @@
 
 namespace {
 
-// Reads a line into buf (kLineBuffer bytes); an unreadable line (its message
-// shown by the document) reads as empty. 0 when it could not be read.
-int ReadSearchLine(CDoc& doc, char* buf, int line)
-{
-    buf[0] = '\0';
-    const int ok = doc.ReadLine(buf, line);
-    if (!ok)
-        buf[0] = '\0';
-    buf[kLineBuffer - 1] = '\0';
-    return ok;
-}
-
 int Length(const char* buf) { return static_cast<int>(std::strlen(buf)); }
 
 }  // namespace
@@ -29,7 +17,7 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
     char buf[kLineBuffer];
     // A document reset meanwhile may have fewer lines than noted at the start.
     for (int n = 0; line < std::min(lines, doc.m_nLines); ++n, ++line, col = 0) {
-        ReadSearchLine(doc, buf, line);
+        doc.ReadLine(buf, line);
         // One pass finds the first byte of a match, or shows there is none.
         const char first = host.FirstByte();
         const char* candidate = first ? std::strchr(buf, first) : buf;
@@ -52,7 +40,7 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
     if (line < 0)
         return SearchResult::NotFound;
     char buf[kLineBuffer];
-    if (!ReadSearchLine(doc, buf, line))
+    if (!doc.ReadLine(buf, line))
         return SearchResult::NotFound;
     int len = Length(buf);
     for (int changes = 0;; ++changes) {
@@ -64,7 +52,7 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
         if (line == 0)
             return SearchResult::NotFound;
         --line;
-        ReadSearchLine(doc, buf, line);
+        doc.ReadLine(buf, line);
         len = Length(buf);
         col = len - 1;
         if (changes % kProgressLines == 0 && !host.Progress(line))

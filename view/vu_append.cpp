@@ -112,8 +112,7 @@ void CVu::DrawAppendedRows(CDC* pDC)
     char text[kLineBuffer];
     for (int i = 0; i < count; ++i) {
         const int line = oldLast + 1 + i;
-        if (!ReadViewLine(line, text))
-            text[0] = 0;
+        ReadViewLine(line, text);
         DrawRow(pDC, 0, (line - m_nTopLine) * m_nLineHeight, text, line);
     }
 }

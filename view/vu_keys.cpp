@@ -16,10 +16,7 @@ constexpr int kWheelRows = 3;       // rows scrolled per notch
 
 int CVu::ReadLineText(int line, char* buf)
 {
-    if (!ReadViewLine(line, buf)) {
-        buf[0] = 0;
-        return 0;
-    }
+    ReadViewLine(line, buf);
     return static_cast<int>(std::strlen(buf));
 }
 

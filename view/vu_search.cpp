@@ -168,9 +168,8 @@ void CVu::OnEditFind()
     // The selection when it lies within one line, else the word at the caret.
     char text[kLineBuffer] = "";
     CDoc* doc = GetDocument();
-    if (doc && !doc->ReadLine(text, m_nCaretLine))
-        text[0] = '\0';
-    text[kLineBuffer - 1] = '\0';
+    if (doc)
+        doc->ReadLine(text, m_nCaretLine);
     const int len = static_cast<int>(std::strlen(text));
     int start = 0, end = 0;
     if (m_nAnchorLine == m_nCaretLine && m_nAnchorCol != m_nCaretCol) {
