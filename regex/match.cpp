@@ -123,12 +123,17 @@ bool give_back(ree* e, MatchText& mt)
 
 int CRegex::Match(re_pattern* pattern, const char* text)
 {
-    if (!pattern)
-        return 0;
-    std::size_t len = std::strlen(text);
+    const std::size_t len = std::strlen(text);
     if (len > INT_MAX / 2)
         return 0;  // offsets are 32-bit
-    MatchText mt(text, static_cast<int>(len));
+    return Match(pattern, text, static_cast<int>(len));
+}
+
+int CRegex::Match(re_pattern* pattern, const char* text, int len)
+{
+    if (!pattern || len > INT_MAX / 2)
+        return 0;
+    MatchText mt(text, len);
     if (!passes_literals(pattern, mt))
         return 0;
 

@@ -112,6 +112,8 @@ public:
     // 1 when the pattern matches at the start of text; then m_nGroups,
     // m_pStart and m_pEnd describe the match. On 0 they are left as they were.
     int Match(re_pattern* pattern, const char* text);
+    // The same for text of len bytes (text[len] is its zero), known already.
+    int Match(re_pattern* pattern, const char* text, int len);
 
     int m_nGroups = 0;
     const char* m_pStart[kMaxGroups] = {};
