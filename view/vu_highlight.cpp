@@ -1,7 +1,6 @@
 // The selection's highlight: painted straight onto the window one run of one
 // line at a time, and after a caret move with extend only where it changed.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "doc/doc.h"
@@ -51,23 +50,11 @@ void CVu::HighlightSelection(int on)
 void CVu::HighlightLines(int on)
 {
     const bool anchorFirst = m_nAnchorLine < m_nCaretLine;
-    int sLine = anchorFirst ? m_nAnchorLine : m_nCaretLine;
-    int sCol = anchorFirst ? m_nAnchorCol : m_nCaretCol;
-    int eLine = anchorFirst ? m_nCaretLine : m_nAnchorLine;
-    int eCol = anchorFirst ? m_nCaretCol : m_nAnchorCol;
-    const int bottom = m_nTopLine + PageRows();  // the partial row's line
-    // A selection wholly above or below the page has nothing to show.
-    if (eLine < m_nTopLine || sLine > bottom)
-        return;
-    if (sLine < m_nTopLine) {
-        sLine = m_nTopLine;
-        sCol = 0;
-    }
-    if (eLine > bottom) {
-        char text[kLineBuffer];
-        eLine = bottom;
-        eCol = ReadViewLine(bottom, text) ? static_cast<int>(std::strlen(text)) : 0;
-    }
+    const int sLine = anchorFirst ? m_nAnchorLine : m_nCaretLine;
+    const int sCol = anchorFirst ? m_nAnchorCol : m_nCaretCol;
+    const int eLine = anchorFirst ? m_nCaretLine : m_nAnchorLine;
+    const int eCol = anchorFirst ? m_nCaretCol : m_nAnchorCol;
+    // The runs and lines off the page are skipped where they are painted.
     PaintRun(sLine, sCol, -1, on);
     PaintLines(sLine + 1, eLine - 1, 1, on);
     PaintRun(eLine, 0, eCol, on);

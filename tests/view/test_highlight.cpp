@@ -153,3 +153,24 @@ TEST_F(HighlightRuns, EmptySelectionPaintsNothing)
     for (Cell c : VisibleCells())
         EXPECT_TRUE(Marked(c));
 }
+
+TEST_F(HighlightRuns, ASelectionThatLeavesThePageMarksOnlyItsPartOfTheEdgeRow)
+{
+    m_view->GotoLine(100);
+    const int top = m_view->m_nTopLine, bottom = top + m_view->m_nPageLines;
+    const struct {
+        Cell from, to;
+        int edgeLine, firstMarked, endMarked;
+    } cases[] = {
+        {{3, 4}, {top, 5}, top, 0, 5},                // from above the page to the top row
+        {{bottom, 7}, {250, 5}, bottom, 7, kCols},  // from the bottom row to below the page
+    };
+    for (const auto& c : cases) {
+        Show(c.from, c.to);
+        for (int col = 0; col < kCols; ++col) {
+            const QPoint p = Probe({c.edgeLine, col});
+            EXPECT_EQ(Pixel(p.x(), p.y()), col >= c.firstMarked && col < c.endMarked ? HighlightColour() : Window())
+                << "row " << c.edgeLine << " column " << col;
+        }
+    }
+}
