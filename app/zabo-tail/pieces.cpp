@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <cstring>
 
 #include "util/codepage.h"
@@ -22,14 +23,14 @@ bool IsPlainAscii(const char* p, size_t n)
 
 // Where a line still without its end may be cut without splitting a
 // character: back off UTF-8 continuation bytes, or a lead byte of the code page.
-size_t SafeCut(const std::string& s, size_t cut)
+size_t SafeCut(const char* s, size_t cut)
 {
     size_t utf8 = cut;
     while (utf8 > cut - 3 && (static_cast<unsigned char>(s[utf8]) & 0xC0) == 0x80)
         --utf8;
-    if (QByteArrayView(s.data(), static_cast<qsizetype>(utf8)).isValidUtf8())
+    if (QByteArrayView(s, static_cast<qsizetype>(utf8)).isValidUtf8())
         cut = utf8;
-    else if (IsLeadByteAt(s.c_str(), static_cast<int>(cut) - 1))
+    else if (IsLeadByteAt(s, static_cast<int>(cut) - 1))
         --cut;
     if (s[cut - 1] == '\r')  // keep CR with its LF
         --cut;
@@ -69,13 +70,14 @@ void CTailPieces::Feed(const char* data, size_t n)
         start = end + 1;
     }
     m_partial.append(data + start, n - start);
-    while (m_partial.size() >= kMaxPending) {
-        for (char& c : m_partial)  // the code-page test reads up to a zero
-            if (c == 0)
-                c = '?';
-        const size_t cut = SafeCut(m_partial, kMaxPending);
-        AddLine(m_partial.data(), cut);
-        m_partial.erase(0, cut);
+    if (m_partial.size() >= kMaxPending) {
+        std::replace(m_partial.begin(), m_partial.end(), '\0', '?');  // the code-page test reads up to a zero
+        size_t from = 0;
+        for (size_t cut; m_partial.size() - from >= kMaxPending; from += cut) {
+            cut = SafeCut(m_partial.data() + from, kMaxPending);
+            AddLine(m_partial.data() + from, cut);
+        }
+        m_partial.erase(0, from);
     }
     FlushPiece();
 }
@@ -111,28 +113,35 @@ void CTailPieces::AddLine(const char* p, size_t n)
         return;
     }
     const QString text = DecodeInputLine(p, n);
-    const int encoded = static_cast<int>(EncodeText(text).size());
+    const std::string bytes = EncodeText(text);
+    const int encoded = static_cast<int>(bytes.size());
     if (encoded <= kMaxLine) {
         AddText(text + end, encoded + 2);
         return;
     }
-    // Too long for the document: broken into lines that fit, between characters.
-    QString part;
+    // Too long for the document: broken into lines that fit, between
+    // characters. Each UTF-16 unit became one character of the code page,
+    // two bytes when it begins with a lead byte.
+    qsizetype from = 0;
     int width = 0;
+    size_t at = 0;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString ch = text.mid(i, len);
-        const int w = static_cast<int>(EncodeText(ch).size());
+        int w = 0;
+        for (qsizetype k = 0; k < len; ++k) {
+            const int b = IsLeadByte(static_cast<unsigned char>(bytes[at])) ? 2 : 1;
+            w += b;
+            at += b;
+        }
         if (width + w > kMaxLine) {
-            AddText(part + end, width + 2);
-            part.clear();
+            AddText(text.mid(from, i - from) + end, width + 2);
+            from = i;
             width = 0;
         }
-        part += ch;
         width += w;
         i += len;
     }
-    AddText(part + end, width + 2);
+    AddText(text.mid(from) + end, width + 2);
 }
 
 void CTailPieces::MakeRoom(int encoded)
