@@ -17,23 +17,6 @@
 
 namespace {
 
-// A message posted to the view, handled after the current one.
-class PostedMessage : public QEvent {
-public:
-    static QEvent::Type Kind()
-    {
-        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return kind;
-    }
-    PostedMessage(bool mouseMove, unsigned msg, long wParam, long lParam)
-        : QEvent(Kind()), m_bMouseMove(mouseMove), m_msg(msg), m_wParam(wParam), m_lParam(lParam)
-    {
-    }
-    bool m_bMouseMove;
-    unsigned m_msg;
-    long m_wParam, m_lParam;
-};
-
 unsigned VirtualKey(int key)
 {
     switch (key) {
@@ -241,30 +224,14 @@ QWidget* CView::ClientWidget() const { return m_client; }
 
 QScrollBar* CView::Bar(int bar) const { return bar == SB_VERT ? m_vbar : m_hbar; }
 
-bool CView::event(QEvent* e)
-{
-    if (e->type() == PostedMessage::Kind()) {
-        auto* m = static_cast<PostedMessage*>(e);
-        if (m->m_bMouseMove)
-            OnMouseMove(static_cast<unsigned>(m->m_wParam), CPoint{static_cast<int>(m->m_lParam >> 32),
-                                                                   static_cast<int>(m->m_lParam)});
-        else
-            WindowProc(m->m_msg, m->m_wParam, m->m_lParam);
-        return true;
-    }
-    return QWidget::event(e);
-}
-
 void CView::PostMessage(unsigned msg, long wParam, long lParam)
 {
-    QCoreApplication::postEvent(this, new PostedMessage(false, msg, wParam, lParam));
+    QMetaObject::invokeMethod(this, [=, this] { WindowProc(msg, wParam, lParam); }, Qt::QueuedConnection);
 }
 
 void CView::PostMouseMove(unsigned flags, CPoint pt)
 {
-    const long packed = static_cast<long>((static_cast<uint64_t>(static_cast<uint32_t>(pt.x)) << 32)
-                                          | static_cast<uint32_t>(pt.y));
-    QCoreApplication::postEvent(this, new PostedMessage(true, 0, static_cast<long>(flags), packed));
+    QMetaObject::invokeMethod(this, [=, this] { OnMouseMove(flags, pt); }, Qt::QueuedConnection);
 }
 
 void CView::GetClientRect(CRect* rc) const

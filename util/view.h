@@ -112,9 +112,6 @@ public:
     const QImage& Surface() const { return m_surface; }
     QWidget* ClientWidget() const;
 
-protected:
-    bool event(QEvent* e) override;
-
 private:
     void PointSurface(int top);
     void ScrollRows(int dy);
