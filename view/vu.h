@@ -62,7 +62,6 @@ public:
     // Selection and highlight.
     void PaintRun(int line, int first, int last, int on);
     void HighlightSelection(int on);
-    void HighlightLines(int on);
     void CollapseSelection();
 
     // Painting.
@@ -165,11 +164,12 @@ private:
     // The top line one row down (step 1) or up (-1), the pixels moved with it
     // and the row that came into view painted at once.
     void ShiftTopLine(int step, const CRect* alsoRepaint);
-    // Highlight: the changed runs of a move of the caret to (line, col) with extend,
-    // and whole lines from one line to another in steps of +1 or -1 (none
-    // when to lies behind from).
+    // Highlight: the changed runs of a move of the caret to (line, col) with
+    // extend, the text from one position to a later one, and whole lines from
+    // one line down to another (none when to lies above from).
     void RepaintExtend(int line, int col);
-    void PaintLines(int from, int to, int step, int on);
+    void PaintSpan(int fromLine, int fromCol, int toLine, int toCol, int on);
+    void PaintLines(int from, int to, int on);
     // Opaque output of a row's part, issued once more when it fails.
     static void RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n);
     // Auto-scroll's end state for an append, reached without painting.

@@ -39,143 +39,63 @@ void CVu::PaintRun(int line, int first, int last, int on)
     ReleaseDC(dc);
 }
 
+namespace {
+
+// Whether position 1 lies before position 2 in the document.
+bool Before(int l1, int c1, int l2, int c2) { return l1 < l2 || (l1 == l2 && c1 < c2); }
+
+}  // namespace
+
 void CVu::HighlightSelection(int on)
 {
-    if (m_nAnchorLine == m_nCaretLine)
-        PaintRun(m_nCaretLine, std::min(m_nAnchorCol, m_nCaretCol), std::max(m_nAnchorCol, m_nCaretCol), on);
+    if (Before(m_nCaretLine, m_nCaretCol, m_nAnchorLine, m_nAnchorCol))
+        PaintSpan(m_nCaretLine, m_nCaretCol, m_nAnchorLine, m_nAnchorCol, on);
     else
-        HighlightLines(on);
+        PaintSpan(m_nAnchorLine, m_nAnchorCol, m_nCaretLine, m_nCaretCol, on);
 }
 
-void CVu::HighlightLines(int on)
+void CVu::PaintSpan(int fromLine, int fromCol, int toLine, int toCol, int on)
 {
-    const bool anchorFirst = m_nAnchorLine < m_nCaretLine;
-    const int sLine = anchorFirst ? m_nAnchorLine : m_nCaretLine;
-    const int sCol = anchorFirst ? m_nAnchorCol : m_nCaretCol;
-    const int eLine = anchorFirst ? m_nCaretLine : m_nAnchorLine;
-    const int eCol = anchorFirst ? m_nCaretCol : m_nAnchorCol;
+    if (fromLine == toLine) {
+        PaintRun(fromLine, fromCol, toCol, on);
+        return;
+    }
     // The runs and lines off the page are skipped where they are painted.
-    PaintRun(sLine, sCol, -1, on);
-    PaintLines(sLine + 1, eLine - 1, 1, on);
-    PaintRun(eLine, 0, eCol, on);
+    PaintRun(fromLine, fromCol, -1, on);
+    PaintLines(fromLine + 1, toLine - 1, on);
+    PaintRun(toLine, 0, toCol, on);
 }
 
-void CVu::PaintLines(int from, int to, int step, int on)
+void CVu::PaintLines(int from, int to, int on)
 {
     // Only the lines on the page can show; the others are skipped unread.
-    const int lo = m_nTopLine, hi = m_nTopLine + PageRows();
-    if (step > 0) {
-        for (int l = std::max(from, lo); l <= std::min(to, hi); ++l)
-            PaintRun(l, 0, -1, on);
-    } else {
-        for (int l = std::min(from, hi); l >= std::max(to, lo); --l)
-            PaintRun(l, 0, -1, on);
-    }
+    const int last = std::min(to, m_nTopLine + PageRows());
+    for (int l = std::max(from, m_nTopLine); l <= last; ++l)
+        PaintRun(l, 0, -1, on);
 }
 
 // The old caret P is still in the caret members; the new caret is N = (nL, nC).
+// What changed lies between P and N: painted on when N moved away from the
+// anchor A, off when it moved back, and split at A when N crossed it.
 void CVu::RepaintExtend(int nL, int nC)
 {
     const int aL = m_nAnchorLine, aC = m_nAnchorCol;
     const int pL = m_nCaretLine, pC = m_nCaretCol;
-    constexpr int kEnd = -1, kOn = 1, kOff = 0;
-
-    if (aL > pL) {  // the selection runs from P down to A
-        if (nL < pL) {
-            PaintRun(pL, 0, pC, kOn);
-            PaintLines(pL - 1, nL + 1, -1, kOn);
-            PaintRun(nL, nC, kEnd, kOn);
-        } else if (pL < nL && nL < aL) {
-            PaintRun(pL, pC, kEnd, kOff);
-            PaintLines(pL + 1, nL - 1, 1, kOff);
-            PaintRun(nL, 0, nC, kOff);
-        } else if (nL == aL) {
-            PaintRun(pL, pC, kEnd, kOff);
-            PaintLines(pL + 1, aL - 1, 1, kOff);
-            PaintRun(aL, 0, std::min(nC, aC), kOff);
-            if (nC > aC)
-                PaintRun(aL, aC, nC, kOn);
-        } else if (nL > aL) {
-            PaintRun(pL, pC, kEnd, kOff);
-            PaintLines(pL + 1, aL - 1, 1, kOff);
-            PaintRun(aL, 0, aC, kOff);
-            PaintRun(aL, aC, kEnd, kOn);
-            PaintLines(aL + 1, nL - 1, 1, kOn);
-            PaintRun(nL, 0, nC, kOn);
-        } else if (nC < pC) {  // nL == pL
-            PaintRun(pL, nC, pC, kOn);
-        } else if (nC > pC) {
-            PaintRun(pL, pC, nC, kOff);
-        }
-    } else if (aL < pL) {  // the selection runs from A down to P
-        if (nL > pL) {
-            PaintRun(pL, pC, kEnd, kOn);
-            PaintLines(pL + 1, nL - 1, 1, kOn);
-            PaintRun(nL, 0, nC, kOn);
-        } else if (aL < nL && nL < pL) {
-            PaintRun(pL, 0, pC, kOff);
-            PaintLines(pL - 1, nL + 1, -1, kOff);
-            PaintRun(nL, nC, kEnd, kOff);
-        } else if (nL == aL) {
-            PaintRun(pL, 0, pC, kOff);
-            PaintLines(pL - 1, aL + 1, -1, kOff);
-            if (nC >= aC) {
-                PaintRun(aL, nC, kEnd, kOff);
-            } else {
-                PaintRun(aL, aC, kEnd, kOff);
-                PaintRun(aL, nC, aC, kOn);
-            }
-        } else if (nL < aL) {
-            PaintRun(pL, 0, pC, kOff);
-            PaintLines(pL - 1, aL + 1, -1, kOff);
-            PaintRun(aL, aC, kEnd, kOff);
-            PaintRun(aL, 0, aC, kOn);
-            PaintLines(aL - 1, nL + 1, -1, kOn);
-            PaintRun(nL, nC, kEnd, kOn);
-        } else if (nC < pC) {  // nL == pL
-            PaintRun(pL, nC, pC, kOff);
-        } else if (nC > pC) {
-            PaintRun(pL, pC, nC, kOn);
-        }
-    } else if (nL < pL) {  // anchor on the old caret's line
-        if (pC <= aC) {
-            PaintRun(pL, 0, pC, kOn);
-        } else {
-            PaintRun(pL, aC, pC, kOff);
-            PaintRun(pL, 0, aC, kOn);
-        }
-        PaintLines(pL - 1, nL + 1, -1, kOn);
-        PaintRun(nL, nC, kEnd, kOn);
-    } else if (nL > pL) {
-        if (pC < aC) {
-            PaintRun(pL, pC, aC, kOff);
-            PaintRun(pL, aC, kEnd, kOn);
-        } else {
-            PaintRun(pL, pC, kEnd, kOn);
-        }
-        PaintLines(pL + 1, nL - 1, 1, kOn);
-        PaintRun(nL, 0, nC, kOn);
-    } else if (pC > aC) {
-        if (nC > pC) {
-            PaintRun(pL, pC, nC, kOn);
-        } else if (nC >= aC) {
-            PaintRun(pL, nC, pC, kOff);
-        } else {
-            PaintRun(pL, aC, pC, kOff);
-            PaintRun(pL, nC, aC, kOn);
-        }
-    } else if (pC < aC) {
-        if (nC < pC) {
-            PaintRun(pL, nC, pC, kOn);
-        } else if (nC <= aC) {
-            PaintRun(pL, pC, nC, kOff);
-        } else {
-            PaintRun(pL, pC, aC, kOff);
-            PaintRun(pL, aC, nC, kOn);
-        }
-    } else if (nC < pC) {
-        PaintRun(pL, nC, pC, kOn);
-    } else if (nC > pC) {
-        PaintRun(pL, pC, nC, kOn);
+    const bool pBefore = Before(pL, pC, aL, aC), pAfter = Before(aL, aC, pL, pC);
+    const bool nBefore = Before(nL, nC, aL, aC), nAfter = Before(aL, aC, nL, nC);
+    if (pBefore && nAfter) {
+        PaintSpan(pL, pC, aL, aC, 0);
+        PaintSpan(aL, aC, nL, nC, 1);
+    } else if (pAfter && nBefore) {
+        PaintSpan(aL, aC, pL, pC, 0);
+        PaintSpan(nL, nC, aL, aC, 1);
+    } else {
+        // Both on one side of A (or one on it): before A, away is up; after A, down.
+        const bool nFirst = Before(nL, nC, pL, pC);
+        const bool away = pBefore || nBefore ? nFirst : !nFirst;
+        if (nFirst)
+            PaintSpan(nL, nC, pL, pC, away);
+        else
+            PaintSpan(pL, pC, nL, nC, away);
     }
 }

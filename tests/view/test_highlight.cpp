@@ -124,6 +124,22 @@ TEST_F(HighlightRuns, ExtendRepaintsOnlyTheRunsWhoseStateChanged)
         CheckMove(m.a, m.p, m.n);
 }
 
+TEST_F(HighlightRuns, ExtendRepaintsOnlyTheChangedRunsForEveryMoveNearTheAnchor)
+{
+    // The anchor at a line's start, middle and end; the carets on the lines
+    // around it, at the line's ends and on and either side of the anchor's column.
+    for (Cell a : {Cell{10, 0}, Cell{10, 10}, Cell{10, kCols}}) {
+        std::set<Cell> carets;
+        for (int l = a.first - 2; l <= a.first + 2; ++l)
+            for (int c : {0, a.second - 1, a.second, a.second + 1, kCols})
+                if (c >= 0 && c <= kCols)
+                    carets.insert({l, c});
+        for (Cell p : carets)
+            for (Cell n : carets)
+                CheckMove(a, p, n);
+    }
+}
+
 TEST_F(HighlightRuns, MultiLineSelectionIsClippedToThePage)
 {
     m_view->GotoLine(100);
