@@ -74,8 +74,6 @@ private:
     bool AddLine(int64_t end);
     void SetEntry(int i, int64_t offset);
     bool BuildIndex(int fd);
-    // The longest start of p, at most limit bytes, that ends between characters.
-    static int PieceLength(const char* p, int limit);
 
     // Text of line into out: 1, or 0 when the file cannot be read.
     int ReadRawLine(char* out, int line);

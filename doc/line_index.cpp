@@ -19,16 +19,6 @@ constexpr int kProgressStep = 10000;
 
 }  // namespace
 
-int CDoc::PieceLength(const char* p, int limit)
-{
-    // The run of lead-byte values that ends the piece pairs up from its first
-    // byte; an odd run means the last byte begins a character.
-    int run = 0;
-    for (int i = limit - 1; i >= 0 && IsLeadByte(static_cast<unsigned char>(p[i])); --i)
-        ++run;
-    return run % 2 ? limit - 1 : limit;
-}
-
 void CDoc::Serialize(CArchive& ar)
 {
     if (!ar.IsLoading())

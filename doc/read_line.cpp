@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "doc/doc.h"
+#include "util/codepage.h"
 #include "util/messages.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <QValidator>
 
 #include <cstdio>
-#include <cstring>
 
 #include "util/appstate.h"
 #include "util/codepage.h"
@@ -48,20 +47,6 @@ public:
         return EncodeText(input).size() <= static_cast<size_t>(kFindTextMax) ? Acceptable : Invalid;
     }
 };
-
-// The longest start of text, at most kFindTextMax bytes, that ends on a character boundary.
-int CutToFindBuffer(const char* text)
-{
-    const int len = static_cast<int>(std::strlen(text));
-    int n = 0;
-    while (n < len) {
-        const int step = IsLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < len ? 2 : 1;
-        if (n + step > kFindTextMax)
-            break;
-        n += step;
-    }
-    return n;
-}
 
 void ExchangeCheck(CDataExchange* pDX, int id, int& value)
 {
@@ -104,8 +89,10 @@ CFindDlg::CFindDlg(const char* findWhat, unsigned flags, QWidget* owner, FindRep
     : CDialog(kFindTemplate, owner),
       m_nDirection((flags & FR_DOWN) ? 1 : 0),
       m_report(std::move(report)),
-      m_strInitial(findWhat, CutToFindBuffer(findWhat))
+      m_strInitial(findWhat)
 {
+    if (m_strInitial.size() > static_cast<size_t>(kFindTextMax))
+        m_strInitial.resize(PieceLength(m_strInitial.data(), kFindTextMax));
     m_btnRegex = qobject_cast<QCheckBox*>(GetDlgItem(IDC_REGEX));
     m_btnMatchCase = qobject_cast<QCheckBox*>(GetDlgItem(IDC_MATCH_CASE));
     m_btnWholeWord = qobject_cast<QCheckBox*>(GetDlgItem(IDC_WHOLE_WORD));

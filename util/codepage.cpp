@@ -86,6 +86,16 @@ int IsTrailByteAt(const char* text, int p)
     return IsLeadByteAt(text, p - 1);
 }
 
+int PieceLength(const char* p, int limit)
+{
+    // The run of lead-byte values that ends the piece pairs up from its first
+    // byte; an odd run means the last byte begins a character.
+    int run = 0;
+    for (int i = limit - 1; i >= 0 && IsLeadByte(static_cast<unsigned char>(p[i])); --i)
+        ++run;
+    return run % 2 ? limit - 1 : limit;
+}
+
 int DecodeChar(const char* p, int len, char32_t* cp)
 {
     auto c = static_cast<unsigned char>(p[0]);

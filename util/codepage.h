@@ -17,6 +17,9 @@ inline bool IsLeadByte(unsigned char c)
 int IsLeadByteAt(const char* text, int p);
 // Whether the byte at p is the second byte of a double-byte character.
 int IsTrailByteAt(const char* text, int p);
+// The longest start of p, at most limit bytes (all of them readable), that ends
+// between characters.
+int PieceLength(const char* p, int limit);
 
 // Decodes the character at p, of which len bytes are available (len >= 1).
 // Returns how many bytes it spans (1 or 2) and stores its code point in *cp:
