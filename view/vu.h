@@ -145,12 +145,12 @@ private:
     // once one has closed.
     QWidget* DialogOwner();
     void FocusAfterDialog();
-    // A line's text into buf (kLineBuffer bytes); its length, 0 for an unreadable line.
-    int ReadLineText(int line, char* buf);
     // Viewport helpers: a line of the document into out (kLineBuffer bytes;
     // every line is empty while there is no document), the line count, and
     // the rows the moves page by: at least one, even in a view shorter than a row.
     int ReadViewLine(int line, char* out);
+    // A line's text into buf (kLineBuffer bytes); its length, 0 for an unreadable line.
+    int ReadLineText(int line, char* buf);
     int LineCount() const;
     int PageRows() const { return m_nPageLines > 0 ? m_nPageLines : 1; }
     TEXTMETRIC ReadFontMetrics();  // of m_font, through the window's DC

@@ -1,7 +1,6 @@
 // The selection's highlight: painted straight onto the window one run of one
 // line at a time, and after a caret move with extend only where it changed.
 #include <algorithm>
-#include <cstring>
 
 #include "doc/doc.h"
 #include "view/vu.h"
@@ -12,9 +11,7 @@ void CVu::PaintRun(int line, int first, int last, int on)
     if (line < m_nTopLine || line > m_nTopLine + PageRows())
         return;
     char text[kLineBuffer];
-    if (!ReadViewLine(line, text))
-        return;
-    const int len = static_cast<int>(std::strlen(text));
+    const int len = ReadLineText(line, text);
     const int end = last == -1 || last > len ? len : last;
     first = std::max(first, 0);
     if (first >= end)

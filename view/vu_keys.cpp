@@ -1,6 +1,5 @@
 // Keyboard, scroll bars and the wheel: each binds to the moves of the viewport.
 #include <algorithm>
-#include <cstring>
 
 #include "doc/doc.h"
 #include "view/vu.h"
@@ -13,12 +12,6 @@ constexpr int kWheelNotch = 120;    // wheel units of one notch
 constexpr int kWheelRows = 3;       // rows scrolled per notch
 
 }  // namespace
-
-int CVu::ReadLineText(int line, char* buf)
-{
-    ReadViewLine(line, buf);
-    return static_cast<int>(std::strlen(buf));
-}
 
 void CVu::CollapseSelection()
 {

@@ -111,8 +111,7 @@ void CVu::OnLButtonDown(unsigned flags, CPoint pt)
     m_nCaretLine = line;
     m_nCaretCol = SnapColumn(col, line, 0);
     PlaceCaret();
-    m_nAnchorLine = m_nCaretLine;
-    m_nAnchorCol = m_nCaretCol;
+    MoveAnchorToCaret();
 }
 
 void CVu::OnMouseMove(unsigned flags, CPoint pt)

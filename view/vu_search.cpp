@@ -1,7 +1,6 @@
 // The view's search: forward and backward from the caret, F3 and Shift+F3,
 // the find dialog and its reports, and the placing of a match.
 #include <algorithm>
-#include <cstring>
 
 #include "doc/doc.h"
 #include "search/finddlg.h"
@@ -166,11 +165,8 @@ void CVu::OnEditFind()
     if (m_pFindDlg)
         return;
     // The selection when it lies within one line, else the word at the caret.
-    char text[kLineBuffer] = "";
-    CDoc* doc = GetDocument();
-    if (doc)
-        doc->ReadLine(text, m_nCaretLine);
-    const int len = static_cast<int>(std::strlen(text));
+    char text[kLineBuffer];
+    const int len = ReadLineText(m_nCaretLine, text);
     int start = 0, end = 0;
     if (m_nAnchorLine == m_nCaretLine && m_nAnchorCol != m_nCaretCol) {
         start = std::min(std::min(m_nAnchorCol, m_nCaretCol), len);

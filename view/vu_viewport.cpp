@@ -27,6 +27,12 @@ int CVu::ReadViewLine(int line, char* out)
     return doc->ReadLine(out, line);
 }
 
+int CVu::ReadLineText(int line, char* buf)
+{
+    ReadViewLine(line, buf);
+    return static_cast<int>(std::strlen(buf));
+}
+
 int CVu::LineCount() const
 {
     const CDoc* doc = GetDocument();
