@@ -51,7 +51,6 @@ void CDoc::ResetIndex()
 {
     DropIndex();
     UpdateAllViews(nullptr, 0, nullptr);
-    SetModifiedFlag(false);
 }
 
 bool CDoc::GrowIndex()

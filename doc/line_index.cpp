@@ -21,8 +21,6 @@ constexpr int kProgressStep = 10000;
 
 void CDoc::Serialize(CArchive& ar)
 {
-    if (!ar.IsLoading())
-        return;
     // The framework opened the file read-only; Linux has no share mode that
     // would keep other writers out while we read.
     if (ar.m_nSize == 0) {

@@ -14,7 +14,6 @@
 bool CDocument::OnNewDocument()
 {
     m_strPathName.clear();
-    m_bModified = false;
     return true;
 }
 
@@ -39,7 +38,6 @@ bool CDocument::OnOpenDocument(const char* path)
     Serialize(ar);
     ::close(fd);
     m_strPathName = path;
-    m_bModified = false;
     return true;
 }
 

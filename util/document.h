@@ -15,7 +15,6 @@ class CView;
 struct CArchive {
     int m_fd = -1;
     int64_t m_nSize = 0;
-    bool IsLoading() const { return true; }
 };
 
 class CDocument : public CCmdTarget {
@@ -25,7 +24,7 @@ public:
     const std::string& GetPathName() const { return m_strPathName; }
     void SetPathName(const std::string& path) { m_strPathName = path; }
 
-    // A new, empty document: no path, not modified.
+    // A new, empty document: no path.
     virtual bool OnNewDocument();
     // Opens path for reading (a regular file only), runs Serialize on it and
     // takes the path. On failure the framework's message is shown, the
@@ -33,8 +32,6 @@ public:
     virtual bool OnOpenDocument(const char* path);
     virtual void Serialize(CArchive& ar) = 0;
 
-    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
-    bool IsModified() const { return m_bModified; }
     // A file that must never be written to (the readme): the document only reads it.
     void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
     bool IsReadOnly() const { return m_bReadOnly; }
@@ -46,7 +43,6 @@ public:
 
 protected:
     std::string m_strPathName;
-    bool m_bModified = false;
     bool m_bReadOnly = false;
     std::vector<CView*> m_viewList;
 };
