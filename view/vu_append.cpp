@@ -107,8 +107,6 @@ void CVu::DrawAppendedRows(CDC* pDC)
 {
     const int oldLast = LineCount() - m_nAppended - 1;
     const int count = std::min(m_nTopLine + PageRows() - 1 - oldLast, m_nAppended);
-    pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
-    pDC->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
     char text[kLineBuffer];
     for (int i = 0; i < count; ++i) {
         const int line = oldLast + 1 + i;

@@ -43,8 +43,6 @@ void CVu::OnDraw(CDC* pDC)
     const int got = doc ? doc->ReadLines(lines, m_nTopLine, PageRows() + 1) : 0;
     if (got == 0)
         return;
-    pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
-    pDC->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
     for (int i = 0; i < got; ++i)
         DrawRow(pDC, 0, i * m_nLineHeight, lines[i].c_str(), m_nTopLine + i);
     for (int r = got; r <= PageRows(); ++r)
@@ -58,8 +56,6 @@ void CVu::DrawTopRow(CDC* pDC)
     std::vector<std::string> lines;
     if (!doc || doc->ReadLines(lines, m_nTopLine, 1) == 0)
         return;
-    pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
-    pDC->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
     DrawRow(pDC, 0, 0, lines[0].c_str(), m_nTopLine);
 }
 
