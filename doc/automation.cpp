@@ -129,6 +129,7 @@ public:
     }
 
     bool handleMessage(const QDBusMessage& msg, const QDBusConnection& connection) override;
+    QDBusConnection& Bus() { return m_bus; }
 
 private slots:
     void Close();
@@ -365,12 +366,7 @@ QDBusMessage CAutomation::IntrospectReply(const QDBusMessage& msg) const
 
 // Kept on the heap and left to the process's end unless withdrawn: the bus
 // connection must not be torn down by static destructors after the event loop.
-struct Published {
-    CAutomation object;
-    QDBusConnection bus;
-    Published(CDoc* doc, const QDBusConnection& connection) : object(doc, connection), bus(connection) {}
-};
-Published* g_pPublished = nullptr;
+CAutomation* g_pAutomation = nullptr;
 
 }  // namespace
 
@@ -415,18 +411,13 @@ bool ConnectAutomationBus()
 
 bool PublishDocument(CDoc* doc)
 {
-    return PublishDocument(doc, QDBusConnection::sessionBus());
-}
-
-bool PublishDocument(CDoc* doc, const QDBusConnection& bus)
-{
     WithdrawDocument();
+    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    g_pPublished = new Published(doc, bus);
-    if (!g_pPublished->bus.registerVirtualObject(QLatin1String(kAutomationPath), &g_pPublished->object,
-                                                 QDBusConnection::SingleNode)
-        || !g_pPublished->bus.registerService(QLatin1String(kAutomationService))) {
+    g_pAutomation = new CAutomation(doc, bus);
+    if (!bus.registerVirtualObject(QLatin1String(kAutomationPath), g_pAutomation, QDBusConnection::SingleNode)
+        || !bus.registerService(QLatin1String(kAutomationService))) {
         WithdrawDocument();
         return false;
     }
@@ -435,13 +426,14 @@ bool PublishDocument(CDoc* doc, const QDBusConnection& bus)
 
 void WithdrawDocument()
 {
-    if (!g_pPublished)
+    if (!g_pAutomation)
         return;
-    g_pPublished->bus.unregisterObject(QLatin1String(kAutomationPath));
+    QDBusConnection& bus = g_pAutomation->Bus();
+    bus.unregisterObject(QLatin1String(kAutomationPath));
     // Still held when no call has come yet; the bus refuses harmlessly otherwise.
-    g_pPublished->bus.unregisterService(QLatin1String(kAutomationService));
-    delete g_pPublished;
-    g_pPublished = nullptr;
+    bus.unregisterService(QLatin1String(kAutomationService));
+    delete g_pAutomation;
+    g_pAutomation = nullptr;
 }
 
 #include "automation.moc"

@@ -12,7 +12,6 @@
 #include <QString>
 
 class CDoc;
-class QDBusConnection;
 
 inline constexpr char kAutomationService[] = "Zabo.Server";
 inline constexpr char kAutomationPath[] = "/Zabo/Server";
@@ -30,10 +29,9 @@ bool RenewActivationFile(const QString& programPath);
 // Server mode: whether a session bus is reachable.
 bool ConnectAutomationBus();
 
-// Server mode: publishes doc as /Zabo/Server on the session bus (or on bus)
-// and requests the name Zabo.Server. False when either fails.
+// Server mode: publishes doc as /Zabo/Server on the session bus and requests
+// the name Zabo.Server. False when either fails.
 bool PublishDocument(CDoc* doc);
-bool PublishDocument(CDoc* doc, const QDBusConnection& bus);
 
 // Takes the object off the bus again (before the document goes away).
 void WithdrawDocument();
