@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "doc/doc.h"
+#include "file_contents.h"
 #include "fuzz/quiet_messages.h"
 #include "util/codepage.h"
 
@@ -161,24 +162,11 @@ void CheckLines(CDoc& doc, const std::string& file, bool lf, int first)
     Check(doc.ReadLine(buf.get(), doc.m_nLines) == 1 && buf[0] == 0, "the line after the last");
 }
 
-std::string FileBytes(const std::string& path)
-{
-    std::string s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return s;
-    char chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-        s.append(chunk, n);
-    std::fclose(f);
-    return s;
-}
-
 void CheckAppend(CDoc& doc, const std::string& before, const std::string& text)
 {
     const int oldLines = doc.m_nLines;
     const bool taken = doc.Append(text.c_str());
-    const std::string after = FileBytes(TheSession().path);
+    const std::string after = FileContents(TheSession().path);
     if (!taken) {
         Check(after == before, "a refused append changed the file");
         return;

@@ -9,20 +9,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "doc/doc.h"
+#include "file_contents.h"
 #include "util/message_recorder.h"
-
-inline std::string FileContents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Every line of the document as ReadLine gives it.
 inline std::vector<std::string> DocLines(CDoc& doc)

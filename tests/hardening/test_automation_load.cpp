@@ -8,7 +8,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "doc/automation.h"
+#include "file_contents.h"
 #include "hardening/load_lines.h"
 #include "view/gui_env.h"
 
@@ -23,12 +23,6 @@ namespace {
 
 constexpr int kLines = 100000;
 constexpr int kKillAfter = 40000;
-
-std::string FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
-}
 
 // One instance started with the automation switch, and the client that binds to it.
 struct Pair {
@@ -144,11 +138,11 @@ TEST_F(AutomationLoad, TwoClientsAtFullSpeedOneKilledInTheMiddle)
     EXPECT_EQ(survivor.instance.exitCode(), 0);
 
     const std::string all = LoadLines("survivor", kLines);
-    EXPECT_TRUE(FileBytes(survivor.path) == all) << "the survivor's file is not its lines, each once";
+    EXPECT_TRUE(FileContents(survivor.path.toStdString()) == all) << "the survivor's file is not its lines, each once";
 
     // The killed client's file: whole lines from the start, each once, at
     // least as many as it was told were written.
-    const std::string text = LoadLines("killed", kLines), file = FileBytes(killed.path);
+    const std::string text = LoadLines("killed", kLines), file = FileContents(killed.path.toStdString());
     EXPECT_TRUE(text.compare(0, file.size(), file) == 0) << "not the client's lines in order";
     EXPECT_TRUE(file.empty() || (file.size() >= 2 && file.compare(file.size() - 2, 2, "\r\n") == 0)) << "a partial line";
     int lines = 0;

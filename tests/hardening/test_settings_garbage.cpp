@@ -22,12 +22,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/app.h"
+#include "file_contents.h"
 #include "res/resource.h"
 #include "util/frame.h"
 #include "util/message_recorder.h"
@@ -127,21 +127,13 @@ protected:
         ASSERT_EQ(s.status(), QSettings::NoError);
     }
 
-    std::string IniText() const
-    {
-        std::ifstream in(Ini(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
     // Starts the program on a small file, lets it settle, closes it with
     // SIGTERM; true when it exited normally with status 0.
     ::testing::AssertionResult RunAndClose()
     {
         const std::string file = m_dir.path().toStdString() + "/shown.txt";
         std::ofstream(file, std::ios::binary) << "first line\r\nsecond line\r\n";
-        const std::string before = IniText();
+        const std::string before = FileContents(Ini());
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string var = *e;
@@ -173,10 +165,7 @@ protected:
         if (spawned != 0)
             return ::testing::AssertionFailure() << "cannot start " << program;
         auto failure = [&log] {
-            std::ifstream in(log);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            return ::testing::AssertionFailure() << "program output:\n" << ss.str().substr(0, 4000) << "\n";
+            return ::testing::AssertionFailure() << "program output:\n" << FileContents(log).substr(0, 4000) << "\n";
         };
 
         // Settled: start-up has rewritten the store (the instance counter),
@@ -188,7 +177,7 @@ protected:
                 exited = true;
             return exited;
         };
-        for (int i = 0; i < 3000 && IniText() == before && !reap(); ++i)
+        for (int i = 0; i < 3000 && FileContents(Ini()) == before && !reap(); ++i)
             std::this_thread::sleep_for(10ms);
         for (int i = 0; i < 50 && !reap(); ++i)
             std::this_thread::sleep_for(10ms);

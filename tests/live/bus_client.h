@@ -10,6 +10,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QFile>
 
 #include <optional>
 #include <ostream>
@@ -87,4 +88,11 @@ inline QVariant Result(const QDBusMessage& reply)
     if (v.canConvert<QDBusVariant>())
         return qvariant_cast<QDBusVariant>(v).variant();
     return v;
+}
+
+// A file's bytes, or "<missing>" when it cannot be read (unlike an empty file).
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }

@@ -22,12 +22,6 @@ namespace {
 
 const QString kName = QLatin1String(kAutomationService);
 
-QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // Every process that takes the activation name, in order.
 class InstanceLog {
 public:

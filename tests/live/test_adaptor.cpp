@@ -25,12 +25,6 @@ namespace {
 const QString kName = QLatin1String(kAutomationService);
 const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 
-QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 class Adaptor : public ::testing::Test, public WithGuiApp {
 protected:
     void SetUp() override
