@@ -3,9 +3,7 @@
 
 // Resources
 constexpr int IDR_MAINFRAME = 128;
-constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDD_JUMP = 130;
-constexpr int IDD_FIND = 1540;
 constexpr int IDD_FONT = 1544;
 constexpr int IDP_OLE_INIT_FAILED = 100;
 
@@ -24,7 +22,6 @@ constexpr int ID_VIEW_TOOLBAR = 59392;
 constexpr int ID_VIEW_STATUS_BAR = 59393;
 constexpr int AFX_IDW_TOOLBAR = 59392;
 constexpr int AFX_IDW_STATUS_BAR = 59393;
-constexpr int AFX_IDS_APP_TITLE = 57344;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 
 // The system's own commands

@@ -20,7 +20,6 @@ inline constexpr StringRes kStringTable[] = {
     {IDS_TEMPLATE, "zabo\n\nZabo\n\n\nZabo.Server\nZabo Server"},
     {IDP_OLE_INIT_FAILED,
      "OLE の初期化に失敗しました。OLE ﾗｲﾌﾞﾗﾘが正しいﾊﾞｰｼﾞｮﾝのものか確認してください。"},
-    {AFX_IDS_APP_TITLE, "zabo"},
     {AFX_IDS_IDLEMESSAGE, "ﾚﾃﾞｨ"},
     {ID_FILE_OPEN, "既存のﾌｧｲﾙを開く\n開く"},
     {ID_FILE_MRU_FILE1, "指定のﾌｧｲﾙを開く"},

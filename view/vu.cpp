@@ -31,14 +31,13 @@ CVu::~CVu()
 
 CDoc* CVu::GetDocument() const { return static_cast<CDoc*>(m_pDocument); }
 
-int CVu::OnCreate()
+void CVu::OnCreate()
 {
     const std::string face = GetProfileString(Settings::FaceName);
     const int size = GetProfileInt(Settings::PointSize);
     // On failure the view measures and draws with the DC's default font.
     if (!m_font.CreatePointFont(size, face.c_str()))
         ErrorBox("couldn't create font");
-    return 0;
 }
 
 long CVu::WindowProc(unsigned msg, long wParam, long lParam)

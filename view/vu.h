@@ -31,11 +31,10 @@ public:
     void OnUpdate(CView* sender, long hint, void* object) override;
     void OnSize(unsigned type, int cx, int cy) override;
     void OnSetFocus() override;
-    void OnKillFocus() override;
     void OnDraw(CDC* pDC) override;
     long WindowProc(unsigned msg, long wParam, long lParam) override;
     // Makes the font from the settings (the view window's creation).
-    int OnCreate();
+    void OnCreate();
 
     // Viewport and caret.
     void ResetState();
@@ -102,7 +101,6 @@ public:
     void OnSearchAbort() { m_bAbort = 1; }
     void OnEditFind();
     long OnFindReplace(unsigned flags, const char* findText, int regexOpt);
-    void OnFindDialogDestroyed() { m_pFindDlg = nullptr; }
 
     // State (see the members' meanings in the design of the view).
     int m_nTopLine = 0;

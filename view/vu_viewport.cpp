@@ -111,8 +111,6 @@ void CVu::OnSetFocus()
     SetupCaret();
 }
 
-void CVu::OnKillFocus() { CView::OnKillFocus(); }
-
 TEXTMETRIC CVu::ReadFontMetrics()
 {
     CDC* dc = GetDC();
