@@ -12,6 +12,9 @@
 class CDoc;
 class CFindDlg;
 
+// The pixels a row is painted wide, and so how far the view scrolls right.
+constexpr int kRowWidth = 4096;
+
 // Hit-test flags of HitTest.
 enum : int {
     HIT_CHAR = 1, HIT_GUTTER = 2, HIT_EOL = 4, HIT_ABOVE = 8, HIT_BELOW = 16, HIT_OUTSIDE = 32

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int kHScrollStep = 32;    // pixels per horizontal line step
-constexpr int kHScrollLimit = 4096; // the horizontal bar's range
 constexpr int kWheelNotch = 120;    // wheel units of one notch
 constexpr int kWheelRows = 3;       // rows scrolled per notch
 
@@ -105,16 +104,16 @@ void CVu::OnHScroll(int code, int pos)
         offset = std::min(m_nHOffset + kHScrollStep, 0);
         break;
     case SB_LINERIGHT:
-        offset = std::max(m_nHOffset - kHScrollStep, -kHScrollLimit);
+        offset = std::max(m_nHOffset - kHScrollStep, -kRowWidth);
         break;
     case SB_PAGELEFT:
         offset = std::min(m_nHOffset + m_nClientWidth, 0);
         break;
     case SB_PAGERIGHT:
-        offset = std::max(m_nHOffset - m_nClientWidth, -kHScrollLimit);
+        offset = std::max(m_nHOffset - m_nClientWidth, -kRowWidth);
         break;
     case SB_THUMBTRACK:
-        offset = std::max(-pos, -kHScrollLimit);
+        offset = std::max(-pos, -kRowWidth);
         if (offset == m_nHOffset)
             return;
         break;
@@ -142,7 +141,7 @@ void CVu::OnMouseWheel(int delta, bool horizontal)
         const bool back = m_nWheelDelta > 0;  // up, or to the left
         m_nWheelDelta += back ? -unit : unit;
         if (horizontal) {
-            if (back ? m_nHOffset < 0 : m_nHOffset > -kHScrollLimit)
+            if (back ? m_nHOffset < 0 : m_nHOffset > -kRowWidth)
                 OnHScroll(back ? SB_LINELEFT : SB_LINERIGHT, 0);
         } else if (back ? m_nTopLine > 0 : m_nTopLine + PageRows() <= lines) {
             OnVScroll(back ? SB_LINEUP : SB_LINEDOWN, 0);

@@ -9,12 +9,6 @@
 #include "doc/doc.h"
 #include "view/vu.h"
 
-namespace {
-
-constexpr int kRowWidth = 4096;
-
-}  // namespace
-
 void CVu::OnDraw(CDC* pDC)
 {
     pDC->SetViewportOrg(m_nHOffset, 0);
@@ -83,7 +77,7 @@ void CVu::DrawRow(CDC* pDC, int x, int y, const char* text, int line)
     CFont* old = pDC->SelectObject(&m_font);
     pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
     // The row's background reaches the window's right edge also when the view
-    // is scrolled right of a 4096-pixel row, so no stale pixels stay there.
+    // is scrolled right of a kRowWidth-pixel row, so no stale pixels stay there.
     const int right = std::max(x + kRowWidth, m_nClientWidth - m_nHOffset);
     if (m_bLineNumber) {
         char number[16];

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr char kGutterSample[] = "0000000:";
-constexpr int kHScrollRange = 4096;
 constexpr int kFollowLeft = 32;   // a column followed leftward rests this far from the left edge
 constexpr int kFollowRight = 33;  // and rightward this far from the right edge
 
@@ -141,7 +140,7 @@ void CVu::RecalcGeometry()
     PlaceCaret();
     if (GetDocument()) {
         SetScrollRange(SB_VERT, 0, LineCount() - PageRows() + 1);
-        SetScrollRange(SB_HORZ, 0, kHScrollRange);
+        SetScrollRange(SB_HORZ, 0, kRowWidth);
     }
 }
 
