@@ -5,11 +5,15 @@
 
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "doc/doc.h"
@@ -35,6 +39,29 @@ inline std::vector<int64_t> DocOffsets(const CDoc& doc)
     for (int i = 0; doc.m_pLineTop && i <= doc.m_nLines; ++i)
         offsets.push_back(doc.LineOffset(i));
     return offsets;
+}
+
+// Sparse files of more than 4 GiB: the zeros between the bytes written take
+// no room on disk.
+inline constexpr int64_t kGiB = int64_t(1) << 30;
+
+// Lines of a run of zero bytes ended by LF: pieces of 8190 bytes.
+inline int64_t Pieces(int64_t zeros) { return (zeros + kMaxLineText - 1) / kMaxLineText; }
+
+// A file of the given bytes at their offsets, zeros between them.
+inline ::testing::AssertionResult WriteSparse(const std::string& path,
+                                              const std::vector<std::pair<int64_t, std::string>>& parts)
+{
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    if (fd < 0)
+        return ::testing::AssertionFailure() << "cannot create " << path;
+    for (const auto& [at, bytes] : parts)
+        if (::pwrite(fd, bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size())) {
+            ::close(fd);
+            return ::testing::AssertionFailure() << "cannot write at " << at;
+        }
+    ::close(fd);
+    return ::testing::AssertionSuccess();
 }
 
 // A test name from a case's readable name.

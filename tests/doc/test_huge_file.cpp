@@ -1,33 +1,17 @@
 // A sparse file of more than 4 GiB: offsets past every 32-bit limit stay
 // exact, for the index, for reading and for appending.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "doc_files.h"
 
 namespace {
 
 using HugeFile = DocFiles;
 
-constexpr int64_t kGiB = int64_t(1) << 30;
-
-// Lines of a run of zero bytes ended by LF: pieces of 8190 bytes.
-int64_t Pieces(int64_t zeros) { return (zeros + kMaxLineText - 1) / kMaxLineText; }
-
 TEST_F(HugeFile, OffsetsPastFourGiBStayExact)
 {
     // "first" CR LF, zeros up to an LF just past 4 GiB, "after" CR LF, zeros, LF.
     const int64_t lf1 = 4 * kGiB + 50000, after = lf1 + 1, lf2 = 4 * kGiB + 200000;
     std::string path = Path("huge.txt");
-    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    auto put = [fd](int64_t at, const std::string& s) {
-        ASSERT_EQ(::pwrite(fd, s.data(), s.size(), at), static_cast<ssize_t>(s.size()));
-    };
-    put(0, "first\r\n");
-    put(lf1, "\nafter\r\n");
-    put(lf2, "\n");
-    ::close(fd);
+    ASSERT_TRUE(WriteSparse(path, {{0, "first\r\n"}, {lf1, "\nafter\r\n"}, {lf2, "\n"}}));
 
     CDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));

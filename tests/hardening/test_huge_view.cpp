@@ -1,13 +1,8 @@
 // A sparse file of more than 4 GiB in the view: painting at both ends,
 // searching across the 4 GiB mark both ways, copying across it and appending.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "hardening/bad_file_fixture.h"
 
 namespace {
-
-constexpr int64_t kGiB = int64_t(1) << 30;
 
 TEST_F(BadFileTest, FileOverFourGiBWorksAtBothEnds)
 {
@@ -15,17 +10,10 @@ TEST_F(BadFileTest, FileOverFourGiBWorksAtBothEnds)
     // then "needle here" and "last".
     const int64_t lf = 4 * kGiB + 30000;
     const std::string path = Path("huge.txt");
-    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    auto put = [fd](int64_t at, const std::string& s) {
-        ASSERT_EQ(::pwrite(fd, s.data(), s.size(), at), static_cast<ssize_t>(s.size()));
-    };
-    put(0, "first\r\n");
-    put(lf, "\nneedle here\r\nlast\r\n");
-    ::close(fd);
+    ASSERT_TRUE(WriteSparse(path, {{0, "first\r\n"}, {lf, "\nneedle here\r\nlast\r\n"}}));
 
     ASSERT_TRUE(OpenFile(path));
-    const int pieces = static_cast<int>((lf - 7 + kMaxLineText - 1) / kMaxLineText);
+    const int pieces = static_cast<int>(Pieces(lf - 7));
     const int needleLine = 1 + pieces;
     ASSERT_EQ(m_doc.m_nLines, needleLine + 2);
     Paint();
