@@ -62,7 +62,7 @@ bool CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {
     CApp* app = GetApp();
     if (!app->m_bForget) {
-        std::string pos = app->GetProfileString(Settings::WindowPos.section, WindowPosKey(app->m_nInstance).c_str());
+        std::string pos = GetProfileString(Settings::WindowPos.section, WindowPosKey(app->m_nInstance).c_str());
         // A rectangle no screen shows (garbage, or a screen since gone) is not restored.
         if (!pos.empty() && ParseWindowPos(pos.c_str(), cs) && !ShowsOnAScreen(cs))
             cs = CREATESTRUCT();
@@ -99,7 +99,7 @@ void CMainFrame::OnDestroy()
         CRect rc = GetWindowRect();
         char pos[64];
         std::snprintf(pos, sizeof pos, "%d %d %d %d", rc.left, rc.top, rc.Width(), rc.Height());
-        app->WriteProfileString(Settings::WindowPos.section, WindowPosKey(app->m_nInstance).c_str(), pos);
+        WriteProfileString(Settings::WindowPos.section, WindowPosKey(app->m_nInstance).c_str(), pos);
         SaveBarState(Settings::ToolBarState);
     }
     CFrameWnd::OnDestroy();

@@ -305,26 +305,6 @@ CWinApp::~CWinApp()
         g_pApp = nullptr;
 }
 
-int CWinApp::GetProfileInt(const char* section, const char* key, int def)
-{
-    return ::GetProfileInt(section, key, def);
-}
-
-std::string CWinApp::GetProfileString(const char* section, const char* key, const char* def)
-{
-    return ::GetProfileString(section, key, def);
-}
-
-bool CWinApp::WriteProfileInt(const char* section, const char* key, int value)
-{
-    return ::WriteProfileInt(section, key, value);
-}
-
-bool CWinApp::WriteProfileString(const char* section, const char* key, const char* value)
-{
-    return ::WriteProfileString(section, key, value);
-}
-
 int CWinApp::ExitInstance()
 {
     if (m_pRecentFileList)

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "util/cmdtarget.h"
-#include "util/profile.h"
 
 class CDocument;
 class CFrameWnd;
@@ -119,14 +118,6 @@ public:
     ~CWinApp() override;
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
-
-    // The settings store.
-    int GetProfileInt(const char* section, const char* key, int def);
-    std::string GetProfileString(const char* section, const char* key, const char* def = nullptr);
-    bool WriteProfileInt(const char* section, const char* key, int value);
-    bool WriteProfileString(const char* section, const char* key, const char* value);
-    int GetProfileInt(const Settings::IntKey& k) { return GetProfileInt(k.section, k.key, k.def); }
-    bool WriteProfileInt(const Settings::IntKey& k, int value) { return WriteProfileInt(k.section, k.key, value); }
 
     virtual bool InitInstance() { return true; }
     // Writes the recent-file list (when it was read); the exit code.
