@@ -29,10 +29,7 @@ TEST_F(BadFileTest, FileOverFourGiBWorksAtBothEnds)
     EXPECT_EQ(GetSelection(), (Selection{0, 0, 0, 5}));
 
     // From the last zeros before the line end to the middle of the needle's line.
-    m_view->m_nAnchorLine = needleLine - 1;
-    m_view->m_nAnchorCol = 2;
-    m_view->m_nCaretLine = needleLine;
-    m_view->m_nCaretCol = 6;
+    SetSelection(needleLine - 1, 2, needleLine, 6);
     m_view->OnEditCopy();
     const std::string lastZeros((lf - 7) - int64_t(pieces - 1) * kMaxLineText, '\xFF');
     const QByteArray raw = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain;charset=Shift_JIS"));

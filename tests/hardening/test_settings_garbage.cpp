@@ -78,8 +78,6 @@ std::optional<int> AsInt(const QVariant& v)
 
 std::string Key(const char* section, const std::string& key) { return std::string(section) + "/" + key; }
 
-const QString kFace = QStringLiteral("DejaVu Sans Mono");
-
 // The window rectangle saved at exit: four numbers, a window of a usable
 // size near the screen.
 void ExpectUsableWindowRecord(QSettings& s, int instance)
@@ -112,7 +110,8 @@ protected:
         for (const auto& k : {Settings::FaceName, Settings::HomePage})
             s.setValue(QString::fromStdString(Key(k.section, k.key)), v);
         if (g.number)
-            s.setValue(QString::fromStdString(Key(Settings::FaceName.section, Settings::FaceName.key)), kFace);
+            s.setValue(QString::fromStdString(Key(Settings::FaceName.section, Settings::FaceName.key)),
+                       QString(kTestFace));
         // The window and find-dialog records of instance 0 and of the number
         // a usable counter hands out.
         for (int n : {0, AsInt(v).value_or(0)}) {
