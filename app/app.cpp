@@ -80,7 +80,6 @@ std::string WindowPosKey(int n)
 CApp::CApp()
 {
     m_strReadme = ReadmePath(GetDirectory(QCoreApplication::applicationFilePath().toStdString()));
-    m_strBrowser = GetBrowserCommand();
     SetRegexMessageHandler([](const char* text) { AfxMessageBox(text, MB_ICONHAND); });
 }
 
@@ -229,7 +228,9 @@ bool CApp::OnCmdMsg(int nID, CCmdUI* pUI)
 
 void CApp::OnAppAbout()
 {
-    CAboutDlg dlg(m_strBrowser, m_pMainWnd);
+    if (!m_browser)
+        m_browser = GetBrowserCommand();
+    CAboutDlg dlg(*m_browser, m_pMainWnd);
     dlg.exec();
 }
 

@@ -2,6 +2,7 @@
 // application's commands and the exit step.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/templateserver.h"
@@ -28,7 +29,6 @@ public:
     COleTemplateServer m_server;
     int m_bServer = 0;   // started by an automation client
     int m_bForget = 0;   // window positions are not remembered
-    std::string m_strBrowser;
     int m_nInstance = 0;
     std::string m_strReadme;
 
@@ -41,6 +41,9 @@ private:
     // counter that was raised is lowered.
     bool m_bSettingsRead = false;
     bool m_bCounted = false;
+    // The browser's command line, looked up at the first About box: the
+    // look-up may wait seconds for the desktop's default handler.
+    std::optional<std::string> m_browser;
 };
 
 CApp* GetApp();
