@@ -110,8 +110,8 @@ bool LfMode(const std::string& file)
     return std::memchr(file.data(), '\n', n) || !std::memchr(file.data(), '\r', n);
 }
 
-// Offsets and texts of lines first .. m_nLines-1 against the file's bytes.
-void CheckLines(CDoc& doc, const std::string& file, bool lf, int first)
+// Offsets and texts of every line against the file's bytes.
+void CheckLines(CDoc& doc, const std::string& file, bool lf)
 {
     const int64_t size = static_cast<int64_t>(file.size());
     Check(doc.m_nLines >= 0 && doc.m_nAlloc >= 0, "negative counts");
@@ -121,7 +121,7 @@ void CheckLines(CDoc& doc, const std::string& file, bool lf, int first)
     Check(doc.LineOffset(0) == 0, "entry 0");
     // Heap buffer of exactly the size readers use, so that any overrun shows.
     std::unique_ptr<char[]> buf(new char[kLineBuffer]);
-    for (int i = first; i < doc.m_nLines; ++i) {
+    for (int i = 0; i < doc.m_nLines; ++i) {
         const int64_t start = doc.LineOffset(i), next = doc.LineOffset(i + 1);
         Check(start < next, "entries do not increase", i);
         Check(start < size, "line starts past the file", i);
@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CDoc& doc = *s.doc;
     Check(doc.OnOpenDocument(s.path.c_str()), "open failed");
-    CheckLines(doc, file, LfMode(file), 0);
+    CheckLines(doc, file, LfMode(file));
 
     // ReadLines serves the same texts as ReadLine.
     if (doc.m_nLines > 0) {
