@@ -42,7 +42,6 @@ Session, the object a case receives:
     key(win, *keys)           focuses win, then sends xdotool key names
     type(win, text)           focuses win, then types text
     title(win), geometry(win) the window's name; (x, y, width, height)
-    move(win, x, y)           moves the window
     clipboard()               the CLIPBOARD selection as bytes
     settings()                zabo.ini as {section: {key: value}}
     write_settings(dict)      writes zabo.ini before a start
@@ -171,9 +170,6 @@ class Session:
         out = self._xdotool("getwindowgeometry", "--shell", str(win))
         values = dict(line.split("=", 1) for line in out.split())
         return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-
-    def move(self, win, x, y):
-        self._xdotool("windowmove", "--sync", str(win), str(x), str(y))
 
     def focus(self, win):
         self._xdotool("windowfocus", "--sync", str(win))
