@@ -406,17 +406,15 @@ void CView::ReleaseDC(CDC* dc)
         Present(painted);
 }
 
-void CView::SetScrollRange(int bar, int minPos, int maxPos, bool redraw)
+void CView::SetScrollRange(int bar, int minPos, int maxPos)
 {
-    (void)redraw;  // the bars repaint themselves
     m_range[bar][0] = minPos;
     m_range[bar][1] = maxPos;
     SetScrollPos(bar, m_pos[bar]);
 }
 
-void CView::SetScrollPos(int bar, int pos, bool redraw)
+void CView::SetScrollPos(int bar, int pos)
 {
-    (void)redraw;
     m_pos[bar] = std::clamp(pos, m_range[bar][0], std::max(m_range[bar][0], m_range[bar][1]));
     m_showBars.Request();
 }

@@ -89,8 +89,8 @@ public:
     void ReleaseDC(CDC* dc);
 
     // Scroll bars; the view alone sets range and position.
-    void SetScrollRange(int bar, int minPos, int maxPos, bool redraw = true);
-    void SetScrollPos(int bar, int pos, bool redraw = true);
+    void SetScrollRange(int bar, int minPos, int maxPos);
+    void SetScrollPos(int bar, int pos);
     int GetScrollPos(int bar) const;
     void GetScrollRange(int bar, int* minPos, int* maxPos) const;
 
