@@ -285,11 +285,8 @@ CFont* CDC::SelectObject(CFont* font)
 bool CDC::GetTextMetrics(TEXTMETRIC* tm) const
 {
     const QFontMetrics& fm = m_pCache->Metrics();
-    tm->tmAscent = fm.ascent();
-    tm->tmDescent = fm.descent();
     tm->tmHeight = fm.ascent() + fm.descent();
     tm->tmExternalLeading = qMax(0, fm.leading());
-    tm->tmAveCharWidth = fm.averageCharWidth();
     return true;
 }
 

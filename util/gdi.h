@@ -28,10 +28,7 @@ struct CRect {
 
 struct TEXTMETRIC {
     int tmHeight = 0;           // ascent + descent
-    int tmAscent = 0;
-    int tmDescent = 0;
     int tmExternalLeading = 0;  // leading
-    int tmAveCharWidth = 0;
 };
 
 class CGlyphCache;
