@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 
-#include <array>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
