@@ -65,7 +65,7 @@ QString LiteralTitle(const std::string& text)
 CToolBar::CToolBar(CFrameWnd* frame) : QToolBar(frame), m_pFrame(frame)
 {
     setObjectName(QString::number(AFX_IDW_TOOLBAR));
-    setWindowTitle(QString::fromUtf8(ResStringField(LoadResString(ID_VIEW_TOOLBAR), 1).c_str()));
+    setWindowTitle(CommandTip(ID_VIEW_TOOLBAR));
     setIconSize(QSize(kToolBarImageWidth, kToolBarImageHeight));
 }
 
@@ -217,7 +217,9 @@ void CFrameWnd::BuildMenu(int nIDResource)
     for (const AccelRes& accel : kMainAccel)
         keys[accel.id].append(QKeySequence(QString::fromLatin1(accel.key), QKeySequence::PortableText));
     for (auto& [id, sequences] : keys) {
-        QAction* action = m_actions.count(id) ? m_actions[id] : MakeCommandAction(id, "");
+        QAction* action = GetCommandAction(id);
+        if (!action)
+            action = MakeCommandAction(id, "");
         action->setShortcuts(sequences);
     }
 }
@@ -372,7 +374,7 @@ void CFrameWnd::ActivateFrame()
     raise();
     activateWindow();
     if (CView* view = GetActiveView())
-        (view->ClientWidget() ? view->ClientWidget() : view)->setFocus();
+        view->ClientWidget()->setFocus();
 }
 
 void CFrameWnd::OnUpdateFrameTitle(const std::string& docTitle)
