@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QShortcutEvent>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QValidator>
 
@@ -94,8 +93,6 @@ CFindDlg::CFindDlg(const char* findWhat, unsigned flags, QWidget* owner, FindRep
     if (m_strInitial.size() > static_cast<size_t>(kFindTextMax))
         m_strInitial.resize(PieceLength(m_strInitial.data(), kFindTextMax));
     m_btnRegex = qobject_cast<QCheckBox*>(GetDlgItem(IDC_REGEX));
-    m_btnMatchCase = qobject_cast<QCheckBox*>(GetDlgItem(IDC_MATCH_CASE));
-    m_btnWholeWord = qobject_cast<QCheckBox*>(GetDlgItem(IDC_WHOLE_WORD));
     connect(m_btnRegex, &QCheckBox::clicked, this, [this] { OnRegexClicked(); });
     connect(static_cast<QRadioButton*>(GetDlgItem(IDC_UP)), &QRadioButton::clicked, this, [this] { OnUpClicked(); });
     for (int id : {IDC_REGEX, IDC_UP, IDC_DOWN})
@@ -141,10 +138,12 @@ bool CFindDlg::OnInitDialog()
     if (QWidget* owner = parentWidget())
         move(owner->mapToGlobal(QPoint(0, 0)) + MapDialogRect(kDefaultX, kDefaultY, 0, 0).topLeft());
     LoadPlacement(this, PlacementName().c_str());
-    m_btnWholeWord->setChecked(false);
-    m_btnWholeWord->setEnabled(false);
-    m_btnMatchCase->setChecked(true);
-    m_btnMatchCase->setEnabled(false);
+    auto* wholeWord = qobject_cast<QCheckBox*>(GetDlgItem(IDC_WHOLE_WORD));
+    wholeWord->setChecked(false);
+    wholeWord->setEnabled(false);
+    auto* matchCase = qobject_cast<QCheckBox*>(GetDlgItem(IDC_MATCH_CASE));
+    matchCase->setChecked(true);
+    matchCase->setEnabled(false);
     return true;
 }
 

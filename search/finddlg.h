@@ -9,7 +9,6 @@
 #include "util/dialog.h"
 
 class QCheckBox;
-class QPushButton;
 
 // Flags of a report.
 constexpr unsigned FR_DOWN = 0x1;
@@ -38,15 +37,6 @@ public:
     // The find field's text in the code page.
     std::string FindText() const;
 
-    QCheckBox* m_btnRegex = nullptr;
-    QCheckBox* m_btnMatchCase = nullptr;
-    QCheckBox* m_btnWholeWord = nullptr;
-    int m_bRegexOpt = 0;
-    int m_nDirection = 1;  // 0 up, 1 down
-
-    void OnUpClicked();
-    void OnRegexClicked();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool OnInitDialog() override;
@@ -55,8 +45,13 @@ protected:
     void OnCancel() override;
 
 private:
+    void OnUpClicked();
+    void OnRegexClicked();
     void SavePosition() const;
 
+    QCheckBox* m_btnRegex = nullptr;
+    int m_bRegexOpt = 0;
+    int m_nDirection = 1;  // 0 up, 1 down
     FindReplaceHandler m_report;
     std::string m_strInitial;
     bool m_bClosed = false;
