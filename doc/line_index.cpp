@@ -29,10 +29,9 @@ void CDoc::Serialize(CArchive& ar)
     }
     PumpMessages(128);
     ResetIndex();
-    BeginWaitCursor();
+    CWaitCursor wait;
     if (GrowIndex() && BuildIndex(ar.m_fd))
         StatusPrintf(1, "%d", m_nLines);
-    EndWaitCursor();
 }
 
 bool CDoc::BuildIndex(int fd)

@@ -34,6 +34,13 @@ void PumpMessages(int n);
 
 void BeginWaitCursor();
 void EndWaitCursor();
+// The wait cursor for the guard's lifetime.
+struct CWaitCursor {
+    CWaitCursor() { BeginWaitCursor(); }
+    ~CWaitCursor() { EndWaitCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
 
 // The main window, which owns message boxes and holds the status bar.
 void AfxSetMainWnd(QWidget* w);

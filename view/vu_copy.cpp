@@ -92,13 +92,6 @@ bool AllocateBytes(qsizetype n, QByteArray* out)
     return true;
 }
 
-struct WaitCursor {
-    WaitCursor() { BeginWaitCursor(); }
-    ~WaitCursor() { EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 // Appends n bytes to the block, never past its end (lines read shorter in the
 // second pass, after the file changed, leave the rest unwritten).
 void Put(QByteArray& block, qsizetype& at, const char* p, qsizetype n)
@@ -160,7 +153,7 @@ void CVu::OnEditCopy()
 {
     if (!CanCopy())
         return;
-    WaitCursor wait;
+    CWaitCursor wait;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         ErrorBox("Clipboard not available");
         return;

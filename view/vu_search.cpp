@@ -53,7 +53,6 @@ class CSearchRun {
 public:
     explicit CSearchRun(CVu& vu) : m_vu(vu), m_bWasSearching(vu.m_bSearching)
     {
-        BeginWaitCursor();
         m_vu.m_bAbort = 0;
         m_vu.m_bSearching = 1;
     }
@@ -61,7 +60,6 @@ public:
     {
         if (m_vu.m_bSearching)
             m_vu.m_bSearching = m_bWasSearching;
-        EndWaitCursor();
     }
     CSearchRun(const CSearchRun&) = delete;
     CSearchRun& operator=(const CSearchRun&) = delete;
@@ -69,6 +67,7 @@ public:
 private:
     CVu& m_vu;
     const int m_bWasSearching;
+    CWaitCursor m_wait;  // on before the flags are set, off after they are restored
 };
 
 // A match off the page lands a quarter page below the top; one on the page is
