@@ -11,8 +11,6 @@
 CVu::CVu(QWidget* parent) : CView(parent)
 {
     m_bLineNumber = GetProfileInt(Settings::LineNumber);
-    ResetState();
-    m_pFindDlg = nullptr;
     // The text area repaints fully on every resize (the framework's view does)
     // and shows an I-beam over a window-coloured background.
     ClientWidget()->setCursor(Qt::IBeamCursor);

@@ -78,12 +78,8 @@ void CVu::ResetState()
 
 void CVu::OnInitialUpdate()
 {
-    m_nHOffset = 0;
+    ResetState();
     SetHBar();
-    m_nTopLine = 0;
-    m_nPaintMode = 0;
-    m_nCaretLine = m_nCaretCol = 0;
-    m_nAnchorLine = m_nAnchorCol = 0;
     RecalcGeometry();
     RepaintAll(true);
     SetCaret(0, 0, 0, 0);
