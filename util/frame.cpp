@@ -525,17 +525,17 @@ void CFrameWnd::ShowControlBar(QWidget* bar, bool show)
 
 void CFrameWnd::LoadBarState(const char* name)
 {
-    std::string state = GetProfileString(name, "State");
+    std::string state = GetProfileString(name, Settings::BarLayoutKey);
     if (!state.empty())
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
-    int statusBar = GetProfileInt(name, "StatusBar", -1);
+    int statusBar = GetProfileInt(name, Settings::StatusBarKey, -1);
     if (CStatusBar* bar = GetMessageBar(); bar && statusBar >= 0)
         bar->setVisible(statusBar != 0);
 }
 
 void CFrameWnd::SaveBarState(const char* name) const
 {
-    WriteProfileString(name, "State", saveState().toBase64().constData());
+    WriteProfileString(name, Settings::BarLayoutKey, saveState().toBase64().constData());
     if (CStatusBar* bar = GetMessageBar())
-        WriteProfileInt(name, "StatusBar", bar->isHidden() ? 0 : 1);
+        WriteProfileInt(name, Settings::StatusBarKey, bar->isHidden() ? 0 : 1);
 }

@@ -30,7 +30,9 @@ inline constexpr TextKey FaceName{"Font", "FaceName", "System"};
 inline constexpr IntKey PointSize{"Font", "PointSize", 110};
 inline constexpr TextKey HomePage{"Option", "HomePage", "https://zabo.example.org/"};
 inline constexpr const char* RecentFileSection = "Recent File List";  // "File%d", 1..16
-inline constexpr const char* ToolBarState = "ToolBar";
+inline constexpr const char* ToolBarState = "ToolBar";    // the bars' section, with the keys:
+inline constexpr const char* BarLayoutKey = "State";      //   Base64 of the toolbars' layout
+inline constexpr const char* StatusBarKey = "StatusBar";  //   0 hidden, 1 shown
 }  // namespace Settings
 
 inline int GetProfileInt(const Settings::IntKey& k) { return GetProfileInt(k.section, k.key, k.def); }
