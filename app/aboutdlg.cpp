@@ -17,7 +17,7 @@ const CDlgTemplate& AboutTemplate()
         "ﾊﾞｰｼﾞｮﾝ情報", nullptr, 0, 262, 68,
         {
             {-1, DlgItemKind::Icon, nullptr, 11, 12, 20, 20},
-            {-1, DlgItemKind::CenteredLabel, "巨大ﾃｷｽﾄﾌｧｲﾙﾋﾞｭｰﾜ \"zabo\" - Version 1.1", 40, 10, 168, 8},
+            {-1, DlgItemKind::CenteredLabel, "巨大ﾃｷｽﾄﾌｧｲﾙﾋﾞｭｰﾜ \"zabo\" - Version " ZABO_VERSION, 40, 10, 168, 8},
             {-1, DlgItemKind::CenteredLabel, "Copyright (C) 2026 the zabo developers", 40, 25, 168, 8},
             {IDOK, DlgItemKind::DefPushButton, "OK", 216, 7, 40, 14},
             {IDC_HOMEPAGE, DlgItemKind::PushButton, nullptr, 40, 44, 168, 14},
