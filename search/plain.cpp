@@ -7,12 +7,11 @@
 
 namespace {
 
-// The first byte is found with memchr; the second byte is tested before the rest.
-bool MatchesAt(const char* text, int len, int p, std::string_view find)
+// The first byte is found with memchr, only where find still fits; the second
+// byte is tested before the rest.
+bool MatchesAt(const char* text, int p, std::string_view find)
 {
     const int n = static_cast<int>(find.size());
-    if (p + n > len)
-        return false;
     if (n == 1)
         return true;
     return text[p + 1] == find[1] && std::memcmp(text + p + 2, find.data() + 2, n - 2) == 0;
@@ -40,7 +39,7 @@ int FindPlainForward(const char* text, int len, int startCol, std::string_view f
         while (q > boundary && IsLeadByte(static_cast<unsigned char>(text[q - 1])))
             --q;
         if ((p - q) % 2 == 0) {
-            if (MatchesAt(text, len, p, find))
+            if (MatchesAt(text, p, find))
                 return p;
             boundary = p;
         } else {
@@ -62,7 +61,7 @@ int FindPlainBackward(const char* text, int len, int startCol, std::string_view 
         if (!hit)
             return -1;
         const int p = static_cast<int>(hit - text);
-        if (MatchesAt(text, len, p, find))
+        if (MatchesAt(text, p, find))
             return p;
         col = p - 1;
     }
