@@ -151,7 +151,6 @@ int CRegex::Match(re_pattern* pattern, const char* text, int len)
             e = e->left;
             if (!e)
                 return 0;
-            pos = e->end;
             continue;
         }
         if (e->run_len) {
@@ -171,10 +170,10 @@ int CRegex::Match(re_pattern* pattern, const char* text, int len)
             e = e->right;
             break;
         case 0:
+            // The position comes back from the element that gives back.
             e = e->left;
             if (!e)
                 return 0;
-            pos = e->end;
             givingBack = true;
             break;
         default:
