@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +22,7 @@
 
 #include "app/zabo-tail/pieces.h"
 #include "doc/automation.h"
+#include "util/signals.h"
 
 namespace {
 
@@ -31,28 +31,6 @@ constexpr int kNoTimeout = std::numeric_limits<int>::max();
 // Appends on their way at once, so that reading, the bus and zabo overlap.
 constexpr size_t kInFlight = 16;
 constexpr size_t kReadBlock = 1 << 20;
-
-// The first Ctrl+C ends the input, as its end would (the window stays); the
-// handler then goes, so that a second one ends zabo-tail and the window.
-int g_interrupt[2] = {-1, -1};
-
-void OnInterrupt(int)
-{
-    const char byte = 1;
-    ssize_t written = ::write(g_interrupt[1], &byte, 1);
-    (void)written;
-}
-
-void CatchFirstInterrupt()
-{
-    if (::pipe2(g_interrupt, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND | SA_RESTART;
-    ::sigaction(SIGINT, &sa, nullptr);
-}
 
 void Fail(const QString& text)
 {
@@ -128,7 +106,6 @@ private:
     QString m_strInstance;
     QDBusServiceWatcher m_watcher;
     QSocketNotifier m_input;
-    QSocketNotifier m_interrupt;
     QEventLoop m_loop;
     CTailPieces m_pieces;
     std::vector<char> m_buf = std::vector<char>(kReadBlock);
@@ -142,17 +119,13 @@ CTail::CTail(QDBusConnection& bus, const QString& instance)
     : m_bus(bus),
       m_strInstance(instance),
       m_watcher(instance, bus, QDBusServiceWatcher::WatchForUnregistration),
-      m_input(STDIN_FILENO, QSocketNotifier::Read),
-      m_interrupt(g_interrupt[0], QSocketNotifier::Read)
+      m_input(STDIN_FILENO, QSocketNotifier::Read)
 {
     connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &CTail::OnInstanceGone);
     connect(&m_input, &QSocketNotifier::activated, this, &CTail::OnReadable);
-    connect(&m_interrupt, &QSocketNotifier::activated, this, [this] {
-        char byte;
-        while (::read(g_interrupt[0], &byte, 1) == 1) {
-        }
-        EndOfInput();
-    });
+    // The first Ctrl+C ends the input, as its end would (the window stays); a
+    // second one ends zabo-tail and the window.
+    CallOnSignals({SIGINT}, this, [this] { EndOfInput(); });
 }
 
 bool CTail::Run()
@@ -278,7 +251,6 @@ int main(int argc, char** argv)
     if (instance.isEmpty())
         return 1;
 
-    CatchFirstInterrupt();
     if (!CTail(bus, instance).Run())
         return 1;
     std::signal(SIGINT, SIG_DFL);
