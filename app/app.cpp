@@ -228,8 +228,10 @@ bool CApp::OnCmdMsg(int nID, CCmdUI* pUI)
 
 void CApp::OnAppAbout()
 {
-    if (!m_browser)
+    if (!m_browser) {
+        CWaitCursor wait;  // the desktop's default handler can take a while to tell
         m_browser = GetBrowserCommand();
+    }
     CAboutDlg dlg(*m_browser, m_pMainWnd);
     dlg.exec();
 }
