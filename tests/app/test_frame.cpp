@@ -7,7 +7,6 @@
 #include <QUrl>
 
 #include <fstream>
-#include <sstream>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -16,6 +15,7 @@
 #include "app/mainfrm.h"
 #include "doc/doc.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/file_contents.h"
 #include "util/statusbar.h"
 #include "view/vu.h"
 
@@ -199,9 +199,7 @@ TEST_F(FrameTest, ReadmeIsShownButNeverAppendedTo)
     auto* doc = static_cast<CDoc*>(frame->GetActiveDocument());
     EXPECT_EQ(doc->m_nLines, 1);
     EXPECT_EQ(doc->Append("appended\r\n"), 0);
-    std::stringstream text;
-    text << std::ifstream(m_app.m_strReadme).rdbuf();
-    EXPECT_EQ(text.str(), "readme\r\n");
+    EXPECT_EQ(FileContents(m_app.m_strReadme), "readme\r\n");
 }
 
 TEST_F(FrameTest, DroppedFileBecomesTheDocument)

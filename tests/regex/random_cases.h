@@ -1,5 +1,5 @@
-// Random patterns and texts from the pattern language's alphabet, shared by
-// the differential test and the generator of the fuzz target's starting corpus.
+// Random patterns and texts from the pattern language's alphabet, for the
+// differential test.
 #pragma once
 
 #include <random>

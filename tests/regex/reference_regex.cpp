@@ -104,23 +104,6 @@ int match_ree(Element& e, const unsigned char* t, int pos)
 
 }  // namespace
 
-std::string Regex::WrapPattern(const std::string& text)
-{
-    std::string work = text;
-    bool dollar = false;
-    if (!work.empty() && work.back() == '$') {
-        work.pop_back();
-        dollar = true;
-    }
-    std::string out;
-    if (!work.empty() && work[0] == '^')
-        out = "\\(" + work.substr(1) + "\\)";
-    else
-        out = ".*\\(" + work + "\\)";
-    out += dollar ? "$" : ".?";
-    return out;
-}
-
 bool Regex::Compile(const char* text, Pattern& p)
 {
     p = Pattern();

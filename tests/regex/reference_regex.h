@@ -32,7 +32,6 @@ struct Pattern {
 
 class Regex {
 public:
-    static std::string WrapPattern(const std::string& text);
     // false after a failure; messages holds every message shown so far.
     bool Compile(const char* text, Pattern& out);
     // 1 or 0 as the engine; -1 when more than budget steps were needed

@@ -59,8 +59,9 @@ TEST(Base64, DecodesSkipsNoiseAndRejectsMalformedTexts)
         unsigned char out[16] = {};
         int n = Base64Decode(out, c.text);
         EXPECT_EQ(n, c.result) << c.text;
-        if (n >= 0)
+        if (n >= 0) {
             EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), c.data) << c.text;
+        }
     }
     EXPECT_TRUE(rec.boxes.empty());
 }

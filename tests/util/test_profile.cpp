@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
+#include "tests/file_contents.h"
 #include "util/profile.h"
 
 namespace {
@@ -13,13 +13,7 @@ namespace {
 class Profile : public ::testing::Test {
 protected:
     void SetUp() override { setenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit().constData(), 1); }
-    std::string FileText()
-    {
-        std::ifstream in(ProfilePath());
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string FileText() { return FileContents(ProfilePath()); }
     QTemporaryDir m_dir;
 };
 
