@@ -2,10 +2,10 @@
 
 #include <QPushButton>
 
-#include "util/browser.h"
-#include "util/messages.h"
-#include "util/process.h"
-#include "util/profile.h"
+#include "desktop/browser.h"
+#include "platform/messages.h"
+#include "desktop/process.h"
+#include "platform/profile.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "util/dialog.h"
+#include "platform/dialog.h"
 
 class QPushButton;
 

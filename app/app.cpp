@@ -15,16 +15,16 @@
 
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
-#include "doc/automation.h"
-#include "doc/doc.h"
+#include "document/automation.h"
+#include "document/doc.h"
 #include "regex/regex_message.h"
 #include "res/resource.h"
 #include "res/strings.h"
-#include "util/appstate.h"
-#include "util/frame.h"
-#include "util/messages.h"
-#include "util/process.h"
-#include "util/profile.h"
+#include "platform/appstate.h"
+#include "platform/frame.h"
+#include "platform/messages.h"
+#include "desktop/process.h"
+#include "platform/profile.h"
 #include "view/vu.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/templateserver.h"
-#include "util/winapp.h"
+#include "platform/winapp.h"
 
 class CDoc;
 

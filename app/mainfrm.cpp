@@ -11,8 +11,8 @@
 
 #include "app/app.h"
 #include "res/resource.h"
-#include "util/profile.h"
-#include "util/statusbar.h"
+#include "platform/profile.h"
+#include "platform/statusbar.h"
 
 bool ParseWindowPos(const char* text, CREATESTRUCT& cs)
 {

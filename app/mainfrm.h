@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/instances.h"
-#include "util/frame.h"
+#include "platform/frame.h"
 
 class CStatusBar;
 

@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 
-#include "doc/automation.h"
-#include "doc/doc.h"
-#include "util/winapp.h"
+#include "document/automation.h"
+#include "document/doc.h"
+#include "platform/winapp.h"
 
 COleTemplateServer::~COleTemplateServer()
 {

@@ -5,8 +5,8 @@
 
 #include <csignal>
 
-#include "util/messages.h"
-#include "util/signals.h"
+#include "platform/messages.h"
+#include "desktop/signals.h"
 
 void CloseOnTerminationSignals()
 {

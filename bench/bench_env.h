@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench_data.h"
-#include "util/messages.h"
-#include "util/profile.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
 #include "view/vu.h"
 
 class OffscreenBench {

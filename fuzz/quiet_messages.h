@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "util/messages.h"
+#include "platform/messages.h"
 
 inline void QuietMessages()
 {

@@ -8,11 +8,11 @@
 
 #include <cstdio>
 
-#include "util/appstate.h"
-#include "util/codepage.h"
-#include "util/messages.h"
-#include "util/placement.h"
-#include "util/profile.h"
+#include "platform/appstate.h"
+#include "text/codepage.h"
+#include "platform/messages.h"
+#include "platform/placement.h"
+#include "platform/profile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "util/dialog.h"
+#include "platform/dialog.h"
 
 class QCheckBox;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "res/resource.h"
-#include "util/gdi.h"
-#include "util/messages.h"
+#include "platform/gdi.h"
+#include "platform/messages.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QFont>
 
-#include "util/dialog.h"
+#include "platform/dialog.h"
 
 class CFontList;
 class CFontSample;

@@ -1,7 +1,7 @@
 #include "view/jumpdlg.h"
 
 #include "res/resource.h"
-#include "util/messages.h"
+#include "platform/messages.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The jump dialog: asks for the 0-based number of the line to show first.
 #pragma once
 
-#include "util/dialog.h"
+#include "platform/dialog.h"
 
 constexpr int IDC_JUMP_LINE = 1000;
 constexpr int kMaxJumpLine = 10000000;

@@ -3,10 +3,10 @@
 
 #include <QPalette>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "res/resource.h"
-#include "util/messages.h"
-#include "util/profile.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
 
 CVu::CVu(QWidget* parent) : CView(parent)
 {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "regex/regex.h"
-#include "util/view.h"
+#include "platform/view.h"
 
 class CDoc;
 class CFindDlg;

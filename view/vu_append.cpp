@@ -2,7 +2,7 @@
 // on the page and, with auto-scroll, the view follows the end row by row.
 #include <algorithm>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "view/vu.h"
 
 long CVu::OnAppended(long wParam, long lParam)

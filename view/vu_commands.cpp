@@ -2,8 +2,8 @@
 // to a line.
 #include <string>
 
-#include "util/messages.h"
-#include "util/profile.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
 #include "view/fontdlgx.h"
 #include "view/jumpdlg.h"
 #include "view/vu.h"

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <new>
 
-#include "doc/doc.h"
-#include "util/codepage.h"
-#include "util/messages.h"
+#include "document/doc.h"
+#include "text/codepage.h"
+#include "platform/messages.h"
 #include "view/vu.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // line at a time, and after a caret move with extend only where it changed.
 #include <algorithm>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "view/vu.h"
 
 void CVu::PaintRun(int line, int first, int last, int on)

@@ -1,7 +1,7 @@
 // Keyboard, scroll bars and the wheel: each binds to the moves of the viewport.
 #include <algorithm>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "view/vu.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // a double click selects the word at the caret.
 #include <algorithm>
 
-#include "doc/doc.h"
-#include "util/codepage.h"
+#include "document/doc.h"
+#include "text/codepage.h"
 #include "view/vu.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "view/vu.h"
 
 void CVu::OnDraw(CDC* pDC)

@@ -2,12 +2,12 @@
 // the find dialog and its reports, and the placing of a match.
 #include <algorithm>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "search/finddlg.h"
 #include "search/pattern.h"
 #include "search/plain.h"
 #include "search/search.h"
-#include "util/messages.h"
+#include "platform/messages.h"
 #include "view/vu.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "doc/doc.h"
-#include "util/codepage.h"
-#include "util/messages.h"
+#include "document/doc.h"
+#include "text/codepage.h"
+#include "platform/messages.h"
 #include "view/vu.h"
 
 namespace {

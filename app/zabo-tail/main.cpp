@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/zabo-tail/pieces.h"
-#include "doc/automation.h"
-#include "util/signals.h"
+#include "document/automation.h"
+#include "desktop/signals.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "util/codepage.h"
+#include "text/codepage.h"
 
 namespace {
 

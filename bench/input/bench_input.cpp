@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "res/resource.h"
-#include "util/messages.h"
-#include "util/profile.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
 #include "view/vu.h"
 #include "bench_env.h"
 #include "bench_tools.h"

@@ -32,8 +32,8 @@
 #include <deque>
 
 #include "bench/live/null_server.h"
-#include "doc/automation.h"
-#include "util/profile.h"
+#include "document/automation.h"
+#include "platform/profile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QDBusVirtualObject>
 #include <QFile>
 
-#include "doc/automation.h"
+#include "document/automation.h"
 
 namespace {
 

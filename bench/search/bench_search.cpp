@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "search/finddlg.h"
-#include "util/messages.h"
-#include "util/statusbar.h"
+#include "platform/messages.h"
+#include "platform/statusbar.h"
 #include "view/vu.h"
 #include "bench_env.h"
 #include "bench_tools.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
-#include "util/messages.h"
-#include "util/profile.h"
+#include "document/doc.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
 #include "view/vu.h"
 #include "bench_env.h"
 

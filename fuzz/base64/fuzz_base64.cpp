@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/quiet_messages.h"
-#include "util/base64.h"
+#include "text/base64.h"
 
 namespace {
 

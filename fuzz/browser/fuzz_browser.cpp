@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/quiet_messages.h"
-#include "util/browser.h"
+#include "desktop/browser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

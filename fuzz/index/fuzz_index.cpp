@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "file_contents.h"
 #include "fuzz/quiet_messages.h"
-#include "util/codepage.h"
+#include "text/codepage.h"
 
 namespace {
 

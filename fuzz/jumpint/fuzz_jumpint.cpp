@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "util/dialog.h"
+#include "platform/dialog.h"
 
 namespace {
 

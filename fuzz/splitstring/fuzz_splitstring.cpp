@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/quiet_messages.h"
-#include "util/splitstring.h"
+#include "text/splitstring.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,14 +10,14 @@
 
 #include "app/app.h"
 #include "res/resource.h"
-#include "util/appstate.h"
-#include "util/document.h"
-#include "util/frame.h"
-#include "util/messages.h"
-#include "util/profile.h"
-#include "util/view.h"
-#include "util/winapp.h"
-#include "util/message_recorder.h"
+#include "platform/appstate.h"
+#include "platform/document.h"
+#include "platform/frame.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
+#include "platform/view.h"
+#include "platform/winapp.h"
+#include "platform/message_recorder.h"
 #include "view/gui_env.h"
 
 // A view that holds one command (ID_JUMP), enabled only when told so, and

@@ -13,10 +13,10 @@
 #include <QToolButton>
 
 #include "app/mainfrm.h"
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/file_contents.h"
-#include "util/statusbar.h"
+#include "platform/statusbar.h"
 #include "view/vu.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "util/profile.h"
+#include "platform/profile.h"
 #include "view/gui_env.h"
 
 namespace {

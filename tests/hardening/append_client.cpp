@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "doc/automation.h"
+#include "document/automation.h"
 #include "hardening/load_lines.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
-#include "doc/doc_files.h"
+#include "document/doc.h"
+#include "document/doc_files.h"
 #include "search/finddlg.h"
 #include "search/vu_fixture.h"
-#include "util/messages.h"
-#include "util/profile.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
 #include "view/vu.h"
 
 class BadFileTest : public VuFixture {

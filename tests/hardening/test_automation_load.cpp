@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "doc/automation.h"
+#include "document/automation.h"
 #include "file_contents.h"
 #include "hardening/load_lines.h"
 #include "view/gui_env.h"

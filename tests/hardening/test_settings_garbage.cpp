@@ -29,9 +29,9 @@
 #include "app/app.h"
 #include "file_contents.h"
 #include "res/resource.h"
-#include "util/frame.h"
-#include "util/message_recorder.h"
-#include "util/profile.h"
+#include "platform/frame.h"
+#include "platform/message_recorder.h"
+#include "platform/profile.h"
 #include "view/gui_env.h"
 #include "view/vu.h"
 

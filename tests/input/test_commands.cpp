@@ -10,7 +10,7 @@
 
 #include "input/input_fixture.h"
 #include "res/resource.h"
-#include "util/dialog.h"
+#include "platform/dialog.h"
 #include "view/jumpdlg.h"
 
 namespace {

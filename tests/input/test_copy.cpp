@@ -9,7 +9,7 @@
 
 #include "input/input_fixture.h"
 #include "res/resource.h"
-#include "util/codepage.h"
+#include "text/codepage.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <ostream>
 
-#include "doc/automation.h"
+#include "document/automation.h"
 #include "view/gui_env.h"
 
 // Readable failures.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bus_client.h"
-#include "doc/automation.h"
+#include "document/automation.h"
 #include "view/gui_env.h"
 
 namespace {

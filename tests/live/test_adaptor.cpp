@@ -14,10 +14,10 @@
 #include <set>
 
 #include "bus_client.h"
-#include "doc/automation.h"
-#include "doc/doc.h"
-#include "util/appstate.h"
-#include "util/message_recorder.h"
+#include "document/automation.h"
+#include "document/doc.h"
+#include "platform/appstate.h"
+#include "platform/message_recorder.h"
 #include "view/gui_env.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/zabo-tail/pieces.h"
-#include "util/codepage.h"
+#include "text/codepage.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "res/resource.h"
 #include "search/finddlg.h"
-#include "util/appstate.h"
+#include "platform/appstate.h"
 #include "vu_fixture.h"
 
 namespace {

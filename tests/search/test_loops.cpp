@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "search/plain.h"
 #include "search/search.h"
-#include "util/message_recorder.h"
+#include "platform/message_recorder.h"
 #include "view/gui_env.h"
 
 namespace {

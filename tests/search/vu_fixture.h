@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "regex/regex_message.h"
-#include "util/message_recorder.h"
-#include "util/messages.h"
-#include "util/profile.h"
-#include "util/statusbar.h"
+#include "platform/message_recorder.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
+#include "platform/statusbar.h"
 #include "view/gui_env.h"
 #include "view/vu.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui_env.h"
-#include "util/view.h"
+#include "platform/view.h"
 
 namespace {
 

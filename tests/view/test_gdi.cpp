@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gui_env.h"
-#include "util/gdi.h"
+#include "platform/gdi.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
+#include "document/doc.h"
 #include "gui_env.h"
-#include "util/messages.h"
-#include "util/profile.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
 #include "view/vu.h"
 
 // Lines "L0", "L1", ... of the given count, each ending in CR LF.

@@ -1,0 +1,143 @@
+// Index build against `wc -l`, peak memory per indexed line, and random line
+// reads, on the generated ten-million-line logs. Hot cache: every file is read
+// once before it is timed.
+//   bench_document [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "document/doc.h"
+#include "platform/messages.h"
+#include "bench_data.h"
+#include "bench_tools.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 3;
+constexpr int kRandomReads = 1000;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Wall time of `wc -l FILE`, output discarded.
+double TimeWc(const std::string& path)
+{
+    auto start = Clock::now();
+    RunTool({"wc", "-l", path});
+    return Seconds(start);
+}
+
+long StatusKiB(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string row;
+    while (std::getline(in, row))
+        if (row.rfind(key, 0) == 0)
+            return std::strtol(row.c_str() + std::strlen(key) + 1, nullptr, 10);
+    return -1;
+}
+
+// Peak resident growth while indexing, in a child of its own so that earlier
+// runs leave no trace in the figure.
+double PeakBytesPerLine(const std::string& path)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        CDoc doc;
+        std::ofstream("/proc/self/clear_refs") << "5";  // VmHWM := VmRSS
+        long before = StatusKiB("VmHWM:");
+        doc.OnOpenDocument(path.c_str());
+        double perLine = (StatusKiB("VmHWM:") - before) * 1024.0 / std::max(doc.m_nLines, 1);
+        if (write(fds[1], &perLine, sizeof perLine) != sizeof perLine)
+            _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    double perLine = -1;
+    if (read(fds[0], &perLine, sizeof perLine) != sizeof perLine)
+        perLine = -1;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return perLine;
+}
+
+void Warm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    static char buf[1 << 20];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    }
+}
+
+bool Run(const std::string& path)
+{
+    if (access(path.c_str(), R_OK) != 0) {
+        std::printf("%s: missing (run bench/make-data)\n", path.c_str());
+        return false;
+    }
+    Warm(path);
+    double wc = 1e9, index = 1e9;
+    for (int i = 0; i < kRuns; ++i)
+        wc = std::min(wc, TimeWc(path));
+    CDoc doc;
+    for (int i = 0; i < kRuns; ++i) {
+        auto start = Clock::now();
+        doc.OnOpenDocument(path.c_str());
+        index = std::min(index, Seconds(start));
+    }
+    std::mt19937 rnd(20261205);
+    std::uniform_int_distribution<int> pick(0, doc.m_nLines - 1);
+    char buf[kLineBuffer];
+    doc.ReadLine(buf, 0);  // opens the stream
+    size_t bytes = 0;
+    auto start = Clock::now();
+    for (int i = 0; i < kRandomReads; ++i) {
+        doc.ReadLine(buf, pick(rnd));
+        bytes += std::strlen(buf);
+    }
+    double readUs = Seconds(start) * 1e6 / kRandomReads;
+    double perLine = PeakBytesPerLine(path);
+
+    const char* name = std::strrchr(path.c_str(), '/') ? std::strrchr(path.c_str(), '/') + 1 : path.c_str();
+    std::printf("%-18s lines %d\n", name, doc.m_nLines);
+    std::printf("  index build / wc -l   %6.2f   (%.3f s / %.3f s; target <= 2.0)\n", index / wc, index, wc);
+    std::printf("  peak memory per line  %6.2f B (target <= 4 + fixed cost)\n", perLine);
+    std::printf("  random ReadLine       %6.2f us (target < 5; %zu bytes read)\n", readUs, bytes);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dir = argc > 1 ? argv[1] : BenchDataDir();
+    char config[] = "/tmp/zabo-bench-XXXXXX";
+    if (mkdtemp(config))
+        setenv("XDG_CONFIG_HOME", config, 1);
+    SetMessageSink([](const std::string& text, int) {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        return IDOK;
+    });
+    bool ok = true;
+    for (const char* file : {"log-10m-crlf.txt", "log-10m-lf.txt"})
+        ok = Run(dir + "/" + file) && ok;
+    std::error_code ec;
+    std::filesystem::remove_all(config, ec);
+    return ok ? 0 : 1;
+}

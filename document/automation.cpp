@@ -1,0 +1,439 @@
+#include "document/automation.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QWidget>
+
+#include <deque>
+
+#include "document/doc.h"
+#include "text/codepage.h"
+#include "platform/messages.h"
+
+namespace {
+
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kIntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
+const QString kHWnd = QStringLiteral("hWnd");
+const QString kAutoScroll = QStringLiteral("bAutoScroll");
+
+// The members of Zabo.Server; the properties change only when set, and no
+// signal tells of it.
+const char kServerInterfaceXml[] = R"(  <interface name="Zabo.Server">
+    <property name="hWnd" type="i" access="readwrite">
+      <annotation name="org.freedesktop.DBus.Property.EmitsChangedSignal" value="false"/>
+    </property>
+    <property name="bAutoScroll" type="b" access="readwrite">
+      <annotation name="org.freedesktop.DBus.Property.EmitsChangedSignal" value="false"/>
+    </property>
+    <method name="Open">
+      <arg name="path" type="s" direction="in"/>
+      <arg type="b" direction="out"/>
+    </method>
+    <method name="Append">
+      <arg name="text" type="s" direction="in"/>
+      <arg type="b" direction="out"/>
+    </method>
+  </interface>
+)";
+
+const char kStandardInterfacesXml[] = R"(  <interface name="org.freedesktop.DBus.Properties">
+    <method name="Get">
+      <arg name="interface_name" type="s" direction="in"/>
+      <arg name="property_name" type="s" direction="in"/>
+      <arg name="value" type="v" direction="out"/>
+    </method>
+    <method name="Set">
+      <arg name="interface_name" type="s" direction="in"/>
+      <arg name="property_name" type="s" direction="in"/>
+      <arg name="value" type="v" direction="in"/>
+    </method>
+    <method name="GetAll">
+      <arg name="interface_name" type="s" direction="in"/>
+      <arg name="values" type="a{sv}" direction="out"/>
+    </method>
+  </interface>
+  <interface name="org.freedesktop.DBus.Introspectable">
+    <method name="Introspect">
+      <arg name="xml_data" type="s" direction="out"/>
+    </method>
+  </interface>
+  <interface name="org.freedesktop.DBus.Peer">
+    <method name="Ping"/>
+    <method name="GetMachineId">
+      <arg name="machine_uuid" type="s" direction="out"/>
+    </method>
+  </interface>
+)";
+
+// From the event loop, not from inside the call that noticed: closing the
+// window takes the document, and with it this object, away.
+void CloseInstance()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            QWidget* main = AfxGetMainWnd();
+            if (!main || !main->close())
+                AfxPostQuitMessage(0);
+        },
+        Qt::QueuedConnection);
+}
+
+// Quotes a path for the Exec line, which the bus splits like a shell does.
+QString QuoteExecArgument(const QString& arg)
+{
+    static const QString plain = QStringLiteral(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-,:@=");
+    bool needs = arg.isEmpty();
+    for (QChar c : arg)
+        needs = needs || !plain.contains(c);
+    if (!needs)
+        return arg;
+    QString quoted = arg;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The document on the bus. Calls run one at a time, in the order they came:
+// a message box that a call raises runs its own loop, and calls arriving
+// meanwhile wait their turn while the bus connection keeps being served. Each
+// reply goes out when its call has finished. (Calls reach us as posted
+// events, outside the bus library's locks, so a nested loop here is safe.)
+class CAutomation : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    CAutomation(CDoc* doc, const QDBusConnection& bus) : m_pDoc(doc), m_bus(bus)
+    {
+        // Without its bus no client can reach the instance any more.
+        m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                      QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                      SLOT(Close()));
+    }
+
+    QString introspect(const QString& path) const override
+    {
+        (void)path;
+        return QString::fromLatin1(kServerInterfaceXml);
+    }
+
+    bool handleMessage(const QDBusMessage& msg, const QDBusConnection& connection) override;
+    QDBusConnection& Bus() { return m_bus; }
+
+private slots:
+    void Close();
+
+private:
+    void BindClient(const QString& client);
+    void WatchPeer(const QString& peer);
+    void OnPeerGone(const QString& peer);
+    void Drain();
+    QDBusMessage Execute(const QDBusMessage& msg);
+    QVariant PropertyValue(const QString& name) const;
+    QDBusMessage SetProperty(const QDBusMessage& msg, const QString& name, const QVariant& value);
+    QDBusMessage IntrospectReply(const QDBusMessage& msg) const;
+
+    CDoc* m_pDoc;
+    QDBusConnection m_bus;
+    QString m_strCreator;  // the first caller
+    QString m_strClient;   // the first caller that reached the document
+    bool m_bBound = false;
+    bool m_bBusy = false;
+    bool m_bClosing = false;
+    std::deque<QDBusMessage> m_queue;
+};
+
+bool CAutomation::handleMessage(const QDBusMessage& msg, const QDBusConnection& connection)
+{
+    (void)connection;
+    if (msg.type() != QDBusMessage::MethodCallMessage)
+        return false;
+    const QString sender = msg.service();
+    if (m_bBound && sender != m_strClient) {
+        m_bus.send(msg.createErrorReply(QDBusError::AccessDenied,
+                                        QStringLiteral("this zabo instance serves another client")));
+        return true;
+    }
+    // Whoever started the instance keeps it alive until someone becomes its client.
+    if (!m_bBound && m_strCreator.isEmpty()) {
+        m_strCreator = sender;
+        WatchPeer(sender);
+    }
+    msg.setDelayedReply(true);
+    const QString iface = msg.interface();
+    const QString member = msg.member();
+    const QString sig = msg.signature();
+    // Introspection touches no state: answered at once, and the stock tools,
+    // which introspect before they call, bind no instance by that alone. (The
+    // bus library itself answers the peer methods.)
+    if (iface == kIntrospectableInterface && member == QLatin1String("Introspect")) {
+        m_bus.send(IntrospectReply(msg));
+        return true;
+    }
+    // Everything else is checked here so that only well-formed calls queue.
+    QString expected;
+    if (iface == kPropertiesInterface) {
+        if (member == QLatin1String("Get"))
+            expected = QStringLiteral("ss");
+        else if (member == QLatin1String("Set"))
+            expected = QStringLiteral("ssv");
+        else if (member == QLatin1String("GetAll"))
+            expected = QStringLiteral("s");
+    } else if (iface.isEmpty() || iface == QLatin1String(kAutomationInterface)) {
+        if (member == QLatin1String("Open") || member == QLatin1String("Append"))
+            expected = QStringLiteral("s");
+    } else {
+        m_bus.send(msg.createErrorReply(QDBusError::UnknownInterface, iface));
+        return true;
+    }
+    if (expected.isEmpty()) {
+        m_bus.send(msg.createErrorReply(QDBusError::UnknownMethod, member));
+        return true;
+    }
+    if (sig != expected) {
+        m_bus.send(msg.createErrorReply(
+            QDBusError::InvalidArgs,
+            QStringLiteral("%1 takes (%2), not (%3)").arg(member, expected, sig)));
+        return true;
+    }
+    if (iface == kPropertiesInterface) {
+        const QString owner = msg.arguments()[0].toString();
+        if (owner != QLatin1String(kAutomationInterface)) {
+            m_bus.send(msg.createErrorReply(QDBusError::UnknownInterface, owner));
+            return true;
+        }
+    }
+    // The call reaches the document: its sender is the client from now on.
+    if (!m_bBound)
+        BindClient(sender);
+    // A read with nothing waiting before it is answered at once, even while
+    // a call's message box is open.
+    if (iface == kPropertiesInterface && member != QLatin1String("Set") && m_queue.empty()) {
+        m_bus.send(Execute(msg));
+        return true;
+    }
+    m_queue.push_back(msg);
+    Drain();
+    return true;
+}
+
+// The client gives the name back to the bus, so that the next activation
+// starts a new process, and the instance ends with the client's connection.
+void CAutomation::BindClient(const QString& client)
+{
+    m_bBound = true;
+    m_strClient = client;
+    m_bus.send(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                              QStringLiteral("/org/freedesktop/DBus"),
+                                              QStringLiteral("org.freedesktop.DBus"),
+                                              QStringLiteral("ReleaseName"))
+               << QString::fromLatin1(kAutomationService));
+    if (client != m_strCreator)
+        WatchPeer(client);
+}
+
+void CAutomation::WatchPeer(const QString& peer)
+{
+    auto* watcher = new QDBusServiceWatcher(peer, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                     [this, peer] { OnPeerGone(peer); });
+    // The peer may have left before the watch was in place.
+    auto* check = new QDBusPendingCallWatcher(
+        m_bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), peer), this);
+    QObject::connect(check, &QDBusPendingCallWatcher::finished, this,
+                     [this, peer](QDBusPendingCallWatcher* call) {
+                         QDBusPendingReply<bool> reply = *call;
+                         call->deleteLater();
+                         if (reply.isValid() && !reply.value())
+                             OnPeerGone(peer);
+                     });
+}
+
+void CAutomation::OnPeerGone(const QString& peer)
+{
+    if (peer == (m_bBound ? m_strClient : m_strCreator))
+        Close();
+}
+
+void CAutomation::Close()
+{
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
+    m_queue.clear();
+    // A call still running (its message box open) ends first; Drain closes then.
+    if (!m_bBusy)
+        CloseInstance();
+}
+
+void CAutomation::Drain()
+{
+    if (m_bBusy)
+        return;
+    m_bBusy = true;
+    while (!m_queue.empty()) {
+        QDBusMessage msg = m_queue.front();
+        m_queue.pop_front();
+        m_bus.send(Execute(msg));
+    }
+    m_bBusy = false;
+    if (m_bClosing)
+        CloseInstance();
+}
+
+QDBusMessage CAutomation::Execute(const QDBusMessage& msg)
+{
+    const QString member = msg.member();
+    const QList<QVariant> args = msg.arguments();
+    if (msg.interface() == kPropertiesInterface) {
+        if (member == QLatin1String("GetAll")) {
+            QVariantMap all;
+            for (const QString& name : {kHWnd, kAutoScroll})
+                all.insert(name, PropertyValue(name));
+            return msg.createReply(QVariant::fromValue(all));
+        }
+        if (member == QLatin1String("Get")) {
+            const QVariant value = PropertyValue(args[1].toString());
+            if (!value.isValid())
+                return msg.createErrorReply(QDBusError::UnknownProperty, args[1].toString());
+            return msg.createReply(QVariant::fromValue(QDBusVariant(value)));
+        }
+        return SetProperty(msg, args[1].toString(), qvariant_cast<QDBusVariant>(args[2]).variant());
+    }
+    const QString arg = args[0].toString();
+    bool ok;
+    if (member == QLatin1String("Open")) {
+        ok = m_pDoc->Open(QFile::encodeName(arg).constData());
+    } else {
+        // Characters the code page lacks become '?'.
+        ok = m_pDoc->Append(EncodeText(arg).c_str()) != 0;
+    }
+    return msg.createReply(QVariant(ok));
+}
+
+// Invalid for a name the interface lacks.
+QVariant CAutomation::PropertyValue(const QString& name) const
+{
+    if (name == kHWnd)
+        return QVariant::fromValue(m_pDoc->m_hWndMain);
+    if (name == kAutoScroll)
+        return QVariant::fromValue(m_pDoc->m_bAutoScroll != 0);
+    return QVariant();
+}
+
+QDBusMessage CAutomation::SetProperty(const QDBusMessage& msg, const QString& name,
+                                      const QVariant& value)
+{
+    QMetaType want;
+    if (name == kHWnd)
+        want = QMetaType::fromType<int32_t>();
+    else if (name == kAutoScroll)
+        want = QMetaType::fromType<bool>();
+    else
+        return msg.createErrorReply(QDBusError::UnknownProperty, name);
+    if (value.metaType() != want)
+        return msg.createErrorReply(
+            QDBusError::InvalidArgs,
+            QStringLiteral("%1 is of type %2").arg(name, name == kHWnd ? "i" : "b"));
+    if (name == kHWnd)
+        m_pDoc->m_hWndMain = value.toInt();
+    else
+        m_pDoc->m_bAutoScroll = value.toBool() ? 1 : 0;
+    return msg.createReply();
+}
+
+QDBusMessage CAutomation::IntrospectReply(const QDBusMessage& msg) const
+{
+    QString xml = QStringLiteral(
+        "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n");
+    xml += QString::fromLatin1(kServerInterfaceXml);
+    xml += QString::fromLatin1(kStandardInterfacesXml);
+    xml += QStringLiteral("</node>\n");
+    return msg.createReply(xml);
+}
+
+// Kept on the heap and left to the process's end unless withdrawn: the bus
+// connection must not be torn down by static destructors after the event loop.
+CAutomation* g_pAutomation = nullptr;
+
+}  // namespace
+
+QString ActivationFilePath()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/dbus-1/services/") + QLatin1String(kAutomationService)
+           + QStringLiteral(".service");
+}
+
+bool RenewActivationFile(const QString& programPath)
+{
+    const QString path = ActivationFilePath();
+    const QByteArray text = "[D-BUS Service]\nName=" + QByteArray(kAutomationService) + "\nExec="
+                            + QuoteExecArgument(QFileInfo(programPath).absoluteFilePath()).toUtf8()
+                            + " -Automation\n";
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
+        return true;
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    // Written aside and renamed, so that a bus reading it never sees half a file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return false;
+    // A bus that started before the folder existed does not watch it.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.send(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("ReloadConfig")));
+    return true;
+}
+
+bool ConnectAutomationBus()
+{
+    return QDBusConnection::sessionBus().isConnected();
+}
+
+bool PublishDocument(CDoc* doc)
+{
+    WithdrawDocument();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    g_pAutomation = new CAutomation(doc, bus);
+    if (!bus.registerVirtualObject(QLatin1String(kAutomationPath), g_pAutomation, QDBusConnection::SingleNode)
+        || !bus.registerService(QLatin1String(kAutomationService))) {
+        WithdrawDocument();
+        return false;
+    }
+    return true;
+}
+
+void WithdrawDocument()
+{
+    if (!g_pAutomation)
+        return;
+    QDBusConnection& bus = g_pAutomation->Bus();
+    bus.unregisterObject(QLatin1String(kAutomationPath));
+    // Still held when no call has come yet; the bus refuses harmlessly otherwise.
+    bus.unregisterService(QLatin1String(kAutomationService));
+    delete g_pAutomation;
+    g_pAutomation = nullptr;
+}
+
+#include "automation.moc"

@@ -1,0 +1,150 @@
+// The document's life, its line index and its one stream on the file.
+#include "document/doc.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/messages.h"
+#include "platform/profile.h"
+
+CDoc::CDoc()
+{
+    m_bAutoScroll = GetProfileInt(Settings::AutoScroll);
+}
+
+CDoc::~CDoc()
+{
+    WriteProfileInt(Settings::AutoScroll, m_bAutoScroll);
+    // The views are going away with the document; they need no reset notice.
+    DropIndex();
+    std::free(m_pReadAhead);
+}
+
+bool CDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return false;
+    ResetIndex();
+    return true;
+}
+
+void CDoc::DropIndex()
+{
+    m_nAlloc = 0;
+    m_nLines = 0;
+    std::free(m_pLineTop);
+    m_pLineTop = nullptr;
+    m_aHighStart.clear();
+    m_bCrLineEnds = false;
+    m_nAppend = 0;
+    m_szAppend[0] = 0;
+    CloseStream();
+}
+
+void CDoc::ResetIndex()
+{
+    DropIndex();
+    UpdateAllViews(nullptr, 0, nullptr);
+}
+
+bool CDoc::GrowIndex()
+{
+    // The capacity must stay a positive int like the line numbers it bounds.
+    if (m_nAlloc > INT_MAX - kIndexStep) {
+        ErrorBox("メモリが足りません");
+        return false;
+    }
+    size_t entries = static_cast<size_t>(m_nAlloc) + kIndexStep;
+    void* grown = std::realloc(m_pLineTop, entries * sizeof(uint32_t));
+    if (!grown) {
+        ErrorBox("メモリが足りません");
+        return false;
+    }
+    bool fresh = !m_pLineTop;
+    m_pLineTop = static_cast<uint32_t*>(grown);
+    m_nAlloc = static_cast<int>(entries);
+    if (fresh) {
+        m_aHighStart.clear();
+        m_pLineTop[0] = 0;
+    }
+    return true;
+}
+
+void CDoc::SetEntry(int i, int64_t offset)
+{
+    // Entries past i are gone, and with them the 4 GiB steps they started.
+    while (!m_aHighStart.empty() && m_aHighStart.back() >= i)
+        m_aHighStart.pop_back();
+    for (uint64_t step = static_cast<uint64_t>(offset) >> 32; m_aHighStart.size() < step;)
+        m_aHighStart.push_back(i);
+    m_pLineTop[i] = static_cast<uint32_t>(offset);
+}
+
+bool CDoc::AddLine(int64_t end)
+{
+    if (m_nLines + 1 >= m_nAlloc && !GrowIndex())
+        return false;
+    ++m_nLines;
+    SetEntry(m_nLines, end);
+    return true;
+}
+
+int64_t CDoc::LineOffset(int i) const
+{
+    if (!m_pLineTop || i < 0 || i >= m_nAlloc)
+        return 0;
+    int64_t step = std::upper_bound(m_aHighStart.begin(), m_aHighStart.end(), i) - m_aHighStart.begin();
+    return (step << 32) | m_pLineTop[i];
+}
+
+bool CDoc::OpenStream()
+{
+    if (m_fp)
+        return true;
+    if (GetPathName().empty())
+        return false;
+    // Without write permission the file is still shown: the stream then only reads.
+    // Non-blocking open so that a FIFO put in the file's place cannot hang us.
+    const char* path = GetPathName().c_str();
+    bool writable = !IsReadOnly();
+    int fd = writable ? ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd < 0 && (!writable || errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
+        writable = false;
+        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_fp = ::fdopen(fd, writable ? "r+b" : "rb");
+    if (!m_fp) {
+        ::close(fd);
+        return false;
+    }
+    // Unbuffered: appended bytes are in the file as soon as fwrite returns,
+    // and a short write shows at once instead of at some later flush.
+    std::setvbuf(m_fp, nullptr, _IONBF, 0);
+    m_bWritable = writable;
+    DropReadAhead();
+    return true;
+}
+
+void CDoc::CloseStream()
+{
+    if (m_fp) {
+        std::fclose(m_fp);
+        m_fp = nullptr;
+    }
+    m_bWritable = false;
+    DropReadAhead();
+}

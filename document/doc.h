@@ -1,0 +1,96 @@
+// The document: one open text file and the byte offset of every line start.
+// The file is read once to build the index; afterwards only the lines asked
+// for are read, through a read-ahead buffer so that runs of lines in either
+// direction cost one positioned read per block.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/document.h"
+
+constexpr int kLineBuffer = 8192;      // every reader's line buffer
+constexpr int kMaxLineText = 8190;     // longest text of one indexed line
+constexpr int kIndexStep = 524288;     // index capacity grows by this many entries
+constexpr int kAppendBuffer = 8192;    // pending append text, with its zero
+
+class CDoc : public CDocument {
+public:
+    CDoc();
+    ~CDoc() override;
+
+    // Index builder (loading). An empty file gives no index.
+    void Serialize(CArchive& ar) override;
+    bool OnNewDocument() override;
+    bool OnCmdMsg(int nID, CCmdUI* pUI) override;
+
+    void ResetIndex();
+    bool OpenStream();
+    void CloseStream();
+
+    // One line's text without its line end, zero-terminated, into out (8192
+    // bytes); a zero byte of the file reads as 0xFF, which the code page
+    // leaves undefined. A line at or past the end reads as the empty text.
+    // 0 only when the file cannot be read (after the message); the line then
+    // reads as empty too.
+    int ReadLine(char* out, int line);
+    // Lines first .. first+count-1 (clamped to the end) into lines; returns
+    // how many were delivered (0 without a file or lines).
+    int ReadLines(std::vector<std::string>& lines, int first, int count);
+
+    // Offset of the start of line i (0 <= i <= m_nLines).
+    int64_t LineOffset(int i) const;
+
+    // Live log (appending): whole lines of text go to the end of the file.
+    // 1 on success; 0 after a failure, when the call's text was not taken.
+    int Append(const char* text);
+    static int CountLineEnds(const char* text);
+    // Indexes the complete lines of text as if written at end, the end of the
+    // file (the index has room for them); returns their length in bytes.
+    int IndexAppended(const char* text, int64_t end);
+
+    // Automation (the D-Bus adaptor calls these).
+    bool Open(const char* path);
+    void OnAutoScroll();
+    void OnTestAppend();
+
+    int32_t m_hWndMain = 0;
+    int m_bAutoScroll = 1;
+    int m_nAlloc = 0;
+    int m_nLines = 0;
+    // Low 32 bits of each line's offset; m_aHighStart lists, for every 4 GiB
+    // step of the file, the first line whose offset lies at or beyond it.
+    uint32_t* m_pLineTop = nullptr;
+    std::vector<int> m_aHighStart;
+    FILE* m_fp = nullptr;
+    char m_szAppend[kAppendBuffer] = {};
+    int m_nAppend = 0;
+
+private:
+    void DropIndex();
+    bool GrowIndex();
+    bool AddLine(int64_t end);
+    void SetEntry(int i, int64_t offset);
+    bool BuildIndex(int fd);
+
+    // Text of line into out: 1, or 0 when the file cannot be read.
+    int ReadRawLine(char* out, int line);
+    const char* Fetch(int64_t offset, int want, int* got);
+    bool LoadReadAhead(int64_t start, int size);
+    void DropReadAhead();
+
+    int64_t SeekEnd();
+    bool EndsInLineEnd(int64_t size);
+    bool WriteAtEnd(const char* p, size_t n, int64_t end);
+    // Forgets the lines that start at or past size; whether there were any.
+    bool DropLinesPast(int64_t size);
+
+    bool m_bWritable = false;     // m_fp was opened for writing as well
+    bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR
+    char* m_pReadAhead = nullptr; // aligned block, kept for the document's life
+    int64_t m_nReadAheadStart = 0;
+    int m_nReadAhead = 0;         // bytes held, from m_nReadAheadStart
+    bool m_bReadAheadEof = false; // the file ends where the held bytes end
+};

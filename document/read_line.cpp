@@ -1,0 +1,148 @@
+// Line reading: the text between two index entries, served from a read-ahead
+// block so that runs of lines in either direction cost one read per block.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "document/doc.h"
+#include "text/codepage.h"
+#include "platform/messages.h"
+
+namespace {
+
+// A run of lines (paint, search) reads big blocks; a jump reads just the
+// pages of its line. Blocks start on a page so that the copy runs between
+// aligned addresses.
+constexpr int kReadAheadRun = 256 * 1024;
+constexpr int64_t kPage = 4096;
+
+int64_t PageStart(int64_t offset) { return offset & ~(kPage - 1); }
+
+// Stands for a zero byte, which would end the text early for every reader;
+// an undefined single byte of the code page, shown as the replacement mark.
+constexpr char kZeroSubstitute = '\xFF';
+
+}  // namespace
+
+void CDoc::DropReadAhead()
+{
+    m_nReadAheadStart = 0;
+    m_nReadAhead = 0;
+    m_bReadAheadEof = false;
+}
+
+bool CDoc::LoadReadAhead(int64_t start, int size)
+{
+    DropReadAhead();
+    if (!m_pReadAhead && !(m_pReadAhead = static_cast<char*>(std::aligned_alloc(kPage, kReadAheadRun))))
+        return false;
+    int fd = fileno(m_fp);
+    int held = 0;
+    while (held < size) {
+        ssize_t got = ::pread(fd, m_pReadAhead + held, size - held, start + held);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0) {
+            m_bReadAheadEof = true;
+            break;
+        }
+        held += static_cast<int>(got);
+    }
+    m_nReadAheadStart = start;
+    m_nReadAhead = held;
+    return true;
+}
+
+const char* CDoc::Fetch(int64_t offset, int want, int* got)
+{
+    int64_t heldEnd = m_nReadAheadStart + m_nReadAhead;
+    bool held = offset >= m_nReadAheadStart
+                && (offset + want <= heldEnd || (m_bReadAheadEof && offset <= heldEnd));
+    if (!held) {
+        // Each block holds the whole line: its page start lies less than a
+        // page before it, and a run's block is more than a page plus a line long.
+        int64_t start = PageStart(offset);
+        int size = static_cast<int>(PageStart(offset + std::max(want, 1) - 1) + kPage - start);
+        if (m_nReadAhead > 0 && offset >= m_nReadAheadStart && offset < heldEnd + kReadAheadRun) {
+            size = kReadAheadRun;  // going forward
+        } else if (m_nReadAhead > 0 && offset < m_nReadAheadStart && offset + kReadAheadRun > m_nReadAheadStart) {
+            size = kReadAheadRun;  // going backward: the block ends with this line
+            start = std::max<int64_t>(0, PageStart(offset + want - kReadAheadRun + kPage - 1));
+        }
+        if (!LoadReadAhead(start, size)) {
+            *got = -1;
+            return nullptr;
+        }
+        heldEnd = m_nReadAheadStart + m_nReadAhead;
+    }
+    *got = static_cast<int>(std::clamp<int64_t>(heldEnd - offset, 0, want));
+    return m_pReadAhead + (offset - m_nReadAheadStart);
+}
+
+int CDoc::ReadRawLine(char* out, int line)
+{
+    int64_t start = LineOffset(line);
+    int64_t span = LineOffset(line + 1) - start;  // negative only after the file changed
+    int want = static_cast<int>(std::clamp<int64_t>(span, 0, kLineBuffer));
+    int n = 0;
+    const char* p = Fetch(start, want, &n);
+    if (!p)
+        return 0;
+    // The line end goes; a CR counts as one only before the LF, or in a CR
+    // file. There a lone LF is text, which may end a piece of a long line;
+    // only the CR LF of an appended line ends in one.
+    if (n > 0 && p[n - 1] == '\n' && (!m_bCrLineEnds || (n > 1 && p[n - 2] == '\r'))) {
+        --n;
+        if (n > 0 && p[n - 1] == '\r')
+            --n;
+    } else if (m_bCrLineEnds && n > 0 && p[n - 1] == '\r') {
+        --n;
+    }
+    if (n > kMaxLineText)
+        n = PieceLength(p, kMaxLineText);
+    std::memcpy(out, p, n);
+    out[n] = 0;
+    // One scan finds the first zero; from there a plain pass, since a run of
+    // zeros (a sparse file) would cost a call per byte.
+    if (char* z = static_cast<char*>(std::memchr(out, 0, n)))
+        std::replace(z, out + n, '\0', kZeroSubstitute);
+    return 1;
+}
+
+int CDoc::ReadLine(char* out, int line)
+{
+    if (!OpenStream() || m_nLines == 0 || line < 0 || line >= m_nLines) {
+        out[0] = 0;
+        return 1;
+    }
+    if (!ReadRawLine(out, line)) {
+        out[0] = 0;
+        ErrorBox("fseek error (1)");
+        return 0;
+    }
+    return 1;
+}
+
+int CDoc::ReadLines(std::vector<std::string>& lines, int first, int count)
+{
+    if (GetPathName().empty() || m_nLines == 0)
+        return 0;
+    int n = first < 0 || first > m_nLines ? 0 : std::clamp(m_nLines - first, 0, std::max(count, 0));
+    lines.assign(n, std::string());
+    if (!OpenStream())
+        return 0;
+    char buf[kLineBuffer];
+    for (int i = 0; i < n; ++i) {
+        if (!ReadRawLine(buf, first + i)) {
+            ErrorBox("fseek error (0)");
+            return 0;
+        }
+        lines[i] = buf;
+    }
+    return n;
+}

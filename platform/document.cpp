@@ -1,0 +1,62 @@
+#include "platform/document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/messages.h"
+#include "platform/view.h"
+
+bool CDocument::OnNewDocument()
+{
+    m_strPathName.clear();
+    return true;
+}
+
+bool CDocument::OnOpenDocument(const char* path)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        ErrorBox("%s を開けません。\n%s", path, std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        ErrorBox("%s を開けません。\n通常のファイルではありません。", path);
+        return false;
+    }
+    // Reads block from here on; the non-blocking flag only kept a FIFO from hanging the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    CArchive ar;
+    ar.m_fd = fd;
+    ar.m_nSize = st.st_size;
+    Serialize(ar);
+    ::close(fd);
+    m_strPathName = path;
+    return true;
+}
+
+void CDocument::AddView(CView* view)
+{
+    m_viewList.push_back(view);
+    view->m_pDocument = this;
+}
+
+void CDocument::RemoveView(CView* view)
+{
+    m_viewList.erase(std::remove(m_viewList.begin(), m_viewList.end(), view), m_viewList.end());
+    if (view->m_pDocument == this)
+        view->m_pDocument = nullptr;
+}
+
+void CDocument::UpdateAllViews(CView* sender, long hint, void* object)
+{
+    for (CView* view : m_viewList)
+        if (view != sender)
+            view->OnUpdate(sender, hint, object);
+}

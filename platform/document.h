@@ -1,0 +1,48 @@
+// The framework's document: a path, its views, and the open step that hands a
+// readable file to Serialize.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/cmdtarget.h"
+
+class CView;
+
+// The open file as the document's load step sees it: a descriptor opened for
+// reading and its size. Storing is never asked for.
+struct CArchive {
+    int m_fd = -1;
+    int64_t m_nSize = 0;
+};
+
+class CDocument : public CCmdTarget {
+public:
+    virtual ~CDocument() = default;
+
+    const std::string& GetPathName() const { return m_strPathName; }
+    void SetPathName(const std::string& path) { m_strPathName = path; }
+
+    // A new, empty document: no path.
+    virtual bool OnNewDocument();
+    // Opens path for reading (a regular file only), runs Serialize on it and
+    // takes the path. On failure the framework's message is shown, the
+    // document is unchanged and the result is false.
+    virtual bool OnOpenDocument(const char* path);
+    virtual void Serialize(CArchive& ar) = 0;
+
+    // A file that must never be written to (the readme): the document only reads it.
+    void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
+    bool IsReadOnly() const { return m_bReadOnly; }
+
+    void AddView(CView* view);
+    void RemoveView(CView* view);
+    CView* GetFirstView() const { return m_viewList.empty() ? nullptr : m_viewList.front(); }
+    void UpdateAllViews(CView* sender, long hint = 0, void* object = nullptr);
+
+protected:
+    std::string m_strPathName;
+    bool m_bReadOnly = false;
+    std::vector<CView*> m_viewList;
+};

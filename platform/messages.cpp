@@ -1,0 +1,151 @@
+#include "platform/messages.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/statusbar.h"
+#include "res/resource.h"
+#include "text/text_message.h"
+
+int g_bBeep = 0;
+
+namespace {
+
+QPointer<QWidget> g_mainWnd;
+std::function<bool(long)> g_onIdle;
+MessageSink g_messageSink;
+std::function<void()> g_beepSink;
+bool g_quitPosted = false;
+
+constexpr int kFormatBuffer = 1024;
+
+std::string Format(const char* fmt, va_list args)
+{
+    char buf[kFormatBuffer];
+    int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+    if (n < 0)
+        return std::string();
+    return std::string(buf);  // vsnprintf has cut it to 1023 bytes
+}
+
+}  // namespace
+
+void AfxSetMainWnd(QWidget* w) { g_mainWnd = w; }
+QWidget* AfxGetMainWnd() { return g_mainWnd.data(); }
+void AfxSetIdleHandler(std::function<bool(long)> onIdle) { g_onIdle = std::move(onIdle); }
+void SetMessageSink(MessageSink sink) { g_messageSink = std::move(sink); }
+void SetBeepSink(std::function<void()> sink) { g_beepSink = std::move(sink); }
+
+void AfxPostQuitMessage(int code)
+{
+    g_quitPosted = true;
+    QCoreApplication::exit(code);
+}
+
+bool AfxQuitPosted() { return g_quitPosted; }
+
+int AfxMessageBox(const std::string& text, int type)
+{
+    if (g_messageSink)
+        return g_messageSink(text, type);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "zabo: %s\n", text.c_str());
+        return IDOK;
+    }
+    QMessageBox::Icon icon = type == MB_ICONHAND          ? QMessageBox::Critical
+                             : type == MB_ICONINFORMATION ? QMessageBox::Information
+                                                          : QMessageBox::Warning;
+    QMessageBox box(icon, QStringLiteral("zabo"), QString::fromUtf8(text.c_str()), QMessageBox::Ok,
+                    AfxGetMainWnd());
+    box.exec();
+    return IDOK;
+}
+
+// The text codecs sit below this layer; wherever this module is linked, their
+// messages become stop boxes like every other error.
+static const TextMessageHandler g_textMessagesAsBoxes =
+    SetTextMessageHandler([](const char* text) { AfxMessageBox(text, MB_ICONHAND); });
+
+int ErrorBox(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::string text = Format(fmt, args);
+    va_end(args);
+    return AfxMessageBox(text, MB_ICONHAND);
+}
+
+int InfoBox(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::string text = Format(fmt, args);
+    va_end(args);
+    return AfxMessageBox(text, MB_ICONINFORMATION);
+}
+
+void StatusPrintf(int pane, const char* fmt, ...)
+{
+    QWidget* main = AfxGetMainWnd();
+    if (!main)
+        return;
+    // Progress writes come thousands of times a second: look the bar up once per main window.
+    static QPointer<QWidget> s_barOwner;
+    static QPointer<CStatusBar> s_bar;
+    if (s_barOwner != main || !s_bar) {
+        s_barOwner = main;
+        s_bar = main->findChild<CStatusBar*>(QString::number(AFX_IDW_STATUS_BAR));
+    }
+    CStatusBar* bar = s_bar.data();
+    if (!bar)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    std::string text = Format(fmt, args);
+    va_end(args);
+    bar->SetPaneText(pane, QString::fromUtf8(text.c_str()), true);
+}
+
+void BeepIfEnabled()
+{
+    if (!g_bBeep)
+        return;
+    if (g_beepSink)
+        g_beepSink();
+    else
+        QApplication::beep();
+}
+
+void PumpMessages(int n)
+{
+    // One unit of budget dispatches what is pending once, then runs one idle pass.
+    while (n > 0) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (g_onIdle) {
+            for (long count = 0; g_onIdle(count); ++count) {
+            }
+        }
+        --n;
+        if (g_quitPosted)
+            break;
+    }
+}
+
+void BeginWaitCursor()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void EndWaitCursor()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,61 @@
+#include "platform/statusbar.h"
+
+#include <QPainter>
+
+#include "res/resource.h"
+
+CStatusPane::CStatusPane(QWidget* parent) : QFrame(parent), m_paint([this] { repaint(); }, this)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize CStatusPane::sizeHint() const
+{
+    // The text never asks for room: the bar gives pane 0 the rest and pane 1 its fixed width.
+    return QSize(0, fontMetrics().height() + 2 * frameWidth() + 2);
+}
+
+QSize CStatusPane::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+void CStatusPane::SetText(const QString& text, bool paintNow)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    if (!paintNow || !isVisible())
+        update();
+    else
+        m_paint.Request();
+}
+
+void CStatusPane::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter p(this);
+    QRect r = contentsRect().adjusted(2, 0, -2, 0);
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(m_text, Qt::ElideRight, r.width()));
+}
+
+CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent)
+{
+    setObjectName(QString::number(AFX_IDW_STATUS_BAR));
+    m_pane[0] = new CStatusPane(this);
+    m_pane[1] = new CStatusPane(this);
+    m_pane[1]->setFixedWidth(64);
+    m_pane[1]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    addWidget(m_pane[0], 1);
+    addPermanentWidget(m_pane[1]);
+}
+
+void CStatusBar::SetPaneText(int pane, const QString& text, bool update)
+{
+    if (pane < 0 || pane > 1)
+        return;
+    m_pane[pane]->SetText(text, update);
+}
+
+QString CStatusBar::GetPaneText(int pane) const
+{
+    return pane >= 0 && pane <= 1 ? m_pane[pane]->Text() : QString();
+}

@@ -1,0 +1,42 @@
+// The two-pane status line: pane 0 stretches without border, pane 1 is 64
+// pixels wide and sunken. Panes are written by index and can be painted at once.
+#pragma once
+
+#include <QFrame>
+#include <QStatusBar>
+
+#include "platform/framepacer.h"
+
+// One pane: a text that never changes the pane's size, so writing it costs a
+// repaint of the pane alone, never a new layout of the window. A text written
+// "at once" is painted before the call returns, except within a frame (16 ms)
+// of the last such paint: then it is painted when that frame ends, so that a
+// loop reporting progress thousands of times a second does not spend its time
+// painting what no eye could see.
+class CStatusPane : public QFrame {
+    Q_OBJECT
+public:
+    explicit CStatusPane(QWidget* parent);
+    void SetText(const QString& text, bool paintNow);
+    const QString& Text() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    CFramePacer m_paint;
+};
+
+class CStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit CStatusBar(QWidget* parent);
+    void SetPaneText(int pane, const QString& text, bool update = true);
+    QString GetPaneText(int pane) const;
+
+private:
+    CStatusPane* m_pane[2];
+};

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <string>
+
+#include "app/aboutdlg.h"
+#include "platform/message_recorder.h"
+#include "platform/test_files.h"
+#include "platform/profile.h"
+#include "view/gui_env.h"
+
+namespace {
+
+class AboutBox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GuiApp();
+        QPixmap icon(32, 32);
+        icon.fill(Qt::darkGreen);
+        QApplication::setWindowIcon(QIcon(icon));
+    }
+    static QPushButton* Button(CAboutDlg& dlg, const char* id) { return dlg.findChild<QPushButton*>(id); }
+    ScopedXdg m_xdg;
+    MessageRecorder m_rec;
+};
+
+}  // namespace
+
+TEST_F(AboutBox, ShowsTitleVersionCopyrightIconAndTheHomePage)
+{
+    WriteProfileString(Settings::HomePage, "https://example.org/?a=1&b=2");
+    CAboutDlg dlg("browser %1");
+    EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("ﾊﾞｰｼﾞｮﾝ情報"));
+    QStringList texts;
+    bool icon = false;
+    for (QLabel* label : dlg.findChildren<QLabel*>()) {
+        texts << label->text();
+        icon = icon || !label->pixmap().isNull();
+    }
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("巨大ﾃｷｽﾄﾌｧｲﾙﾋﾞｭｰﾜ \"zabo\" - Version 1.1")));
+    EXPECT_TRUE(texts.filter(QStringLiteral("Copyright")).size() == 1);
+    EXPECT_TRUE(icon);
+    ASSERT_TRUE(Button(dlg, "1"));
+    EXPECT_EQ(Button(dlg, "1")->text(), "OK");
+    EXPECT_TRUE(Button(dlg, "1")->isDefault());
+    ASSERT_TRUE(Button(dlg, "1000"));
+    EXPECT_EQ(Button(dlg, "1000")->text(), "https://example.org/?a=1&&b=2");  // shown with one "&"
+    EXPECT_TRUE(Button(dlg, "1000")->isEnabled());
+}
+
+TEST_F(AboutBox, WithoutBrowserTheButtonIsGreyedAndAClickOnlyInforms)
+{
+    CAboutDlg dlg("");
+    ASSERT_TRUE(Button(dlg, "1000"));
+    EXPECT_FALSE(Button(dlg, "1000")->isEnabled());
+    EXPECT_EQ(Button(dlg, "1000")->text(), QString::fromUtf8(Settings::HomePage.def));
+    dlg.OnHomePage();
+    ASSERT_EQ(m_rec.boxes.size(), 1u);
+    EXPECT_EQ(m_rec.boxes[0].text, "Webﾌﾞﾗｳｻﾞがｲﾝｽﾄｰﾙされていません");
+    EXPECT_EQ(m_rec.boxes[0].type, MB_ICONINFORMATION);
+}
+
+TEST_F(AboutBox, HomePageButtonStartsTheBrowserAndTheBoxStaysOpen)
+{
+    WriteProfileString(Settings::HomePage, "visited");
+    const std::string dir = m_xdg.Path().toStdString();
+    CAboutDlg dlg("touch \"" + dir + "/%1\"");
+    dlg.show();
+    Button(dlg, "1000")->click();
+    EXPECT_TRUE(AppearsSoon(dir + "/visited"));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(m_rec.boxes.empty());
+}
+
+TEST_F(AboutBox, BrowserFailuresAreReported)
+{
+    struct Case {
+        std::string browser;
+        std::string message;
+    } cases[] = {
+        {"zabo-no-such-browser -nohome", "zabo-no-such-browser -nohome visited を実行できません (error code 2)"},
+        {"touch " + std::string(600, 'x') + "/%1", "browser command too long"},
+    };
+    WriteProfileString(Settings::HomePage, "visited");
+    for (const Case& c : cases) {
+        MessageRecorder rec;
+        CAboutDlg dlg(c.browser);
+        dlg.OnHomePage();
+        ASSERT_EQ(rec.boxes.size(), 1u) << c.browser;
+        EXPECT_EQ(rec.boxes[0].text, c.message);
+        EXPECT_EQ(rec.boxes[0].type, MB_ICONHAND);
+    }
+}

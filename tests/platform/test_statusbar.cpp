@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QWidget>
+
+#include "platform/messages.h"
+#include "platform/statusbar.h"
+#include "view/gui_env.h"
+
+namespace {
+
+// Pane texts as they are painted.
+class PaintRecorder : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_painted.push_back(static_cast<CStatusPane*>(o)->Text());
+        return false;
+    }
+    QStringList m_painted;
+};
+
+}  // namespace
+
+TEST(StatusBar, ProgressIsPaintedAtOnceAndAtMostOnceAFrame)
+{
+    GuiApp();
+    QWidget main;
+    auto* bar = new CStatusBar(&main);
+    main.resize(400, 60);
+    bar->setGeometry(0, 30, 400, 30);
+    main.show();
+    RunEventsFor(40);
+    AfxSetMainWnd(&main);
+    auto panes = bar->findChildren<CStatusPane*>();
+    ASSERT_EQ(panes.size(), 2);
+    CStatusPane* pane0 = panes[0]->width() == 64 ? panes[1] : panes[0];
+    PaintRecorder recorder;
+    pane0->installEventFilter(&recorder);
+
+    StatusPrintf(0, "%d", 1000);
+    EXPECT_EQ(recorder.m_painted, QStringList{"1000"});  // before the call returned
+    for (int n = 2000; n <= 9000; n += 1000)
+        StatusPrintf(0, "%d", n);
+    EXPECT_EQ(bar->GetPaneText(0), "9000");
+    EXPECT_LE(recorder.m_painted.size(), 2);  // a burst costs no paint per call
+    RunEventsFor(40);
+    EXPECT_EQ(recorder.m_painted.back(), "9000");  // the last count shows when the frame ends
+
+    std::string longText(3000, 'x');
+    StatusPrintf(0, "%s", longText.c_str());
+    EXPECT_EQ(bar->GetPaneText(0).size(), 1023);
+    AfxSetMainWnd(nullptr);
+}
+
+TEST(StatusBar, NothingHappensWithoutAStatusBar)
+{
+    GuiApp();
+    QWidget main;
+    AfxSetMainWnd(&main);
+    StatusPrintf(1, "%d", 5);  // no bar: no crash, nothing to write
+    AfxSetMainWnd(nullptr);
+    StatusPrintf(1, "%d", 5);
+}
+
+TEST(StatusBar, BothPanesLieWithinTheWindow)
+{
+    GuiApp();
+    QMainWindow main;
+    auto* bar = new CStatusBar(&main);
+    main.setStatusBar(bar);
+    main.resize(768, 300);
+    main.show();
+    RunEventsFor(40);
+    bar->SetPaneText(1, QStringLiteral("10000000"));
+    bar->SetPaneText(0, QString(200, QLatin1Char('x')));
+    RunEventsFor(40);
+    EXPECT_EQ(bar->width(), 768);
+    for (CStatusPane* pane : bar->findChildren<CStatusPane*>()) {
+        EXPECT_GE(pane->geometry().left(), 0);
+        EXPECT_LE(pane->geometry().right(), bar->width() - 1) << pane->width();
+    }
+}
