@@ -1,7 +1,5 @@
 #include "app/app.h"
 
-#include <sys/stat.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,27 +20,13 @@
 #include "res/strings.h"
 #include "platform/appstate.h"
 #include "platform/frame.h"
+#include "platform/installation.h"
 #include "platform/messages.h"
 #include "desktop/process.h"
 #include "platform/profile.h"
 #include "view/vu.h"
 
 namespace {
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The build puts the readme beside the program; an installed program finds it
-// among the documentation.
-std::string ReadmePath(const std::string& programDir)
-{
-    std::string beside = programDir + "/readme.txt";
-    std::string installed = programDir + "/" ZABO_INSTALLED_README;
-    return IsRegularFile(beside) || !IsRegularFile(installed) ? beside : installed;
-}
 
 // Instances that start or end together (exit all ends them all at once) read
 // and rewrite the counter one after the other, so that no change is lost.
@@ -79,7 +63,7 @@ std::string WindowPosKey(int n)
 
 CApp::CApp()
 {
-    m_strReadme = ReadmePath(GetDirectory(QCoreApplication::applicationFilePath().toStdString()));
+    m_strReadme = CompanionDocument(GetDirectory(QCoreApplication::applicationFilePath().toStdString()), "readme.txt");
     SetRegexMessageHandler([](const char* text) { AfxMessageBox(text, MB_ICONHAND); });
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/termination.h"
+#include "platform/toolkittexts.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("zabo"));
     QApplication::setApplicationVersion(QStringLiteral(ZABO_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("zabo"));
+    InstallToolkitTranslation(qapp);
     CloseOnTerminationSignals();
     CApp theApp;
     return theApp.Run();

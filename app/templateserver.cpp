@@ -4,6 +4,7 @@
 
 #include "document/automation.h"
 #include "document/doc.h"
+#include "document/installedservice.h"
 #include "platform/winapp.h"
 
 COleTemplateServer::~COleTemplateServer()
@@ -27,7 +28,9 @@ void COleTemplateServer::RegisterAll()
 void COleTemplateServer::UpdateRegistry()
 {
     // Without a writable data folder automation simply stays unavailable.
-    RenewActivationFile(QCoreApplication::applicationFilePath());
+    const QString program = QCoreApplication::applicationFilePath();
+    if (!IsServedByInstalledActivationFile(program))
+        RenewActivationFile(program);
 }
 
 bool COleTemplateServer::PublishDocument()

@@ -16,7 +16,8 @@ public:
     // Server mode: the document is to be published as soon as it is ready.
     void RegisterAll();
     // Renews the activation file so that the service name leads to this
-    // program file; done at every start.
+    // program file; done at every start, unless an installed activation file
+    // already leads there.
     void UpdateRegistry();
     // Puts the document on the bus when RegisterAll was called; true when
     // there is nothing to publish or it was published.

@@ -379,12 +379,16 @@ QString ActivationFilePath()
            + QStringLiteral(".service");
 }
 
+QByteArray ActivationFileText(const QString& programPath)
+{
+    return "[D-BUS Service]\nName=" + QByteArray(kAutomationService) + "\nExec="
+           + QuoteExecArgument(QFileInfo(programPath).absoluteFilePath()).toUtf8() + " -Automation\n";
+}
+
 bool RenewActivationFile(const QString& programPath)
 {
     const QString path = ActivationFilePath();
-    const QByteArray text = "[D-BUS Service]\nName=" + QByteArray(kAutomationService) + "\nExec="
-                            + QuoteExecArgument(QFileInfo(programPath).absoluteFilePath()).toUtf8()
-                            + " -Automation\n";
+    const QByteArray text = ActivationFileText(programPath);
     QFile current(path);
     if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
         return true;

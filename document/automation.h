@@ -9,6 +9,7 @@
 // instance that nobody binds closes with its first caller.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class CDoc;
@@ -19,6 +20,10 @@ inline constexpr char kAutomationInterface[] = "Zabo.Server";
 
 // $XDG_DATA_HOME/dbus-1/services/Zabo.Server.service (default ~/.local/share).
 QString ActivationFilePath();
+
+// The activation file that leads the name to programPath (made absolute)
+// with -Automation.
+QByteArray ActivationFileText(const QString& programPath);
 
 // Called at every start: (re)writes the activation file so that the name leads
 // to programPath (made absolute) with -Automation, and asks a running session

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/installation.h"
+
 int GetProfileInt(const char* section, const char* key, int def);
 // A missing value reads as def, or as the empty text when def is null.
 std::string GetProfileString(const char* section, const char* key, const char* def = nullptr);
@@ -28,7 +30,7 @@ inline constexpr IntKey InstanceCount{"Instance", "Count", 0};           // defa
 inline constexpr TextKey FindPlacement{"WindowPlacement", "Find%d", nullptr};  // Base64 of 44 bytes
 inline constexpr TextKey FaceName{"Font", "FaceName", "System"};
 inline constexpr IntKey PointSize{"Font", "PointSize", 110};
-inline constexpr TextKey HomePage{"Option", "HomePage", "https://zabo.example.org/"};
+inline const TextKey HomePage{"Option", "HomePage", DefaultHomePage()};  // zabo.html that came with zabo
 inline constexpr const char* RecentFileSection = "Recent File List";  // "File%d", 1..16
 inline constexpr const char* ToolBarState = "ToolBar";    // the bars' section, with the keys:
 inline constexpr const char* BarLayoutKey = "State";      //   Base64 of the toolbars' layout
