@@ -28,11 +28,13 @@ for line in sys.stdin:
 """
 
 
-def prepare_activation(s):
+def prepare_activation(s, zabo_ran=True):
     # As a desktop session does: programs the bus starts find the display.
     s.gdbus("call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
             "--method", "org.freedesktop.DBus.UpdateActivationEnvironment",
             "{'DISPLAY': '%s'}" % os.environ["DISPLAY"])
+    if not zabo_ran:
+        return
     # zabo has run once on this desktop: its start wrote the activation file.
     service = os.path.join(os.environ["XDG_DATA_HOME"], "dbus-1/services/Zabo.Server.service")
     first = s.start()
@@ -43,7 +45,8 @@ def prepare_activation(s):
 
 @harness.case
 def zabo_tail_shows_its_input(s):
-    prepare_activation(s)
+    # zabo never ran on this desktop: zabo-tail leads the bus to the zabo beside it.
+    prepare_activation(s, zabo_ran=False)
     tail = subprocess.Popen([os.environ["ZABO_TAIL"], "f.log"], stdin=subprocess.PIPE, cwd=s.dir)
     try:
         tail.stdin.write(b"a\nb\n")
