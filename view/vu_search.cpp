@@ -48,10 +48,12 @@ private:
 };
 
 // The wait cursor and the flags of one search. A search started at a progress
-// point of another leaves it running: the abort command stays available.
+// point of another leaves it running: the abort command stays available, and
+// an abort given to it before or during this one still stops it.
 class CSearchRun {
 public:
-    explicit CSearchRun(CVu& vu) : m_vu(vu), m_bWasSearching(vu.m_bSearching)
+    explicit CSearchRun(CVu& vu)
+        : m_vu(vu), m_bWasSearching(vu.m_bSearching), m_bOuterAbort(vu.m_bSearching && vu.m_bAbort)
     {
         m_vu.m_bAbort = 0;
         m_vu.m_bSearching = 1;
@@ -60,6 +62,8 @@ public:
     {
         if (m_vu.m_bSearching)
             m_vu.m_bSearching = m_bWasSearching;
+        if (m_bOuterAbort)
+            m_vu.m_bAbort = 1;
     }
     CSearchRun(const CSearchRun&) = delete;
     CSearchRun& operator=(const CSearchRun&) = delete;
@@ -67,6 +71,7 @@ public:
 private:
     CVu& m_vu;
     const int m_bWasSearching;
+    const bool m_bOuterAbort;
     CWaitCursor m_wait;  // on before the flags are set, off after they are restored
 };
 

@@ -293,4 +293,21 @@ TEST_F(VuSearchTest, NestedSearchRunsToItsEndAndTheOuterGoesOn)
     EXPECT_EQ(m_nBeeps, 0);
 }
 
+// Ctrl+X and F3 handled in one pass of the message loop: the nested search
+// runs, and the outer one still stops at its next progress point.
+TEST_F(VuSearchTest, AbortGivenBeforeANestedSearchStillStopsTheOuter)
+{
+    Open(Numbered(6000, {{10, " MARK"}, {4500, " MARK"}}));
+    SetSelection(20, 0, 20, 0);
+    AtProgress("1020", [this] {
+        Command(ID_SEARCH_ABORT);
+        SetSelection(0, 0, 0, 0);
+        Command(ID_FIND_NEXT_KEY);
+    });
+    Plain("MARK");
+    EXPECT_EQ(GetSelection(), (Selection{10, 8, 10, 12}));
+    EXPECT_EQ(m_nBeeps, 1);
+    EXPECT_EQ(m_view->m_bSearching, 0);
+}
+
 }  // namespace
