@@ -148,14 +148,13 @@ void CVu::FindPrev()
     Finish(*this, result, hit);
 }
 
+// The last search again, plain or pattern; FindNext beeps when there is none.
 void CVu::OnFindNextKey()
 {
-    if (m_strFind.empty())
-        BeepIfEnabled();
-    else
-        FindNext();
+    FindNext();
 }
 
+// Backward searches are plain: the last plain text, also after a pattern search.
 void CVu::OnFindPrevKey()
 {
     if (m_strFind.empty())

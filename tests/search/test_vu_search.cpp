@@ -126,7 +126,7 @@ TEST_F(VuSearchTest, BackwardStartsBeforeTheAnchorColumnOnTheCaretLine)
 TEST_F(VuSearchTest, PatternFindsTheRightmostMatchAndTheEmptyMatchAtTheLineEnd)
 {
     Open({"xx abc yy abc", "abc", "baaa"});
-    Plain("yy");  // a plain text for F3
+    Plain("yy");  // a plain text, which pattern searches leave as it is
     SetSelection(0, 0, 0, 0);
     EXPECT_EQ(Pattern("abc"), 0);
     EXPECT_EQ(GetSelection(), (Selection{0, 10, 0, 13}));
@@ -149,6 +149,32 @@ TEST_F(VuSearchTest, PatternFindsTheRightmostMatchAndTheEmptyMatchAtTheLineEnd)
     Pattern("^abc");
     EXPECT_EQ(GetSelection(), (Selection{1, 0, 1, 3}));
     EXPECT_EQ(m_nBeeps, 0);
+}
+
+// F3 repeats the last search, a pattern too; Shift+F3 always looks for the
+// last plain text.
+TEST_F(VuSearchTest, F3RepeatsThePatternAndShiftF3ThePlainText)
+{
+    Open({"ab abb", "x", "abbb ab"});
+    struct Step {
+        const char* name;
+        std::function<void()> action;
+        Selection expect;
+        int beeps;
+    } steps[] = {
+        {"a pattern", [this] { Pattern("ab+"); }, {0, 3, 0, 6}, 0},
+        {"F3 after it", [this] { Command(ID_FIND_NEXT_KEY); }, {2, 5, 2, 7}, 0},
+        {"Shift+F3 without a plain text", [this] { Command(ID_FIND_PREV_KEY); }, {2, 5, 2, 7}, 1},
+        {"a plain text", [this] { SetSelection(0, 0, 0, 0), Plain("x"); }, {1, 0, 1, 1}, 1},
+        {"the pattern again", [this] { Pattern("ab+"); }, {2, 5, 2, 7}, 1},
+        {"Shift+F3 finds the plain text", [this] { Command(ID_FIND_PREV_KEY); }, {1, 0, 1, 1}, 1},
+        {"F3 finds the pattern", [this] { Command(ID_FIND_NEXT_KEY); }, {2, 5, 2, 7}, 1},
+    };
+    for (const Step& s : steps) {
+        s.action();
+        EXPECT_EQ(GetSelection(), s.expect) << s.name;
+        EXPECT_EQ(m_nBeeps, s.beeps) << s.name;
+    }
 }
 
 TEST_F(VuSearchTest, PatternThatFailsToCompileRunsNoSearch)
