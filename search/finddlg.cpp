@@ -175,7 +175,12 @@ void CFindDlg::OnOK()
 {
     const bool down = static_cast<QRadioButton*>(GetDlgItem(IDC_DOWN))->isChecked();
     const std::string text = FindText();
+    // The search runs inside the report and lets messages through, Escape
+    // among them: the dialog may close meanwhile, but goes only afterwards.
+    ++m_nFindsRunning;
     m_report(FR_FINDNEXT | (down ? FR_DOWN : 0), text.c_str(), m_bRegexOpt);
+    if (--m_nFindsRunning == 0 && m_bClosed)
+        deleteLater();
 }
 
 void CFindDlg::OnCancel()
@@ -187,7 +192,8 @@ void CFindDlg::OnCancel()
     const std::string text = FindText();
     m_report(FR_DIALOGTERM, text.c_str(), m_bRegexOpt);
     EndDialog(IDCANCEL);
-    deleteLater();
+    if (m_nFindsRunning == 0)
+        deleteLater();
 }
 
 void CFindDlg::SavePosition() const { SavePlacement(this, PlacementName().c_str()); }

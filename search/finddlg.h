@@ -55,4 +55,5 @@ private:
     FindReplaceHandler m_report;
     std::string m_strInitial;
     bool m_bClosed = false;
+    int m_nFindsRunning = 0;  // reports of find next not yet returned
 };

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -187,6 +188,30 @@ TEST_F(FindDlgTest, ReportsEachFindNextAndItsEnd)
     dlg = m_view->m_pFindDlg;
     dlg->close();  // the window's close box
     EXPECT_EQ(m_view->m_pFindDlg, nullptr);
+}
+
+// Escape at a progress point of a search that the dialog's find next started:
+// the dialog closes at once, and the search runs on in the handler.
+TEST_F(FindDlgTest, ClosedDuringItsOwnSearchGoesOnlyAfterTheHandler)
+{
+    Open(Numbered(6000, {{4500, " MARK"}}));
+    QPointer<CFindDlg> dlg = OpenDialog();
+    auto* edit = Item<QLineEdit>(IDC_FIND_TEXT);
+    edit->setText("MARK");
+    bool shownAfterEscape = true, keptAfterEscape = false;
+    AtProgress("1000", [&] {
+        Close();
+        shownAfterEscape = dlg && dlg->isVisible();
+        PumpMessages(1);  // as the search's next progress point does
+        keptAfterEscape = !dlg.isNull();
+    });
+    Key(edit, Qt::Key_Return);
+    EXPECT_FALSE(shownAfterEscape);
+    EXPECT_TRUE(keptAfterEscape);
+    EXPECT_EQ(m_view->m_pFindDlg, nullptr);
+    EXPECT_EQ(GetSelection(), (Selection{4500, 10, 4500, 14}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg.isNull());
 }
 
 TEST_F(FindDlgTest, KeepsItsPositionPerRunningInstance)

@@ -1,8 +1,5 @@
 // The view's searches on a real document: where they start, what they select,
 // where the match lands, what the status line shows, and how they stop.
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <functional>
 
 #include "res/resource.h"
@@ -20,21 +17,6 @@ protected:
         m_view->OnFindReplace(FR_FINDNEXT | (down ? FR_DOWN : 0), text, 0);
     }
     long Pattern(const char* text) { return m_view->OnFindReplace(FR_FINDNEXT | FR_DOWN, text, 1); }
-
-    // Runs action once from the message loop of the search's first progress
-    // point whose status text is pane; the idle pass posts it, so it arrives at
-    // the progress point after that one.
-    void AtProgress(const std::string& pane, std::function<void()> action)
-    {
-        auto posted = std::make_shared<bool>(false);
-        AfxSetIdleHandler([this, pane, action, posted](long) {
-            if (!*posted && Pane0() == pane) {
-                *posted = true;
-                QTimer::singleShot(0, m_view, action);
-            }
-            return false;
-        });
-    }
 };
 
 TEST_F(VuSearchTest, ForwardSelectsTheNextOccurrenceFromTheCaret)
