@@ -518,7 +518,8 @@ bool CFrameWnd::eventFilter(QObject* watched, QEvent* e)
     // A key the focused control does not claim goes to the command's
     // shortcut. The action's state is brought up to date first: the idle
     // pass that keeps it may not have run since the command became enabled.
-    if (e->type() == QEvent::ShortcutOverride && watched->isWidgetType() && OwnsWidget(static_cast<QWidget*>(watched))) {
+    if (e->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && OwnsWidget(static_cast<QWidget*>(watched))) {
         QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
         for (int id : m_priorityKeys) {
             QAction* action = GetCommandAction(id);

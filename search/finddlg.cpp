@@ -1,9 +1,11 @@
 #include "search/finddlg.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QShortcutEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QValidator>
 
 #include <cstdio>
@@ -128,6 +130,22 @@ bool CFindDlg::eventFilter(QObject* watched, QEvent* event)
 }
 
 std::string CFindDlg::FindText() const { return EncodeText(GetDlgItemText(IDC_FIND_TEXT)); }
+
+void CFindDlg::KeepClearOf(const QRect& area)
+{
+    const QRect frame = frameGeometry();
+    if (!frame.intersects(area))
+        return;
+    const QScreen* where = QGuiApplication::screenAt(area.center());
+    const QRect room = where ? where->availableGeometry() : QRect();
+    int top = area.bottom() + 1;
+    if (room.isValid() && top + frame.height() > room.bottom() + 1) {
+        top = area.top() - frame.height();
+        if (top < room.top())
+            return;  // no room on either side
+    }
+    move(frame.left(), top);
+}
 
 bool CFindDlg::OnInitDialog()
 {

@@ -75,6 +75,16 @@ private:
     CWaitCursor m_wait;  // on before the flags are set, off after they are restored
 };
 
+// The find dialog moves off the match's row, where it would hide the match.
+void KeepFindDialogClear(CVu& vu, int line)
+{
+    if (!vu.m_pFindDlg)
+        return;
+    QWidget* client = vu.ClientWidget();
+    const QPoint rowOrigin = client->mapToGlobal(QPoint(0, (line - vu.m_nTopLine) * vu.m_nLineHeight));
+    vu.m_pFindDlg->KeepClearOf(QRect(rowOrigin, QSize(client->width(), vu.m_nLineHeight)));
+}
+
 // A match off the page lands a quarter page below the top; one on the page is
 // shown where it is. The view follows the match's end sideways.
 void ShowMatch(CVu& vu, const SearchHit& hit)
@@ -89,6 +99,7 @@ void ShowMatch(CVu& vu, const SearchHit& hit)
     vu.SnapColumn(hit.end, hit.line, 0);
     vu.PlaceCaret();
     vu.HighlightSelection(1);
+    KeepFindDialogClear(vu, hit.line);
     StatusPrintf(0, "%d", hit.line);
 }
 
