@@ -46,7 +46,6 @@ def ctrl_x_in_the_find_field_stops_the_search(s):
     s.key(win, "ctrl+f")
     s.wait_window(app, "検索")
     assert s.clipboard() == b"", s.clipboard()  # the field's text was not cut
-    s.key(win, "Escape")
 
 
 if __name__ == "__main__":
