@@ -87,6 +87,8 @@ int CMainFrame::OnCreate(CCreateContext* pContext)
     DockControlBar(m_wndToolBar);
 
     LoadBarState(Settings::ToolBarState);
+    // Ctrl+X stops a search also from the find dialog's text field.
+    GiveKeysPriority(ID_SEARCH_ABORT);
     // Without a session bus exit all closes only this window.
     m_instances.Listen();
     return 0;

@@ -2,8 +2,11 @@
 // status-line prompts and tooltips, and exit all as the receiver sees it.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include <fstream>
@@ -82,6 +85,30 @@ TEST_F(FrameTest, KeyOfADisabledCommandNeverReachesTheView)
     QKeyEvent plainKey(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier);
     QCoreApplication::sendEvent(client, &plainKey);
     EXPECT_EQ(View()->m_nKeys, 1);
+}
+
+// A key with priority reaches its command from a dialog's text field, which
+// would take it for Cut, while the command is enabled, even before an idle
+// pass has enabled its action; while the command is disabled the field keeps it.
+TEST_F(FrameTest, KeyWithPriorityBeatsTheFocusedFieldWhileItsCommandIsEnabled)
+{
+    CFrameWnd* frame = PlainFrame(ID_SEARCH_ABORT);
+    frame->GiveKeysPriority(ID_SEARCH_ABORT);
+    frame->show();
+    QDialog dlg(View());
+    auto* field = new QLineEdit(&dlg);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    field->setFocus();
+    for (bool enabled : {false, true}) {
+        View()->m_bEnabled = enabled;
+        View()->m_nDelivered = 0;
+        field->setText("text");
+        field->selectAll();
+        QTest::keyClick(dlg.windowHandle(), Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(View()->m_nDelivered, enabled ? 1 : 0) << enabled;
+        EXPECT_EQ(field->text(), enabled ? "text" : "") << enabled;
+    }
 }
 
 TEST_F(FrameTest, ViewComesFirstThenTheApplication)
