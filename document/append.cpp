@@ -57,6 +57,7 @@ bool CDoc::DropLinesPast(int64_t size)
     if (lines == m_nLines)
         return false;
     m_nLines = lines;
+    m_marks.Truncate(lines);
     SetEntry(lines, size);
     DropReadAhead();
     return true;

@@ -41,6 +41,7 @@ void CDoc::DropIndex()
     std::free(m_pLineTop);
     m_pLineTop = nullptr;
     m_aHighStart.clear();
+    m_marks.Clear();
     m_bCrLineEnds = false;
     m_nAppend = 0;
     m_szAppend[0] = 0;

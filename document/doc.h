@@ -1,7 +1,17 @@
-// The document: one open text file and the byte offset of every line start.
-// The file is read once to build the index; afterwards only the lines asked
-// for are read, through a read-ahead buffer so that runs of lines in either
+// The document: one open text file and the byte offset of every row start.
+// The file is read once to build the index; afterwards only the rows asked
+// for are read, through a read-ahead buffer so that runs of rows in either
 // direction cost one positioned read per block.
+//
+// Rows and lines. The index holds rows: a line of up to kMaxLineText bytes is
+// one row, a longer one is cut into rows of at most kMaxLineText bytes (never
+// inside a character), and every row after a line's first is marked as
+// continuing it (CRowMarks: one bit a row, allocated only once a line is
+// cut, plus a count of marks per 512 rows). The view, the search and the
+// readers work in rows ("line" in their names means row: m_nLines, ReadLine);
+// what the user sees and types is the line number, which LineOfRow and
+// FirstRowOfLine convert (O(1) and O(log n)). A file without long lines
+// costs the 4 bytes a row it always did, and its rows are its lines.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "document/row_marks.h"
 #include "platform/document.h"
 
 constexpr int kLineBuffer = 8192;      // every reader's line buffer
@@ -40,8 +51,17 @@ public:
     // how many were delivered (0 without a file or lines).
     int ReadLines(std::vector<std::string>& lines, int first, int count);
 
-    // Offset of the start of line i (0 <= i <= m_nLines).
+    // Offset of the start of row i (0 <= i <= m_nLines).
     int64_t LineOffset(int i) const;
+
+    // Row row holds the middle or the end of a line that began on a row above.
+    bool ContinuesLine(int row) const { return m_marks.IsMarked(row); }
+    // The 0-based line row belongs to; for m_nLines, the line count.
+    int LineOfRow(int row) const { return row - m_marks.Before(row + 1); }
+    // The first row of line; m_nLines for a line past the last.
+    int FirstRowOfLine(int line) const { return m_marks.FirstRowOf(line, m_nLines); }
+    // Lines in the document, as a line counter counts them.
+    int CountLines() const { return m_nLines - m_marks.Before(m_nLines); }
 
     // Live log (appending): whole lines of text go to the end of the file.
     // 1 on success; 0 after a failure, when the call's text was not taken.
@@ -59,11 +79,12 @@ public:
     int32_t m_hWndMain = 0;
     int m_bAutoScroll = 1;
     int m_nAlloc = 0;
-    int m_nLines = 0;
+    int m_nLines = 0;  // rows
     // Low 32 bits of each line's offset; m_aHighStart lists, for every 4 GiB
     // step of the file, the first line whose offset lies at or beyond it.
     uint32_t* m_pLineTop = nullptr;
     std::vector<int> m_aHighStart;
+    CRowMarks m_marks;  // rows that continue the line above
     FILE* m_fp = nullptr;
     char m_szAppend[kAppendBuffer] = {};
     int m_nAppend = 0;

@@ -31,7 +31,7 @@ void CDoc::Serialize(CArchive& ar)
     ResetIndex();
     CWaitCursor wait;
     if (GrowIndex() && BuildIndex(ar.m_fd))
-        StatusPrintf(1, "%d", m_nLines);
+        StatusPrintf(1, "%d", CountLines());
 }
 
 bool CDoc::BuildIndex(int fd)
@@ -64,11 +64,18 @@ bool CDoc::BuildIndex(int fd)
         alloc = m_nAlloc;
         highSteps = m_aHighStart.size();
         if (added && lines == nextReport) {
-            StatusPrintf(1, "%d", lines);
+            StatusPrintf(1, "%d", lines - m_marks.Before(lines));
             nextReport += kProgressStep;
         }
         fastBelow = std::min(alloc, nextReport);
         return added;
+    };
+    // A cut inside a line: the row that starts at end continues it.
+    auto addPiece = [&](int64_t end) {
+        if (!addLine(end))
+            return false;
+        m_marks.Mark(lines);
+        return true;
     };
     bool ok = true;
     bool first = true;
@@ -100,7 +107,7 @@ bool CDoc::BuildIndex(int fd)
                 // one line becomes lines of its own, 8190 bytes at most each.
                 while (ok && have - start >= kLineBuffer) {
                     start += PieceLength(buf + start, kMaxLineText);
-                    ok = addLine(base + start);
+                    ok = addPiece(base + start);
                 }
                 scan = have;
                 break;
@@ -109,7 +116,7 @@ bool CDoc::BuildIndex(int fd)
             size_t textEnd = at - (eol == '\n' && at > start && buf[at - 1] == '\r');
             while (ok && textEnd - start > kMaxLineText) {
                 start += PieceLength(buf + start, kMaxLineText);
-                ok = addLine(base + start);
+                ok = addPiece(base + start);
             }
             start = scan = at + 1;
             if (!ok || !(ok = addLine(base + start)))
@@ -128,7 +135,7 @@ bool CDoc::BuildIndex(int fd)
     // file's end, where a CR LF would put it.
     while (ok && have - start > kMaxLineText) {
         start += PieceLength(buf + start, kMaxLineText);
-        ok = addLine(base + start);
+        ok = addPiece(base + start);
     }
     if (ok && have > start)
         ok = addLine(base + have + 2);

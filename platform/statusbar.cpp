@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "res/resource.h"
 
 CStatusPane::CStatusPane(QWidget* parent) : QFrame(parent), m_paint([this] { repaint(); }, this)
@@ -42,8 +44,10 @@ CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent)
     setObjectName(QString::number(AFX_IDW_STATUS_BAR));
     m_pane[0] = new CStatusPane(this);
     m_pane[1] = new CStatusPane(this);
-    m_pane[1]->setFixedWidth(64);
     m_pane[1]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // 64 pixels, or what the largest line count needs in the bar's font.
+    const int count = m_pane[1]->fontMetrics().horizontalAdvance(QStringLiteral("2147483647"));
+    m_pane[1]->setFixedWidth(std::max(64, count + 4 + 2 * m_pane[1]->frameWidth()));
     addWidget(m_pane[0], 1);
     addPermanentWidget(m_pane[1]);
 }

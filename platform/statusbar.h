@@ -1,5 +1,5 @@
 // The two-pane status line: pane 0 stretches without border, pane 1 is 64
-// pixels wide and sunken. Panes are written by index and can be painted at once.
+// pixels wide (wider when the largest count needs it) and sunken. Panes are written by index and can be painted at once.
 #pragma once
 
 #include <QFrame>

@@ -43,6 +43,7 @@ inline constexpr MenuRes kMainMenu[] = {
     {ID_VIEW_FONT, "ﾌｫﾝﾄ(&F)"},
     {MENU_SEPARATOR, nullptr},
     {ID_VIEW_LINENUMBER, "行番号表示(&N)"},
+    {ID_VIEW_COUNT_FROM_ONE, "行番号を 1 から数える(&O)"},
     {ID_BEEP, "ﾋﾞｰﾌﾟ音(&B)"},
     {ID_AUTOSCROLL, "ｵｰﾄｽｸﾛｰﾙ(&A)\tCtrl+S"},
     {MENU_END, nullptr},

@@ -35,6 +35,7 @@ inline constexpr StringRes kStringTable[] = {
     {ID_RESET_POSITIONS, "表示位置復元用のｲﾝｽﾀﾝｽｶｳﾝﾄをﾘｾｯﾄする\nﾘｾｯﾄ"},
     {ID_VIEW_FONT, "ﾌｫﾝﾄの選択\nﾌｫﾝﾄ"},
     {ID_VIEW_LINENUMBER, "行番号を表示する・しない\n行番号表示"},
+    {ID_VIEW_COUNT_FROM_ONE, "行番号を 0 からでなく 1 から数える\n行番号を 1 から数える"},
     {ID_BEEP, "不可能なｶｰｿﾙ移動を要求されたときにﾋﾞｰﾌﾟ\nﾋﾞｰﾌﾟ音"},
     {ID_AUTOSCROLL, "ｵｰﾄｽｸﾛｰﾙする（ﾛｸﾞ表示ｻｰﾊﾞとして使用されている時）\nｵｰﾄｽｸﾛｰﾙ"},
     {ID_README, "readme.txt を表示\nreadme.txt"},

@@ -1,6 +1,8 @@
-// The line-by-line search loops over the document. They read one line at a
-// time into a buffer of their own and leave matching, progress and stopping to
-// a host, so that they run without a display.
+// The row-by-row search loops over the document. They read one row at a
+// time into a buffer of their own, with the next row joined to it when that
+// continues the same line, so that a match across the cut between the two
+// is found from the row it begins on; matching, progress and stopping are
+// left to a host, so that they run without a display.
 #pragma once
 
 class CDoc;
@@ -22,10 +24,13 @@ public:
 
 constexpr int kProgressLines = 1000;
 
+// A match from (line, start) to (endLine, end): endLine is line + 1 for a
+// match that runs on into the next row of the same line.
 struct SearchHit {
     int line = 0;
     int start = 0;
     int end = 0;
+    int endLine = 0;
 };
 
 enum class SearchResult { Found, NotFound, Stopped };

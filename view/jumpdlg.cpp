@@ -24,5 +24,5 @@ CJumpDlg::CJumpDlg(QWidget* parent) : CDialog(kJumpTemplate, parent)
 void CJumpDlg::DoDataExchange(CDataExchange* pDX)
 {
     DDX_Text(pDX, IDC_JUMP_LINE, m_nLine);
-    DDV_MinMaxInt(pDX, m_nLine, 0, kMaxJumpLine);
+    DDV_MinMaxInt(pDX, m_nLine, m_nMin, m_nMax);
 }

@@ -1,10 +1,10 @@
-// The jump dialog: asks for the 0-based number of the line to show first.
+// The jump dialog: asks for the number of the line to show first, as the
+// gutter shows it, between m_nMin and m_nMax (the document's last line).
 #pragma once
 
 #include "platform/dialog.h"
 
 constexpr int IDC_JUMP_LINE = 1000;
-constexpr int kMaxJumpLine = 10000000;
 
 class CJumpDlg : public CDialog {
     Q_OBJECT
@@ -12,6 +12,8 @@ public:
     explicit CJumpDlg(QWidget* parent = nullptr);
 
     int m_nLine = 0;
+    int m_nMin = 0;
+    int m_nMax = 0;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

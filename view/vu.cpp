@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "document/doc.h"
+#include "document/line_number.h"
 #include "res/resource.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
@@ -11,6 +12,7 @@
 CVu::CVu(QWidget* parent) : CView(parent)
 {
     m_bLineNumber = GetProfileInt(Settings::LineNumber);
+    g_bCountFromOne = GetProfileInt(Settings::CountFromOne) ? 1 : 0;
     // The text area repaints fully on every resize (the framework's view does)
     // and shows an I-beam over a window-coloured background.
     ClientWidget()->setCursor(Qt::IBeamCursor);
@@ -24,6 +26,7 @@ CVu::CVu(QWidget* parent) : CView(parent)
 CVu::~CVu()
 {
     WriteProfileInt(Settings::LineNumber, m_bLineNumber);
+    WriteProfileInt(Settings::CountFromOne, g_bCountFromOne);
     m_font.DeleteObject();
 }
 

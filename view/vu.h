@@ -12,7 +12,8 @@
 class CDoc;
 class CFindDlg;
 
-// The pixels a row is painted wide, and so how far the view scrolls right.
+// The least pixels a row is painted wide, and so how far the view scrolls
+// right at least; the widest row shown so far widens both.
 constexpr int kRowWidth = 4096;
 
 // Hit-test flags of HitTest.
@@ -92,6 +93,7 @@ public:
     void OnEditCopy();
     bool CanCopy() const { return m_nCaretLine != m_nAnchorLine || m_nCaretCol != m_nAnchorCol; }
     void OnViewLineNumber();
+    void OnViewCountFromOne();
     void OnViewFont();
     void OnJump();
 
@@ -127,6 +129,7 @@ public:
     int m_bRegex = 0;
     re_pattern* m_pPattern = nullptr;
     int m_nHOffset = 0;
+    int m_nRowWidth = kRowWidth;  // widest row shown so far, gutter included; the right scroll limit
     int m_bSearching = 0;
     int m_bAbort = 0;
     CFont m_font;
@@ -153,6 +156,10 @@ private:
     // A line's text into buf (kLineBuffer bytes); its length, 0 for an unreadable line.
     int ReadLineText(int line, char* buf);
     int LineCount() const;
+    // Digits of the gutter's numbers: those of the largest shown, at least 7.
+    int GutterDigits() const;
+    // The gutter's width after the numbers it shows grew or shrank.
+    void UpdateGutterWidth();
     int PageRows() const { return m_nPageLines > 0 ? m_nPageLines : 1; }
     TEXTMETRIC ReadFontMetrics();  // of m_font, through the window's DC
     void RepaintAll(bool erase);
@@ -162,6 +169,8 @@ private:
     void FinishJump(int extend, bool erase);
     void SetVBar();
     void SetHBar();
+    // A row reaching right to x (gutter included) widens rows and the horizontal range.
+    void GrowRowWidth(int x);
     // The top line one row down (step 1) or up (-1), the pixels moved with it
     // and the row that came into view painted at once.
     void ShiftTopLine(int step, const CRect* alsoRepaint);

@@ -8,6 +8,9 @@
 long CVu::OnAppended(long wParam, long lParam)
 {
     m_nAppended = static_cast<int>(wParam);
+    // A number with one digit more widens the gutter and moves every row's text.
+    if (m_bLineNumber)
+        UpdateGutterWidth();
     const int n = LineCount();
     const int a = m_nAppended;
     const int oldLast = n - 1 - a;

@@ -1,4 +1,5 @@
 // The view's command table.
+#include "document/line_number.h"
 #include "res/resource.h"
 #include "view/vu.h"
 
@@ -16,6 +17,12 @@ bool CVu::OnCmdMsg(int nID, CCmdUI* pUI)
             pUI->SetCheck(m_bLineNumber ? 1 : 0);
         else
             OnViewLineNumber();
+        return true;
+    case ID_VIEW_COUNT_FROM_ONE:
+        if (pUI)
+            pUI->SetCheck(g_bCountFromOne ? 1 : 0);
+        else
+            OnViewCountFromOne();
         return true;
     case ID_VIEW_FONT:
         if (!pUI)

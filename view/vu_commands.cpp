@@ -2,6 +2,8 @@
 // to a line.
 #include <string>
 
+#include "document/doc.h"
+#include "document/line_number.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "view/fontdlgx.h"
@@ -30,6 +32,14 @@ void CVu::OnViewLineNumber()
     PlaceCaret();
 }
 
+void CVu::OnViewCountFromOne()
+{
+    g_bCountFromOne = !g_bCountFromOne;
+    m_nGutterWidth = MeasureColumn("", 0);
+    RepaintAll(true);
+    PlaceCaret();
+}
+
 void CVu::OnViewFont()
 {
     CFontDialogX dlg(m_font.IsValid() ? &m_font.GetQFont() : nullptr, m_font.GetPointSizeTenths(), DialogOwner());
@@ -53,9 +63,11 @@ void CVu::OnViewFont()
 void CVu::OnJump()
 {
     CJumpDlg dlg(DialogOwner());
-    dlg.m_nLine = 0;
+    const CDoc* doc = GetDocument();
+    dlg.m_nMin = dlg.m_nLine = FirstShownLine();
+    dlg.m_nMax = doc ? LastShownLine(*doc) : dlg.m_nMin;
     const int result = dlg.DoModal();
     FocusAfterDialog();
     if (result == IDOK)
-        GotoLine(dlg.m_nLine);
+        GotoLine(doc ? RowOfShownLine(*doc, dlg.m_nLine) : dlg.m_nLine);
 }

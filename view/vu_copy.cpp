@@ -1,4 +1,5 @@
-// Copy: the selection goes to the clipboard with CR LF between its lines,
+// Copy: the selection goes to the clipboard with CR LF between its lines (the
+// rows of one long line join without one),
 // read from the document twice (to size, then to fill) into one block of
 // exactly the size it needs.
 #include <QClipboard>
@@ -133,8 +134,13 @@ bool CVu::BuildSelectionText(QByteArray* out)
     qsizetype at = 0;
     const int first = ReadLineText(sl, buf);
     sc = std::clamp(sc, 0, first);
+    // A line end goes before every row that starts a line of its own.
+    auto lineEndBefore = [&](int row) {
+        if (!doc->ContinuesLine(row))
+            Put(*out, at, kCrLf, 2);
+    };
     Put(*out, at, buf + sc, first - sc);
-    Put(*out, at, kCrLf, 2);
+    lineEndBefore(sl + 1);
     for (int l = sl + 1; l < el; ++l) {
         if (out->size() - at >= kLineBuffer) {
             // Room for any line: it is read straight into place.
@@ -142,7 +148,7 @@ bool CVu::BuildSelectionText(QByteArray* out)
         } else {
             Put(*out, at, buf, ReadLineText(l, buf));
         }
-        Put(*out, at, kCrLf, 2);
+        lineEndBefore(l + 1);
     }
     Put(*out, at, last, ec);
     out->truncate(at);

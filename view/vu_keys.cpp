@@ -104,16 +104,16 @@ void CVu::OnHScroll(int code, int pos)
         offset = std::min(m_nHOffset + kHScrollStep, 0);
         break;
     case SB_LINERIGHT:
-        offset = std::max(m_nHOffset - kHScrollStep, -kRowWidth);
+        offset = std::max(m_nHOffset - kHScrollStep, -m_nRowWidth);
         break;
     case SB_PAGELEFT:
         offset = std::min(m_nHOffset + m_nClientWidth, 0);
         break;
     case SB_PAGERIGHT:
-        offset = std::max(m_nHOffset - m_nClientWidth, -kRowWidth);
+        offset = std::max(m_nHOffset - m_nClientWidth, -m_nRowWidth);
         break;
     case SB_THUMBTRACK:
-        offset = std::max(-pos, -kRowWidth);
+        offset = std::max(-pos, -m_nRowWidth);
         if (offset == m_nHOffset)
             return;
         break;
@@ -141,7 +141,7 @@ void CVu::OnMouseWheel(int delta, bool horizontal)
         const bool back = m_nWheelDelta > 0;  // up, or to the left
         m_nWheelDelta += back ? -unit : unit;
         if (horizontal) {
-            if (back ? m_nHOffset < 0 : m_nHOffset > -kRowWidth)
+            if (back ? m_nHOffset < 0 : m_nHOffset > -m_nRowWidth)
                 OnHScroll(back ? SB_LINELEFT : SB_LINERIGHT, 0);
         } else if (back ? m_nTopLine > 0 : m_nTopLine + PageRows() <= lines) {
             OnVScroll(back ? SB_LINEUP : SB_LINEDOWN, 0);

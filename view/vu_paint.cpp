@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/line_number.h"
 #include "view/vu.h"
 
 void CVu::OnDraw(CDC* pDC)
@@ -76,21 +77,29 @@ void CVu::DrawRow(CDC* pDC, int x, int y, const char* text, int line)
     ++m_nRowsDrawn;
     CFont* old = pDC->SelectObject(&m_font);
     pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
+    const int n = static_cast<int>(strnlen(text, kLineBuffer - 1));
+    // Measuring walks advances only; the output below lays out just the
+    // glyphs that reach the device.
+    GrowRowWidth(x + (m_bLineNumber ? m_nGutterWidth : 0) + pDC->GetTextExtent(text, n));
     // The row's background reaches the window's right edge also when the view
-    // is scrolled right of a kRowWidth-pixel row, so no stale pixels stay there.
-    const int right = std::max(x + kRowWidth, m_nClientWidth - m_nHOffset);
+    // is scrolled right of the widest row, so no stale pixels stay there.
+    const int right = std::max(x + m_nRowWidth, m_nClientWidth - m_nHOffset);
     if (m_bLineNumber) {
-        char number[16];
-        const int n = std::snprintf(number, sizeof number, "%07d:", line);
+        // A line's first row shows its number, each further row a mark.
+        char number[32];
+        const CDoc* doc = GetDocument();
+        const int digits = GutterDigits();
+        const int n = doc && doc->ContinuesLine(line)
+                          ? std::snprintf(number, sizeof number, "%*s:", digits, "+")
+                          : std::snprintf(number, sizeof number, "%0*d:", digits, doc ? ShownLineOfRow(*doc, line) : line);
         pDC->SetTextColor(GetSysColor(COLOR_HIGHLIGHT));
         pDC->SetTabOrigin(x);
         RowTextOut(pDC, x, y, CRect{x, y, x + m_nGutterWidth, y + m_nLineHeight}, number, n);
         x += m_nGutterWidth;
     }
-    const int n = static_cast<int>(strnlen(text, kLineBuffer - 1));
     pDC->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
     pDC->SetTabOrigin(x);
-    RowTextOut(pDC, x, y, CRect{x, y, std::max(right, x + kRowWidth), y + m_nLineHeight}, text, n);
+    RowTextOut(pDC, x, y, CRect{x, y, right, y + m_nLineHeight}, text, n);
     pDC->SelectObject(old);
 }
 
@@ -98,6 +107,6 @@ void CVu::DrawBlankRow(CDC* pDC, int x, int y)
 {
     ++m_nRowsDrawn;
     pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
-    const int right = std::max(x + kRowWidth, m_nClientWidth - m_nHOffset);
+    const int right = std::max(x + m_nRowWidth, m_nClientWidth - m_nHOffset);
     RowTextOut(pDC, x, y, CRect{x, y, right, y + m_nLineHeight}, "", 0);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/doc.h"
+#include "document/line_number.h"
 #include "search/finddlg.h"
 #include "search/pattern.h"
 #include "search/plain.h"
@@ -38,7 +39,7 @@ public:
     // A reset of the document (a new file opened meanwhile) clears m_bSearching.
     bool Progress(int line) override
     {
-        StatusPrintf(0, "%d", line);
+        StatusPrintf(0, "%d", ShownLineOfRow(*m_vu.GetDocument(), line));
         PumpMessages(1);
         return !m_vu.m_bAbort && m_vu.m_bSearching;
     }
@@ -89,18 +90,19 @@ void KeepFindDialogClear(CVu& vu, int line)
 // shown where it is. The view follows the match's end sideways.
 void ShowMatch(CVu& vu, const SearchHit& hit)
 {
-    if (hit.line >= vu.m_nTopLine && hit.line < vu.m_nTopLine + vu.m_nPageLines)
+    if (hit.line >= vu.m_nTopLine && hit.endLine < vu.m_nTopLine + vu.m_nPageLines)
         vu.HighlightSelection(0);
     else
         vu.GotoLine(hit.line - vu.m_nPageLines / 4);
-    vu.m_nAnchorLine = vu.m_nCaretLine = hit.line;
+    vu.m_nAnchorLine = hit.line;
+    vu.m_nCaretLine = hit.endLine;
     vu.m_nAnchorCol = hit.start;
     vu.m_nCaretCol = hit.end;
-    vu.SnapColumn(hit.end, hit.line, 0);
+    vu.SnapColumn(hit.end, hit.endLine, 0);
     vu.PlaceCaret();
     vu.HighlightSelection(1);
     KeepFindDialogClear(vu, hit.line);
-    StatusPrintf(0, "%d", hit.line);
+    StatusPrintf(0, "%d", ShownLineOfRow(*vu.GetDocument(), hit.line));
 }
 
 void Finish(CVu& vu, SearchResult result, const SearchHit& hit)

@@ -2,15 +2,17 @@
 // move by character, line, page and to a line.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "document/doc.h"
+#include "document/line_number.h"
 #include "text/codepage.h"
 #include "platform/messages.h"
 #include "view/vu.h"
 
 namespace {
 
-constexpr char kGutterSample[] = "0000000:";
+constexpr int kLeastGutterDigits = 7;
 constexpr int kFollowLeft = 32;   // a column followed leftward rests this far from the left edge
 constexpr int kFollowRight = 33;  // and rightward this far from the right edge
 
@@ -38,6 +40,25 @@ int CVu::LineCount() const
     return doc ? doc->m_nLines : 0;
 }
 
+int CVu::GutterDigits() const
+{
+    const CDoc* doc = GetDocument();
+    int digits = 1;
+    for (int n = doc ? LastShownLine(*doc) : 0; n >= 10; n /= 10)
+        ++digits;
+    return std::max(digits, kLeastGutterDigits);
+}
+
+void CVu::UpdateGutterWidth()
+{
+    const int width = MeasureColumn("", 0);
+    if (width == m_nGutterWidth)
+        return;
+    m_nGutterWidth = width;
+    RepaintAll(true);
+    PlaceCaret();
+}
+
 void CVu::RepaintAll(bool erase)
 {
     Invalidate(erase);
@@ -62,6 +83,15 @@ void CVu::FinishJump(int extend, bool erase)
 void CVu::SetVBar() { SetScrollPos(SB_VERT, m_nTopLine); }
 
 void CVu::SetHBar() { SetScrollPos(SB_HORZ, -m_nHOffset); }
+
+void CVu::GrowRowWidth(int x)
+{
+    if (x <= m_nRowWidth)
+        return;
+    m_nRowWidth = x;
+    if (GetDocument())
+        SetScrollRange(SB_HORZ, 0, m_nRowWidth);
+}
 
 void CVu::ResetState()
 {
@@ -91,6 +121,10 @@ void CVu::OnUpdate(CView* sender, long hint, void* object)
     (void)hint;
     (void)object;
     ResetState();
+    // Another file's rows start from the least width again.
+    m_nRowWidth = kRowWidth;
+    if (GetDocument())
+        SetScrollRange(SB_HORZ, 0, m_nRowWidth);
     RepaintAll(true);
 }
 
@@ -136,7 +170,7 @@ void CVu::RecalcGeometry()
     PlaceCaret();
     if (GetDocument()) {
         SetScrollRange(SB_VERT, 0, LineCount() - PageRows() + 1);
-        SetScrollRange(SB_HORZ, 0, kRowWidth);
+        SetScrollRange(SB_HORZ, 0, m_nRowWidth);
     }
 }
 
@@ -148,7 +182,12 @@ int CVu::MeasureColumn(const char* text, int col)
     const int n = end ? static_cast<int>(end - text) : std::max(col, 0);
     CDC* dc = GetDC();
     CFont* old = dc->SelectObject(&m_font);
-    int x = m_bLineNumber ? dc->GetTextExtent(kGutterSample, 8) : 0;
+    int x = 0;
+    if (m_bLineNumber) {
+        // As wide as the largest number shown needs, in zeros and the colon.
+        const std::string sample = std::string(GutterDigits(), '0') + ':';
+        x = dc->GetTextExtent(sample.c_str(), static_cast<int>(sample.size()));
+    }
     x += dc->GetTextExtent(text, n);
     dc->SelectObject(old);
     ReleaseDC(dc);
@@ -180,6 +219,7 @@ int CVu::SnapColumn(int col, int line, int dir)
     }
 
     const int x = MeasureColumn(text, col);
+    GrowRowWidth(x);
     const int e = m_nHOffset + x;
     bool moved = true;
     if (m_bLineNumber && e < m_nGutterWidth)

@@ -37,7 +37,7 @@ TEST(StatusBar, ProgressIsPaintedAtOnceAndAtMostOnceAFrame)
     AfxSetMainWnd(&main);
     auto panes = bar->findChildren<CStatusPane*>();
     ASSERT_EQ(panes.size(), 2);
-    CStatusPane* pane0 = panes[0]->width() == 64 ? panes[1] : panes[0];
+    CStatusPane* pane0 = panes[0]->frameShape() == QFrame::NoFrame ? panes[0] : panes[1];
     PaintRecorder recorder;
     pane0->installEventFilter(&recorder);
 

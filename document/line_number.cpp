@@ -1,0 +1,18 @@
+#include "document/line_number.h"
+
+#include <algorithm>
+
+#include "document/doc.h"
+
+int g_bCountFromOne = 0;
+
+int FirstShownLine() { return g_bCountFromOne ? 1 : 0; }
+
+int ShownLineOfRow(const CDoc& doc, int row) { return doc.LineOfRow(row) + FirstShownLine(); }
+
+int RowOfShownLine(const CDoc& doc, int shown)
+{
+    return doc.FirstRowOfLine(std::max(0, shown - FirstShownLine()));
+}
+
+int LastShownLine(const CDoc& doc) { return std::max(0, doc.CountLines() - 1) + FirstShownLine(); }
