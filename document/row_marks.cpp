@@ -1,14 +1,15 @@
 #include "document/row_marks.h"
 
 #include <bit>
+#include <cstddef>
 
 void CRowMarks::Mark(int row)
 {
-    const size_t word = static_cast<size_t>(row) / 64;
+    const std::size_t word = static_cast<std::size_t>(row) / 64;
     if (m_aBits.size() <= word)
         m_aBits.resize(word + 1 + m_aBits.size() / 2, 0);
     // Marks come in order, so every mark so far lies in an earlier block.
-    while (m_aBlockBefore.size() <= static_cast<size_t>(row / kBlockRows))
+    while (m_aBlockBefore.size() <= static_cast<std::size_t>(row / kBlockRows))
         m_aBlockBefore.push_back(m_nMarks);
     const uint64_t bit = uint64_t{1} << (row % 64);
     if (!(m_aBits[word] & bit)) {
@@ -22,13 +23,13 @@ void CRowMarks::Truncate(int rows)
     if (m_nMarks == 0)
         return;
     m_nMarks = Before(rows);
-    const size_t word = static_cast<size_t>(rows) / 64;
+    const std::size_t word = static_cast<std::size_t>(rows) / 64;
     if (word < m_aBits.size()) {
         m_aBits[word] &= (uint64_t{1} << (rows % 64)) - 1;
-        for (size_t i = word + 1; i < m_aBits.size(); ++i)
+        for (std::size_t i = word + 1; i < m_aBits.size(); ++i)
             m_aBits[i] = 0;
     }
-    if (m_aBlockBefore.size() > static_cast<size_t>(rows / kBlockRows) + 1)
+    if (m_aBlockBefore.size() > static_cast<std::size_t>(rows / kBlockRows) + 1)
         m_aBlockBefore.resize(rows / kBlockRows + 1);
 }
 
@@ -43,7 +44,7 @@ void CRowMarks::Clear()
 
 bool CRowMarks::IsMarked(int row) const
 {
-    const size_t word = static_cast<size_t>(row) / 64;
+    const std::size_t word = static_cast<std::size_t>(row) / 64;
     return row >= 0 && word < m_aBits.size() && (m_aBits[word] >> (row % 64) & 1);
 }
 
@@ -51,12 +52,12 @@ int CRowMarks::Before(int row) const
 {
     if (m_nMarks == 0 || row <= 0)
         return 0;
-    const size_t block = static_cast<size_t>(row) / kBlockRows;
+    const std::size_t block = static_cast<std::size_t>(row) / kBlockRows;
     if (block >= m_aBlockBefore.size())
         return m_nMarks;
     int n = m_aBlockBefore[block];
-    const size_t word = static_cast<size_t>(row) / 64;
-    for (size_t i = block * kBlockWords; i < word && i < m_aBits.size(); ++i)
+    const std::size_t word = static_cast<std::size_t>(row) / 64;
+    for (std::size_t i = block * kBlockWords; i < word && i < m_aBits.size(); ++i)
         n += std::popcount(m_aBits[i]);
     if (word < m_aBits.size() && row % 64)
         n += std::popcount(m_aBits[word] & ((uint64_t{1} << (row % 64)) - 1));

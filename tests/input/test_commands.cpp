@@ -16,38 +16,10 @@
 namespace {
 
 const char* const kIntegerMessage = "整数を入力してください。";
-const char* const kRangeMessage = "0 から 10000000 迄の整数を入力してください。";
+const char* const kRangeMessage = "0 から 499 迄の整数を入力してください。";
 
 class Commands : public InputTest {
 protected:
-    // Runs act on the modal dialog once it shows, then closes it if still open.
-    static void OnModal(std::function<void(CDialog*)> act)
-    {
-        QTimer::singleShot(0, [act] {
-            auto* dlg = qobject_cast<CDialog*>(QApplication::activeModalWidget());
-            if (!dlg) {
-                ADD_FAILURE() << "no modal dialog";
-                return;
-            }
-            act(dlg);
-            if (dlg->isVisible())
-                dlg->reject();
-        });
-    }
-    static void Click(CDialog* dlg, int id) { static_cast<QPushButton*>(dlg->GetDlgItem(id))->click(); }
-    static QLineEdit* Edit(CDialog* dlg, int id)
-    {
-        QWidget* w = dlg->GetDlgItem(id);
-        auto* edit = qobject_cast<QLineEdit*>(w);
-        return edit ? edit : w->findChild<QLineEdit*>();
-    }
-    static void Type(CDialog* dlg, int id, const QString& text)
-    {
-        QLineEdit* edit = Edit(dlg, id);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-    }
     // Once the window system has answered, the keys go to the view again.
     bool FocusBackOnTheView()
     {
@@ -101,7 +73,7 @@ TEST_F(Commands, JumpReadsTheLineNumberAsTheFrameworkDoes)
     } const cases[] = {
         {" 42 ", nullptr, 42},       {"\t7\t", nullptr, 7},         {"0", nullptr, 0},
         {"12a", kIntegerMessage, 5}, {"0x10", kIntegerMessage, 5},  {"", kIntegerMessage, 5},
-        {"-1", kRangeMessage, 5},    {"10000001", kRangeMessage, 5}, {"10000000", nullptr, 499},
+        {"-1", kRangeMessage, 5},    {"500", kRangeMessage, 5},      {"499", nullptr, 499},
         {"5", nullptr, 5},
     };
     for (const Case& c : cases) {

@@ -67,11 +67,18 @@ protected:
     // Writes the lines (CR LF) and opens them; the view shows kRows whole rows.
     void Open(const std::vector<std::string>& lines)
     {
+        std::string bytes;
+        for (const std::string& line : lines)
+            bytes += line + "\r\n";
+        OpenBytes(bytes);
+    }
+    // Writes bytes as the file and opens it, as Open does.
+    void OpenBytes(const std::string& bytes)
+    {
         const std::string path = m_xdg.Path().toStdString() + "/text.txt";
         FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_TRUE(f);
-        for (const std::string& line : lines)
-            std::fprintf(f, "%s\r\n", line.c_str());
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
         ASSERT_TRUE(m_doc.OnOpenDocument(path.c_str()));
         m_view->OnInitialUpdate();
