@@ -27,6 +27,29 @@ constexpr char kZeroSubstitute = '\xFF';
 
 }  // namespace
 
+int CopyLineText(char* out, const char* p, int n, bool crLineEnds)
+{
+    // The line end goes; a CR counts as one only before the LF, or in a CR
+    // file. There a lone LF is text, which may end a piece of a long line;
+    // only the CR LF of an appended line ends in one.
+    if (n > 0 && p[n - 1] == '\n' && (!crLineEnds || (n > 1 && p[n - 2] == '\r'))) {
+        --n;
+        if (n > 0 && p[n - 1] == '\r')
+            --n;
+    } else if (crLineEnds && n > 0 && p[n - 1] == '\r') {
+        --n;
+    }
+    if (n > kMaxLineText)
+        n = PieceLength(p, kMaxLineText);
+    std::memcpy(out, p, n);
+    out[n] = 0;
+    // One scan finds the first zero; from there a plain pass, since a run of
+    // zeros (a sparse file) would cost a call per byte.
+    if (char* z = static_cast<char*>(std::memchr(out, 0, n)))
+        std::replace(z, out + n, '\0', kZeroSubstitute);
+    return n;
+}
+
 void CDoc::DropReadAhead()
 {
     m_nReadAheadStart = 0;
@@ -93,24 +116,7 @@ int CDoc::ReadRawLine(char* out, int line)
     const char* p = Fetch(start, want, &n);
     if (!p)
         return 0;
-    // The line end goes; a CR counts as one only before the LF, or in a CR
-    // file. There a lone LF is text, which may end a piece of a long line;
-    // only the CR LF of an appended line ends in one.
-    if (n > 0 && p[n - 1] == '\n' && (!m_bCrLineEnds || (n > 1 && p[n - 2] == '\r'))) {
-        --n;
-        if (n > 0 && p[n - 1] == '\r')
-            --n;
-    } else if (m_bCrLineEnds && n > 0 && p[n - 1] == '\r') {
-        --n;
-    }
-    if (n > kMaxLineText)
-        n = PieceLength(p, kMaxLineText);
-    std::memcpy(out, p, n);
-    out[n] = 0;
-    // One scan finds the first zero; from there a plain pass, since a run of
-    // zeros (a sparse file) would cost a call per byte.
-    if (char* z = static_cast<char*>(std::memchr(out, 0, n)))
-        std::replace(z, out + n, '\0', kZeroSubstitute);
+    CopyLineText(out, p, n, m_bCrLineEnds);
     return 1;
 }
 
