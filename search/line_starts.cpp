@@ -9,6 +9,11 @@ CLineStarts::CLineStarts(const CDoc& doc, int first, int last)
 {
 }
 
+CLineStarts::CLineStarts(int first, std::vector<uint32_t> low, std::vector<int> highStart)
+    : m_nFirst(first), m_aLow(std::move(low)), m_aHighStart(std::move(highStart))
+{
+}
+
 int64_t CLineStarts::Offset(int i) const
 {
     const int64_t step = std::upper_bound(m_aHighStart.begin(), m_aHighStart.end(), i) - m_aHighStart.begin();

@@ -15,6 +15,8 @@ class CLineStarts {
 public:
     // Lines first .. last of doc's index (last may be doc.m_nLines, the end).
     CLineStarts(const CDoc& doc, int first, int last);
+    // From the parts themselves: the low words of lines first.. and the steps.
+    CLineStarts(int first, std::vector<uint32_t> low, std::vector<int> highStart);
 
     int First() const { return m_nFirst; }
     int Last() const { return m_nFirst + static_cast<int>(m_aLow.size()) - 1; }

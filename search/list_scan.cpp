@@ -15,8 +15,9 @@
 namespace {
 
 constexpr int64_t kBlockBytes = 1 << 20;
-// A block holds at least one line, at most kLineBuffer bytes with its line end.
-constexpr int64_t kBufferBytes = kBlockBytes + kLineBuffer + 8;
+// A block holds at least one line, at most kLineBuffer bytes with its line end;
+// the size is whole pages, as aligned_alloc asks.
+constexpr int64_t kBufferBytes = kBlockBytes + 2 * kLineBuffer;
 
 // Reads n bytes at offset; how many there were, or -1 when reading failed.
 int64_t ReadAt(int fd, char* buf, int64_t n, int64_t offset)
