@@ -7,25 +7,69 @@
 
 #include "search/line_starts.h"
 
-CListWorker::CListWorker() : m_pRunner(new QObject)
-{
-    qRegisterMetaType<QVector<uint32_t>>();
-    m_pRunner->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_pRunner, &QObject::deleteLater);
-    m_thread.start();
-}
+CListWorker::CListWorker() : m_thread([this] { Loop(); }) {}
 
 CListWorker::~CListWorker()
 {
     Cancel();
-    m_thread.quit();
-    m_thread.wait();
+    {
+        std::lock_guard lock(m_mutex);
+        m_bQuit = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
 }
 
 void CListWorker::Start(ListRequest request)
 {
-    QMetaObject::invokeMethod(m_pRunner, [this, request = std::move(request)] { Run(request); },
-                              Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(std::move(request));
+    }
+    m_wake.notify_one();
+}
+
+void CListWorker::Loop()
+{
+    for (;;) {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_bQuit || !m_requests.empty(); });
+        if (m_bQuit)
+            return;
+        const ListRequest request = std::move(m_requests.front());
+        m_requests.pop_front();
+        lock.unlock();
+        Run(request);
+    }
+}
+
+void CListWorker::Post(Report report)
+{
+    bool post = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back(std::move(report));
+        post = !m_bPosted;
+        m_bPosted = true;
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
+}
+
+void CListWorker::Deliver()
+{
+    std::vector<Report> reports;
+    {
+        std::lock_guard lock(m_mutex);
+        reports.swap(m_reports);
+        m_bPosted = false;
+    }
+    for (Report& r : reports) {
+        if (r.finished)
+            emit Finished(r.generation, static_cast<int>(r.end), r.reached);
+        else
+            emit Found(r.generation, QVector<uint32_t>(r.lines.begin(), r.lines.end()), r.reached);
+    }
 }
 
 void CListWorker::Run(const ListRequest& request)
@@ -36,16 +80,15 @@ void CListWorker::Run(const ListRequest& request)
         return;
     CLineFilter filter(request.spec);
     const int fd = ::open(request.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !filter.Compile(nullptr)) {
-        if (fd >= 0)
-            ::close(fd);
-        emit Finished(generation, static_cast<int>(ScanEnd::Failed), request.from);
-        return;
+    ScanEnd end = ScanEnd::Failed;
+    if (fd >= 0 && filter.Compile(nullptr)) {
+        const ScanRange range{fd, request.starts.get(), request.from, request.to, request.crLineEnds};
+        end = ScanLines(range, filter, stale, [&](std::vector<uint32_t>& lines, int reached) {
+            Post({generation, false, std::move(lines), reached, ScanEnd::Done});
+            lines.clear();
+        });
     }
-    const ScanRange range{fd, request.starts.get(), request.from, request.to, request.crLineEnds};
-    const ScanEnd end = ScanLines(range, filter, stale, [&](std::vector<uint32_t>& lines, int reached) {
-        emit Found(generation, QVector<uint32_t>(lines.begin(), lines.end()), reached);
-    });
-    ::close(fd);
-    emit Finished(generation, static_cast<int>(end), request.to);
+    if (fd >= 0)
+        ::close(fd);
+    Post({generation, true, {}, request.to, end});
 }
