@@ -91,7 +91,8 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
 CMatchPane::~CMatchPane()
 {
     m_worker.Cancel();
-    m_pView->SetMarks(nullptr);
+    if (m_pView)
+        m_pView->SetMarks(nullptr);
 }
 
 void CMatchPane::Open()

@@ -4,6 +4,7 @@
 // what arrives, marks the matches on the page, and follows appended lines.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -58,7 +59,7 @@ private:
     void ShowState(const QString& notice = QString());
     void Forget();
 
-    CVu* m_pView;
+    QPointer<CVu> m_pView;  // the splitter may destroy the view first
     QLineEdit* m_pEdit;
     QComboBox* m_pMode;
     QCheckBox* m_pCase;
