@@ -9,7 +9,6 @@
 #include <QEventLoop>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,17 +23,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 3;
-
-long Grep(std::vector<std::string> args, const std::string& path)
-{
-    args.insert(args.begin(), "grep");
-    args.push_back(path);
-    std::string out;
-    RunTool(args, &out);
-    return out.empty() ? -1 : std::strtol(out.c_str(), nullptr, 10);
-}
 
 // The lines found, in the list's store.
 std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterSpec spec)
@@ -64,18 +53,6 @@ std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterSpec spec)
     return lines;
 }
 
-template <class F>
-double Best(F run)
-{
-    double best = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
 struct Figure {
     const char* what;
     FilterMode mode;
@@ -96,7 +73,7 @@ int main(int argc, char** argv)
         return 1;
     }
     setenv("LC_ALL", "C", 1);
-    Grep({"-F", "-c", "LASTLINE-MARKER"}, path);  // warm the page cache
+    GrepCount({"-F", "-c", "LASTLINE-MARKER"}, path);  // warm the page cache
     CListWorker worker;
     std::printf("%d lines of %s\n", doc.m_nLines, path.c_str());
     std::printf("%-36s %9s %9s %9s %7s %7s\n", "", "lines", "zabo", "grep", "ratio", "target");
@@ -110,9 +87,9 @@ int main(int argc, char** argv)
     int status = 0;
     for (const Figure& f : figures) {
         std::vector<uint32_t> lines;
-        const double zabo = Best([&] { lines = List(worker, doc, {f.mode, f.text, true, FilterEncoding::Cp932}); });
+        const double zabo = BestSeconds(kRuns, [&] { lines = List(worker, doc, {f.mode, f.text, true, FilterEncoding::Cp932}); });
         long count = 0;
-        const double grep = Best([&] { count = Grep(f.grep, path); });
+        const double grep = BestSeconds(kRuns, [&] { count = GrepCount(f.grep, path); });
         if (count != static_cast<long>(lines.size())) {
             std::fprintf(stderr, "bench_matchlist: %s listed %zu lines, grep counts %ld\n", f.what, lines.size(), count);
             status = 1;
