@@ -92,6 +92,7 @@ void CVu::OnUpdate(CView* sender, long hint, void* object)
     (void)object;
     ResetState();
     RepaintAll(true);
+    emit DocumentReset();
 }
 
 void CVu::OnSize(unsigned type, int cx, int cy)
