@@ -27,6 +27,10 @@ constexpr int kMaxLineText = 8190;     // longest text of one indexed line
 constexpr int kIndexStep = 524288;     // index capacity grows by this many entries
 constexpr int kAppendBuffer = 8192;    // pending append text, with its zero
 
+// The text of a line from the n bytes between its start and the next line's
+// start, as ReadLine gives it, into out (kLineBuffer bytes); its length.
+int CopyLineText(char* out, const char* p, int n, bool crLineEnds);
+
 class CDoc : public CDocument {
 public:
     CDoc();
@@ -53,6 +57,8 @@ public:
 
     // Offset of the start of row i (0 <= i <= m_nLines).
     int64_t LineOffset(int i) const;
+    // Lines end at CR alone (a file without LF); CopyLineText needs it.
+    bool HasCrLineEnds() const { return m_bCrLineEnds; }
 
     // Row row holds the middle or the end of a line that began on a row above.
     bool ContinuesLine(int row) const { return m_marks.IsMarked(row); }

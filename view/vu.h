@@ -11,6 +11,7 @@
 
 class CDoc;
 class CFindDlg;
+class CLineFilter;
 
 // The least pixels a row is painted wide, and so how far the view scrolls
 // right at least; the widest row shown so far widens both.
@@ -20,6 +21,13 @@ constexpr int kRowWidth = 4096;
 enum : int {
     HIT_CHAR = 1, HIT_GUTTER = 2, HIT_EOL = 4, HIT_ABOVE = 8, HIT_BELOW = 16, HIT_OUTSIDE = 32
 };
+
+// Puts bytes of the code page on the clipboard (and the selection), offered
+// raw and as text.
+void SetClipboardBytes(const QByteArray& bytes);
+// The background of a marked occurrence: apart from the selection's colour
+// and readable with the window's text.
+QColor MarkColor();
 
 class CVu : public CView {
     Q_OBJECT
@@ -74,6 +82,12 @@ public:
     void DrawBottomRows(CDC* pDC);
     void DrawAppendedRows(CDC* pDC);
     long OnAppended(long wParam, long lParam);
+    // The marks of every occurrence of m_pMarks in the columns [from, to) of a
+    // row whose text starts at x, over the row's or run's background.
+    void DrawMarks(CDC* pDC, int x, int y, const char* text, int from, int to);
+    // Marks every occurrence of filter on the page (none: no marks); the
+    // filter stays the caller's.
+    void SetMarks(CLineFilter* filter);
 
     // Keyboard, scroll bars and wheel.
     void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags) override;
@@ -104,6 +118,8 @@ public:
     void OnFindNextKey();
     void OnFindPrevKey();
     void OnSearchAbort() { m_bAbort = 1; }
+    // Shows a match the way a search does: on the page, selected.
+    void ShowMatch(int line, int start, int end);
     void OnEditFind();
     long OnFindReplace(unsigned flags, const char* findText, int regexOpt);
 
@@ -132,6 +148,7 @@ public:
     int m_nRowWidth = kRowWidth;  // widest row shown so far, gutter included; the right scroll limit
     int m_bSearching = 0;
     int m_bAbort = 0;
+    CLineFilter* m_pMarks = nullptr;
     CFont m_font;
     // Rows painted since construction (text and blank rows); tests and the
     // benchmark read it to see what a paint drew.
@@ -141,6 +158,11 @@ public:
     // the frame ends.
     QElapsedTimer m_appendShown;
     bool m_bRepaintWhole = false;
+
+signals:
+    // Lines were appended to the document, or it was reset (a new file).
+    void Appended();
+    void DocumentReset();
 
 private:
     // The selection's bytes with CR LF between lines; false when they do not fit in memory.

@@ -31,6 +31,8 @@ void CVu::PaintRun(int line, int first, int last, int on)
     dc->SetTabOrigin(g);
     HideCaret();
     dc->ExtTextOut(rc.left, rc.top, ETO_OPAQUE, &rc, text + first, end - first);
+    if (!on)
+        DrawMarks(dc, g, top, text, first, end);
     ShowCaret();
     dc->SelectObject(old);
     ReleaseDC(dc);

@@ -100,6 +100,7 @@ void CVu::DrawRow(CDC* pDC, int x, int y, const char* text, int line)
     pDC->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
     pDC->SetTabOrigin(x);
     RowTextOut(pDC, x, y, CRect{x, y, right, y + m_nLineHeight}, text, n);
+    DrawMarks(pDC, x, y, text, 0, n);
     pDC->SelectObject(old);
 }
 

@@ -111,9 +111,17 @@ void Finish(CVu& vu, SearchResult result, const SearchHit& hit)
         ShowMatch(vu, hit);
     else
         BeepIfEnabled();
+    // Otherwise the pane would keep the last progress number, which reads like a hit.
+    if (result == SearchResult::NotFound)
+        StatusPrintf(0, "%s", "見つかりません");
 }
 
 }  // namespace
+
+void CVu::ShowMatch(int line, int start, int end)
+{
+    ::ShowMatch(*this, SearchHit{line, start, end});
+}
 
 int CVu::MatchInLine(const char* text, int len, int startCol, int* matchStart, int* matchEnd)
 {
@@ -135,7 +143,7 @@ void CVu::FindNext()
     // After a pattern that did not compile there is nothing to match with.
     const bool ready = m_bRegex ? m_pPattern != nullptr : !m_strFind.empty();
     if (!doc || !ready || m_nCaretLine >= doc->m_nLines) {
-        BeepIfEnabled();
+        Finish(*this, doc && ready ? SearchResult::NotFound : SearchResult::Stopped, SearchHit{});
         return;
     }
     CVuSearchHost host(*this);

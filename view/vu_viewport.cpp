@@ -126,6 +126,7 @@ void CVu::OnUpdate(CView* sender, long hint, void* object)
     if (GetDocument())
         SetScrollRange(SB_HORZ, 0, m_nRowWidth);
     RepaintAll(true);
+    emit DocumentReset();
 }
 
 void CVu::OnSize(unsigned type, int cx, int cy)

@@ -1,10 +1,12 @@
 // Command routing and delivery, the main window's stored position, its
 // status-line prompts and tooltips, and exit all as the receiver sees it.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -20,6 +22,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/file_contents.h"
 #include "platform/statusbar.h"
+#include "view/match_pane.h"
 #include "view/vu.h"
 
 namespace {
@@ -259,3 +262,21 @@ TEST_F(FrameTest, TerminateAllClosesEveryWindowButTheSenders)
 }
 
 }  // namespace
+
+TEST_F(FrameTest, CtrlLShowsTheMatchListWhichTheSettingsKeep)
+{
+    CMainFrame* frame = MainFrame();
+    ASSERT_NE(frame->m_pMatchPane, nullptr);
+    EXPECT_FALSE(frame->m_pMatchPane->isVisible());
+    QAction* action = frame->GetCommandAction(ID_VIEW_MATCH_LIST);
+    EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+L"));
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    action->trigger();
+    EXPECT_TRUE(frame->m_pMatchPane->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), frame->m_pMatchPane->TextField());
+    frame->m_pSplitter->setSizes({400, 150});
+    frame->close();
+    EXPECT_EQ(GetProfileInt(Settings::MatchListShown), 1);
+    EXPECT_EQ(GetProfileInt(Settings::MatchListHeight), 150);
+}

@@ -54,7 +54,7 @@ TEST_F(VuSearchTest, F3MovesOnFromTheLastMatchAndBeepsAtTheEnd)
     Command(ID_FIND_NEXT_KEY);
     EXPECT_EQ(m_nBeeps, 1);
     EXPECT_EQ(GetSelection(), (Selection{1, 0, 1, 3}));
-    EXPECT_EQ(Pane0(), "1");
+    EXPECT_EQ(Pane0(), "見つかりません");  // not the last progress number
 }
 
 TEST_F(VuSearchTest, BeepsAtOnceWithNothingToSearch)
