@@ -39,11 +39,8 @@ constexpr int ID_RESET_POSITIONS = 32785;
 constexpr int ID_SEARCH_ABORT = 32786;
 constexpr int ID_BEEP = 32787;
 constexpr int ID_VIEW_FONT = 32788;
-<<<<<<< HEAD
-constexpr int ID_VIEW_COUNT_FROM_ONE = 32791;
-=======
 constexpr int ID_VIEW_MATCH_LIST = 32789;
->>>>>>> main
+constexpr int ID_VIEW_COUNT_FROM_ONE = 32791;
 
 // Private window message from the document to its view after an append.
 constexpr unsigned WM_USER = 0x0400;

@@ -39,11 +39,20 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
     char buf[2 * kLineBuffer];
     // A document reset meanwhile may have fewer lines than noted at the start.
     for (int n = 0; line < std::min(lines, doc.m_nLines); ++n, ++line, col = 0) {
+        doc.ReadLine(buf, line);
+        // Only a row whose line goes on below is measured before the scan.
+        const bool joined = doc.ContinuesLine(line + 1);
         int rowLen = 0;
-        const int len = ReadJoined(doc, line, buf, &rowLen);
+        if (joined) {
+            rowLen = Length(buf);
+            doc.ReadLine(buf + rowLen, line + 1);
+        }
         // One pass finds the first byte of a match, or shows there is none.
         const char first = host.FirstByte();
-        const char* candidate = first ? static_cast<const char*>(std::memchr(buf, first, len)) : buf;
+        const char* candidate = first ? std::strchr(buf, first) : buf;
+        const int len = candidate ? static_cast<int>(candidate - buf) + Length(candidate) : 0;
+        if (!joined)
+            rowLen = len;
         int start = 0, end = 0;
         const int from = std::min(col, rowLen);
         bool found = candidate && candidate - buf < std::max(rowLen, 1) && host.MatchForward(buf, len, from, &start, &end);

@@ -98,7 +98,7 @@ TEST_F(DocGui, IndexingCountsInPaneOne)
     AfxSetMainWnd(&main);
     CStatusPane* pane1 = nullptr;
     for (CStatusPane* pane : bar->findChildren<CStatusPane*>())
-        if (pane->width() == 64)
+        if (pane->frameShape() != QFrame::NoFrame)
             pane1 = pane;
     ASSERT_NE(pane1, nullptr);
     PaneRecorder recorder;

@@ -107,17 +107,19 @@ protected:
         }
     }
 
-    // Selects from the top to the end and copies: every line with CR LF.
+    // Selects from the top to the end and copies: every line with CR LF, the
+    // rows of one long line joined.
     void CopyAll(const std::vector<std::string>& lines)
     {
+        const CDoc* doc = m_view->GetDocument();
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText(QStringLiteral("before"));
         m_view->GotoTop(0);
         m_view->GotoBottom(1);
         m_view->OnEditCopy();
         std::string want;
-        for (const std::string& line : lines)
-            want += line + "\r\n";
+        for (size_t i = 0; i < lines.size(); ++i)
+            want += doc->ContinuesLine(static_cast<int>(i) + 1) ? lines[i] : lines[i] + "\r\n";
         if (want.empty()) {
             EXPECT_EQ(clipboard->text(), QStringLiteral("before")) << "an empty selection copied";
             return;
