@@ -120,7 +120,7 @@ void Finish(CVu& vu, SearchResult result, const SearchHit& hit)
 
 void CVu::ShowMatch(int line, int start, int end)
 {
-    ::ShowMatch(*this, SearchHit{line, start, end});
+    ::ShowMatch(*this, SearchHit{line, start, end, line});
 }
 
 int CVu::MatchInLine(const char* text, int len, int startCol, int* matchStart, int* matchEnd)
