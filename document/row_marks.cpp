@@ -42,15 +42,9 @@ void CRowMarks::Clear()
     m_nMarks = 0;
 }
 
-bool CRowMarks::IsMarked(int row) const
+int CRowMarks::CountBefore(int row) const
 {
-    const std::size_t word = static_cast<std::size_t>(row) / 64;
-    return row >= 0 && word < m_aBits.size() && (m_aBits[word] >> (row % 64) & 1);
-}
-
-int CRowMarks::Before(int row) const
-{
-    if (m_nMarks == 0 || row <= 0)
+    if (row <= 0)
         return 0;
     const std::size_t block = static_cast<std::size_t>(row) / kBlockRows;
     if (block >= m_aBlockBefore.size())

@@ -4,6 +4,7 @@
 // rows and lines convert in O(1) one way and O(log n) the other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,14 +16,19 @@ public:
     void Truncate(int rows);
     void Clear();
 
-    bool IsMarked(int row) const;
+    bool IsMarked(int row) const
+    {
+        const auto word = static_cast<std::size_t>(row) / 64;
+        return row >= 0 && word < m_aBits.size() && (m_aBits[word] >> (row % 64) & 1);
+    }
     // Marked rows below row.
-    int Before(int row) const;
+    int Before(int row) const { return m_nMarks == 0 ? 0 : CountBefore(row); }
     // The first of rows rows that belongs to line, the line's first row; rows
     // when there is no such line.
     int FirstRowOf(int line, int rows) const;
 
 private:
+    int CountBefore(int row) const;
     static constexpr int kBlockRows = 512;
     static constexpr int kBlockWords = kBlockRows / 64;
     std::vector<uint64_t> m_aBits;
