@@ -18,6 +18,8 @@ public:
     bool InitInstance() override;
     int ExitInstance() override;
     bool OnCmdMsg(int nID, CCmdUI* pUI) override;
+    // The readme, by whatever path it is reached.
+    bool IsReadOnlyPath(const std::string& path) const override;
 
     void OnAppAbout();
     void OnResetPositions();
