@@ -45,7 +45,11 @@ void CAboutDlg::OnHomePage()
         InfoBox("Webﾌﾞﾗｳｻﾞがｲﾝｽﾄｰﾙされていません");
         return;
     }
+    // The command line as text is what a failure shows; the address reaches
+    // the browser as one argument, whatever it holds.
     std::string command = BuildBrowserCommand(m_strBrowser, m_strHomePage);
-    if (!command.empty())
-        RunCommand(command.c_str());
+    if (command.empty())
+        return;
+    if (auto args = BrowserArguments(m_strBrowser, m_strHomePage))
+        RunArguments(*args, command.c_str());
 }

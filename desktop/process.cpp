@@ -122,10 +122,14 @@ std::string GetDirectory(const std::string& path)
 int RunCommand(const char* commandLine)
 {
     std::vector<std::string> args;
-    int n = SplitString(args, commandLine, " \t", true);
-    if (n < 0)
+    if (SplitString(args, commandLine, kCommandSeparators, true) < 0)
         return 0;
-    int err = n == 0 ? ENOENT : SpawnDetached(args);
+    return RunArguments(args, commandLine);
+}
+
+int RunArguments(const std::vector<std::string>& args, const char* commandLine)
+{
+    int err = args.empty() ? ENOENT : SpawnDetached(args);
     if (err != 0) {
         ErrorBox("%s を実行できません (error code %d)", commandLine, err);
         return 0;

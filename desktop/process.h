@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The path without its last "/" and what follows; the path itself when it
 // holds no "/". On Linux the byte "/" never occurs inside a character of the
@@ -15,6 +16,9 @@ std::string GetDirectory(const std::string& path);
 // started; else reports "... を実行できません (error code N)" with errno
 // and returns 0.
 int RunCommand(const char* commandLine);
+inline constexpr char kCommandSeparators[] = " \t";
+// The same for arguments already split; commandLine is what a failure shows.
+int RunArguments(const std::vector<std::string>& args, const char* commandLine);
 
 // The browser's command line: $BROWSER when set (its first entry, "%s" as
 // "%1"), else the Exec line of the desktop's default handler of
