@@ -27,8 +27,8 @@ const CDlgTemplate& AboutTemplate()
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(std::string browser, QWidget* parent)
-    : CDialog(AboutTemplate(), parent), m_strBrowser(std::move(browser)),
+CAboutDlg::CAboutDlg(std::optional<std::string> browser, QWidget* parent)
+    : CDialog(AboutTemplate(), parent), m_strBrowser(browser.value_or(std::string())),
       m_strHomePage(GetProfileString(Settings::HomePage)),
       m_btnHome(static_cast<QPushButton*>(GetDlgItem(IDC_HOMEPAGE)))
 {
@@ -37,6 +37,12 @@ CAboutDlg::CAboutDlg(std::string browser, QWidget* parent)
     // Greyed here rather than at initialisation, so it holds however the box is run.
     m_btnHome->setEnabled(!m_strBrowser.empty());
     connect(m_btnHome, &QPushButton::clicked, this, [this] { OnHomePage(); });
+}
+
+void CAboutDlg::SetBrowser(const std::string& browser)
+{
+    m_strBrowser = browser;
+    m_btnHome->setEnabled(!m_strBrowser.empty());
 }
 
 void CAboutDlg::OnHomePage()

@@ -214,11 +214,16 @@ bool CApp::OnCmdMsg(int nID, CCmdUI* pUI)
 
 void CApp::OnAppAbout()
 {
-    if (!m_browser) {
-        CWaitCursor wait;  // the desktop's default handler can take a while to tell
-        m_browser = GetBrowserCommand();
+    if (!m_browser && !m_bBrowserAsked) {
+        m_bBrowserAsked = true;
+        LookUpBrowserCommand(m_pLookUps.get(), [this](const std::string& command) {
+            m_browser = command;
+            if (m_pAbout)
+                m_pAbout->SetBrowser(command);
+        });
     }
-    CAboutDlg dlg(*m_browser, m_pMainWnd);
+    CAboutDlg dlg(m_browser, m_pMainWnd);
+    m_pAbout = &dlg;
     dlg.exec();
 }
 
