@@ -47,11 +47,12 @@ void AppendUtf8(std::string& out, unsigned unit)
     }
 }
 
-std::string Hex(unsigned char c)
+// \xNN, in lower case without leading zeros.
+void AppendHexEscape(std::string& out, unsigned char c)
 {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%x", c);
-    return buf;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%x", c);
+    out += buf;
 }
 
 // Section and key names: letters, digits and "_-." as they are, "/" as "\",
@@ -107,7 +108,10 @@ constexpr std::pair<char, char> kEscapes[] = {{'a', '\a'}, {'b', '\b'}, {'f', '\
 // "@" is doubled, as "@" starts a typed value.
 std::string EncodeValue(std::string_view value)
 {
-    std::string text = value.starts_with('@') ? "@" + std::string(value) : std::string(value);
+    std::string text;
+    if (value.starts_with('@'))
+        text += '@';
+    text += value;
     std::string out;
     bool quote = false;
     bool escapeHexDigit = false;  // a hex digit right after \xNN would join it
@@ -115,7 +119,7 @@ std::string EncodeValue(std::string_view value)
         if (c == ';' || c == ',' || c == '=')
             quote = true;
         if (escapeHexDigit && HexValue(static_cast<char>(c)) >= 0) {
-            out += "\\x" + Hex(c);
+            AppendHexEscape(out, c);
             continue;
         }
         escapeHexDigit = false;
@@ -126,14 +130,16 @@ std::string EncodeValue(std::string_view value)
             out += '\\';
             out += named->first;
         } else if (c <= 0x1F) {
-            out += "\\x" + Hex(c);
+            AppendHexEscape(out, c);
             escapeHexDigit = true;
         } else {
             out += static_cast<char>(c);
         }
     }
-    if (quote || (!out.empty() && (out.front() == ' ' || out.back() == ' ')))
-        out = '"' + out + '"';
+    if (quote || (!out.empty() && (out.front() == ' ' || out.back() == ' '))) {
+        out.insert(out.begin(), '"');
+        out += '"';
+    }
     return out;
 }
 
@@ -300,9 +306,15 @@ std::string CIniText::Text() const
             continue;
         if (!out.empty())
             out += '\n';
-        out += '[' + (s.name.empty() ? std::string(kGeneral) : EscapeName(s.name)) + "]\n";
-        for (const Entry& e : s.entries)
-            out += EscapeName(e.key) + '=' + e.raw + '\n';
+        out += '[';
+        out += s.name.empty() ? std::string(kGeneral) : EscapeName(s.name);
+        out += "]\n";
+        for (const Entry& e : s.entries) {
+            out += EscapeName(e.key);
+            out += '=';
+            out += e.raw;
+            out += '\n';
+        }
     }
     return out;
 }
