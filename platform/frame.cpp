@@ -296,10 +296,13 @@ void CFrameWnd::DestroyWindow()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
+    CWinApp* app = AfxGetApp();
+    bool main = app && app->m_pMainWnd == this;
+    if (main)
+        app->BeginExitWrites();
     OnDestroy();
     hide();
-    CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd == this)
+    if (main)
         AfxPostQuitMessage(0);
 }
 

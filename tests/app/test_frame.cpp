@@ -1,5 +1,7 @@
 // Command routing and delivery, the main window's stored position, its
 // status-line prompts and tooltips, and exit all as the receiver sees it.
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QUrl>
 
 #include <fstream>
+#include <functional>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -220,16 +223,37 @@ TEST_F(FrameTest, PromptsInPaneZeroAndTooltipsFromTheCommandStrings)
     EXPECT_EQ(bar->GetPaneText(0), "ﾚﾃﾞｨ");
 }
 
+// However the readme is reached (its command, the recent-file list, a path
+// from the command line, the open dialog or a drop, or a link to it), it is
+// shown and never written.
 TEST_F(FrameTest, ReadmeIsShownButNeverAppendedTo)
 {
     m_app.m_strReadme = PathOf("readme.txt");
     std::ofstream(m_app.m_strReadme) << "readme\r\n";
+    const std::string link = PathOf("link.txt"), other = PathOf("other.log");
+    ASSERT_EQ(symlink(m_app.m_strReadme.c_str(), link.c_str()), 0);
+    std::ofstream(other) << "other\r\n";
     CMainFrame* frame = MainFrame();
-    ASSERT_TRUE(frame->OnCommand(ID_README));
-    auto* doc = static_cast<CDoc*>(frame->GetActiveDocument());
-    EXPECT_EQ(doc->m_nLines, 1);
-    EXPECT_EQ(doc->Append("appended\r\n"), 0);
-    EXPECT_EQ(FileContents(m_app.m_strReadme), "readme\r\n");
+    m_app.LoadStdProfileSettings(16);
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"command", [&] { frame->OnCommand(ID_README); }},
+        {"recent list",
+         [&] {
+             m_app.AddToRecentFileList(m_app.m_strReadme);
+             m_app.OnOpenRecentFile(ID_FILE_MRU_FILE1);
+         }},
+        {"path", [&] { m_app.OpenDocumentFile(m_app.m_strReadme.c_str()); }},
+        {"link", [&] { m_app.OpenDocumentFile(link.c_str()); }},
+    };
+    for (const auto& [name, open] : ways) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(m_app.OpenDocumentFile(other.c_str()));
+        open();
+        auto* doc = static_cast<CDoc*>(frame->GetActiveDocument());
+        EXPECT_EQ(doc->GetPathName(), name == std::string("link") ? link : m_app.m_strReadme);
+        EXPECT_EQ(doc->Append("appended\r\n"), 0);
+        EXPECT_EQ(FileContents(m_app.m_strReadme), "readme\r\n");
+    }
 }
 
 TEST_F(FrameTest, DroppedFileBecomesTheDocument)

@@ -1,6 +1,9 @@
 // The application's commands and their update rules, the reset of the saved
 // positions, the command line, the recent-file list and the document template.
+#include <QDialog>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 
 #include <fstream>
 
@@ -201,3 +204,39 @@ TEST_F(ShellTest, TemplateOpensReopensAndKeepsTheDocumentWhenAnOpenFails)
 }
 
 }  // namespace
+
+// The desktop's default handler may take long to tell: the first About box
+// shows at once, greyed, and its button comes alive when the answer comes.
+TEST_F(ShellTest, FirstAboutBoxShowsWhileTheBrowserIsLookedUp)
+{
+    const std::string bin = PathOf("bin"), gate = PathOf("gate");
+    QDir().mkpath(QString::fromStdString(bin));
+    QDir().mkpath(m_xdg.Path() + "/data/applications");
+    std::ofstream(bin + "/xdg-mime") << "#!/bin/sh\nwhile [ ! -e '" << gate << "' ]; do sleep 0.02; done\n"
+                                     << "echo slow.desktop\n";
+    std::ofstream(bin + "/slowbrowser") << "#!/bin/sh\n";
+    QFile::setPermissions(QString::fromStdString(bin + "/xdg-mime"), QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(QString::fromStdString(bin + "/slowbrowser"), QFile::ReadOwner | QFile::ExeOwner);
+    std::ofstream(m_xdg.Path().toStdString() + "/data/applications/slow.desktop")
+        << "[Desktop Entry]\nExec=slowbrowser %u\n";
+    const QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER");
+    qputenv("PATH", QByteArray::fromStdString(bin) + ":" + path);
+    qunsetenv("BROWSER");
+
+    bool greyedAtFirst = false, aliveLater = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        auto* home = box->findChild<QPushButton*>("1000");
+        greyedAtFirst = home && !home->isEnabled();
+        std::ofstream(gate) << "open";
+        aliveLater = WaitUntil([home] { return home->isEnabled(); }, 20000);
+        box->reject();
+    });
+    m_app.OnAppAbout();
+    qputenv("PATH", path);
+    if (!browser.isNull())
+        qputenv("BROWSER", browser);
+    EXPECT_TRUE(greyedAtFirst);
+    EXPECT_TRUE(aliveLater);
+}

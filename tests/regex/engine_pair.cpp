@@ -12,8 +12,11 @@ void Record(const char* text) { g_capture->push_back(text); }
 std::string Join(const std::vector<std::string>& v)
 {
     std::string s;
-    for (const std::string& m : v)
-        s += "[" + Escape(m) + "]";
+    for (const std::string& m : v) {
+        s += '[';
+        s += Escape(m);
+        s += ']';
+    }
     return s;
 }
 
