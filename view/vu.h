@@ -64,6 +64,9 @@ public:
     // Selection and highlight.
     void PaintRun(int line, int first, int last, int on);
     void HighlightSelection(int on);
+    // The selection's part on lines first to last, painted highlighted over
+    // rows that were just drawn in normal colours.
+    void HighlightRows(int first, int last);
     void CollapseSelection();
 
     // Painting.
@@ -165,6 +168,9 @@ private:
     // The top line one row down (step 1) or up (-1), the pixels moved with it
     // and the row that came into view painted at once.
     void ShiftTopLine(int step, const CRect* alsoRepaint);
+    // The caret one line down (step 1) or up (-1) with a scroll that would
+    // leave it off the page.
+    void TakeCaretAlong(int col, int extend, int step);
     // Highlight: the changed runs of a move of the caret to (line, col) with
     // extend, the text from one position to a later one, and whole lines from
     // one line down to another (none when to lies above from).

@@ -57,8 +57,7 @@ long CVu::OnAppended(long wParam, long lParam)
     Invalidate(false);
     UpdateWindow();
     // The selection ends here; its highlight must not outlive it on the screen.
-    if (CanCopy())
-        HighlightSelection(0);
+    HighlightSelection(0);
     SetCaret(0, std::min(m_nTopLine + rows - 1, n - 1), 0, 0);
     ShowCaret();
     LineDown(0, 0);

@@ -1,6 +1,7 @@
 // The selection's highlight: painted straight onto the window one run of one
 // line at a time, and after a caret move with extend only where it changed.
 #include <algorithm>
+#include <utility>
 
 #include "document/doc.h"
 #include "view/vu.h"
@@ -45,10 +46,34 @@ bool Before(int l1, int c1, int l2, int c2) { return l1 < l2 || (l1 == l2 && c1 
 
 void CVu::HighlightSelection(int on)
 {
+    if (!CanCopy())
+        return;
     if (Before(m_nCaretLine, m_nCaretCol, m_nAnchorLine, m_nAnchorCol))
         PaintSpan(m_nCaretLine, m_nCaretCol, m_nAnchorLine, m_nAnchorCol, on);
     else
         PaintSpan(m_nAnchorLine, m_nAnchorCol, m_nCaretLine, m_nCaretCol, on);
+}
+
+void CVu::HighlightRows(int first, int last)
+{
+    if (!CanCopy())
+        return;
+    int fromLine = m_nAnchorLine, fromCol = m_nAnchorCol, toLine = m_nCaretLine, toCol = m_nCaretCol;
+    if (Before(toLine, toCol, fromLine, fromCol)) {
+        std::swap(fromLine, toLine);
+        std::swap(fromCol, toCol);
+    }
+    if (fromLine > last || toLine < first)
+        return;
+    if (fromLine < first) {
+        fromLine = first;
+        fromCol = 0;
+    }
+    if (toLine > last) {
+        toLine = last;
+        toCol = -1;
+    }
+    PaintSpan(fromLine, fromCol, toLine, toCol, 1);
 }
 
 void CVu::PaintSpan(int fromLine, int fromCol, int toLine, int toCol, int on)

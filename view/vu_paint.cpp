@@ -22,9 +22,11 @@ void CVu::OnDraw(CDC* pDC)
     switch (mode) {
     case 1:
         DrawTopRow(pDC);
+        HighlightRows(m_nTopLine, m_nTopLine);
         return;
     case 2:
         DrawBottomRows(pDC);
+        HighlightRows(m_nTopLine + PageRows() - 1, m_nTopLine + PageRows());
         return;
     case 3:
         DrawAppendedRows(pDC);

@@ -272,6 +272,14 @@ void CVu::LineUp(int col, int extend)
     SetVBar();
 }
 
+void CVu::TakeCaretAlong(int col, int extend, int step)
+{
+    // Without extend the selection ends here: its highlight goes first.
+    if (!extend)
+        HighlightSelection(0);
+    SetCaret(col, m_nCaretLine + step, extend, 0);
+}
+
 void CVu::ScrollLineDown(int col, int extend)
 {
     if (m_nTopLine + PageRows() > LineCount()) {
@@ -280,7 +288,7 @@ void CVu::ScrollLineDown(int col, int extend)
     }
     ShiftTopLine(1, nullptr);
     if (m_nCaretLine < m_nTopLine)
-        CaretDown(col, extend);
+        TakeCaretAlong(col, extend, 1);
     SetVBar();
 }
 
@@ -292,7 +300,7 @@ void CVu::ScrollLineUp(int col, int extend)
     }
     ShiftTopLine(-1, nullptr);
     if (m_nCaretLine == m_nTopLine + PageRows())
-        CaretUp(col, extend);
+        TakeCaretAlong(col, extend, -1);
     SetVBar();
 }
 
