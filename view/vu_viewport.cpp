@@ -308,7 +308,8 @@ void CVu::PageDown(int extend)
 {
     const int n = LineCount();
     const int t = std::max(0, std::min(m_nTopLine + PageRows() - 1, n - PageRows()));
-    if (t == m_nTopLine) {
+    // At the end (or past the line it stops at, after GotoBottom) it stays.
+    if (t <= m_nTopLine) {
         BeepIfEnabled();
         return;
     }

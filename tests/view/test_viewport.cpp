@@ -56,10 +56,12 @@ TEST_F(Viewport, PageMovesOnHundredLinesInFortyRows)
     Expect(0, 5, 0, 2);
     m_view->GotoBottom(0);
     Expect(61, 100, 0, 2);
-    m_view->ScrollLineDown(0, 0);
+    m_view->PageDown(0);  // past the top line it stops at: stays
     Expect(61, 100, 0, 3);
+    m_view->ScrollLineDown(0, 0);
+    Expect(61, 100, 0, 4);
     m_view->GotoTop(0);
-    Expect(0, 0, 0, 3);
+    Expect(0, 0, 0, 4);
 }
 
 TEST_F(Viewport, MovesAtTheEndsOfTheDocument)
