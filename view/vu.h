@@ -110,7 +110,7 @@ public:
 
     // State (see the members' meanings in the design of the view).
     int m_nTopLine = 0;
-    int m_nPageLines = 0;
+    int m_nPageLines = 1;  // the whole rows, and 1 in a view shorter than a row
     int m_nLineHeight = 1;
     CRect m_rcBottomRow;
     int m_nPaintMode = 0;
@@ -150,13 +150,11 @@ private:
     QWidget* DialogOwner();
     void FocusAfterDialog();
     // Viewport helpers: a line of the document into out (kLineBuffer bytes;
-    // every line is empty while there is no document), the line count, and
-    // the rows the moves page by: at least one, even in a view shorter than a row.
+    // every line is empty while there is no document), and the line count.
     int ReadViewLine(int line, char* out);
     // A line's text into buf (kLineBuffer bytes); its length, 0 for an unreadable line.
     int ReadLineText(int line, char* buf);
     int LineCount() const;
-    int PageRows() const { return m_nPageLines > 0 ? m_nPageLines : 1; }
     TEXTMETRIC ReadFontMetrics();  // of m_font, through the window's DC
     void RepaintAll(bool erase);
     void MoveAnchorToCaret();  // collapse, without touching the highlight

@@ -11,7 +11,7 @@ long CVu::OnAppended(long wParam, long lParam)
     const int n = LineCount();
     const int a = m_nAppended;
     const int oldLast = n - 1 - a;
-    const int rows = PageRows();
+    const int rows = m_nPageLines;
 
     // Lines that follow the last shown ones within a frame are followed at
     // once and painted when the frame ends; so are lines that come while the
@@ -71,7 +71,7 @@ long CVu::OnAppended(long wParam, long lParam)
 void CVu::FollowEndUnpainted(int n, int a, int oldLast)
 {
     // The moves of the row-by-row follow above, on the numbers alone.
-    const int rows = PageRows();
+    const int rows = m_nPageLines;
     int top = m_nTopLine;
     if (oldLast >= top + rows - 1)
         top = std::max(0, n - rows + 1);
@@ -105,7 +105,7 @@ void CVu::FollowEndUnpainted(int n, int a, int oldLast)
 void CVu::DrawAppendedRows(CDC* pDC)
 {
     const int oldLast = LineCount() - m_nAppended - 1;
-    const int count = std::min(m_nTopLine + PageRows() - 1 - oldLast, m_nAppended);
+    const int count = std::min(m_nTopLine + m_nPageLines - 1 - oldLast, m_nAppended);
     char text[kLineBuffer];
     for (int i = 0; i < count; ++i) {
         const int line = oldLast + 1 + i;

@@ -9,7 +9,7 @@
 void CVu::PaintRun(int line, int first, int last, int on)
 {
     // A line off the page would land outside the client area: nothing to read.
-    if (line < m_nTopLine || line > m_nTopLine + PageRows())
+    if (line < m_nTopLine || line > m_nTopLine + m_nPageLines)
         return;
     char text[kLineBuffer];
     const int len = ReadLineText(line, text);
@@ -91,7 +91,7 @@ void CVu::PaintSpan(int fromLine, int fromCol, int toLine, int toCol, int on)
 void CVu::PaintLines(int from, int to, int on)
 {
     // Only the lines on the page can show; the others are skipped unread.
-    const int last = std::min(to, m_nTopLine + PageRows());
+    const int last = std::min(to, m_nTopLine + m_nPageLines);
     for (int l = std::max(from, m_nTopLine); l <= last; ++l)
         PaintRun(l, 0, -1, on);
 }

@@ -147,7 +147,7 @@ void CVu::OnMouseWheel(int delta, bool horizontal)
         if (horizontal) {
             if (back ? m_nHOffset < 0 : m_nHOffset > -kRowWidth)
                 OnHScroll(back ? SB_LINELEFT : SB_LINERIGHT, 0);
-        } else if (back ? m_nTopLine > 0 : m_nTopLine + PageRows() <= lines) {
+        } else if (back ? m_nTopLine > 0 : m_nTopLine + m_nPageLines <= lines) {
             OnVScroll(back ? SB_LINEUP : SB_LINEDOWN, 0);
         }
     }

@@ -125,17 +125,18 @@ void CVu::RecalcGeometry()
     CRect rc;
     GetClientRect(&rc);
     m_nClientWidth = rc.Width();
-    m_nPageLines = rc.Height() / m_nLineHeight;
-    // A view shorter than one row pages, scrolls and paints as a view of one row.
+    // A view shorter than one row pages, scrolls, paints and hits as a view
+    // of one row, the top of which it shows.
+    m_nPageLines = std::max(1, rc.Height() / m_nLineHeight);
     m_rcBottomRow = rc;
-    m_rcBottomRow.top = (PageRows() - 1) * m_nLineHeight;
+    m_rcBottomRow.top = (m_nPageLines - 1) * m_nLineHeight;
     m_nGutterWidth = MeasureColumn("", 0);
 
-    m_nCaretLine = std::max(0, std::min(m_nCaretLine, m_nTopLine + PageRows() - 1));
+    m_nCaretLine = std::max(0, std::min(m_nCaretLine, m_nTopLine + m_nPageLines - 1));
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
     PlaceCaret();
     if (GetDocument()) {
-        SetScrollRange(SB_VERT, 0, LineCount() - PageRows() + 1);
+        SetScrollRange(SB_VERT, 0, LineCount() - m_nPageLines + 1);
         SetScrollRange(SB_HORZ, 0, kRowWidth);
     }
 }
@@ -248,7 +249,7 @@ void CVu::LineDown(int col, int extend)
         BeepIfEnabled();
         return;
     }
-    if (m_nCaretLine + 1 < m_nTopLine + PageRows()) {
+    if (m_nCaretLine + 1 < m_nTopLine + m_nPageLines) {
         CaretDown(col, extend);
         return;
     }
@@ -282,7 +283,7 @@ void CVu::TakeCaretAlong(int col, int extend, int step)
 
 void CVu::ScrollLineDown(int col, int extend)
 {
-    if (m_nTopLine + PageRows() > LineCount()) {
+    if (m_nTopLine + m_nPageLines > LineCount()) {
         BeepIfEnabled();
         return;
     }
@@ -299,7 +300,7 @@ void CVu::ScrollLineUp(int col, int extend)
         return;
     }
     ShiftTopLine(-1, nullptr);
-    if (m_nCaretLine == m_nTopLine + PageRows())
+    if (m_nCaretLine == m_nTopLine + m_nPageLines)
         TakeCaretAlong(col, extend, -1);
     SetVBar();
 }
@@ -307,7 +308,7 @@ void CVu::ScrollLineUp(int col, int extend)
 void CVu::PageDown(int extend)
 {
     const int n = LineCount();
-    const int t = std::max(0, std::min(m_nTopLine + PageRows() - 1, n - PageRows()));
+    const int t = std::max(0, std::min(m_nTopLine + m_nPageLines - 1, n - m_nPageLines));
     // At the end (or past the line it stops at, after GotoBottom) it stays.
     if (t <= m_nTopLine) {
         BeepIfEnabled();
@@ -322,7 +323,7 @@ void CVu::PageDown(int extend)
 
 void CVu::PageUp(int extend)
 {
-    const int t = std::max(0, m_nTopLine - PageRows() + 1);
+    const int t = std::max(0, m_nTopLine - m_nPageLines + 1);
     if (t == m_nTopLine) {
         BeepIfEnabled();
         return;
@@ -357,7 +358,7 @@ void CVu::GotoBottom(int extend)
     const int n = LineCount();
     if (n == 0)
         return;
-    m_nTopLine = std::max(0, n - PageRows() + 1);
+    m_nTopLine = std::max(0, n - m_nPageLines + 1);
     m_nCaretLine = n;
     m_nCaretCol = 0;
     FinishJump(extend, true);

@@ -177,9 +177,9 @@ TEST_F(Keys, WheelScrollsThreeRowsANotchAndSidewaysByTheLineStep)
     m_view->OnMouseWheel(-120, false);
     EXPECT_EQ(m_view->m_nTopLine, 100 - kRows + 1);
     EXPECT_EQ(m_nBeeps, 0);
-    // So does a view shorter than a row, on the last line.
+    // So does a view of one row (as one shorter than a row is), on the last line.
     const int rows = m_view->m_nPageLines, top = m_view->m_nTopLine;
-    m_view->m_nPageLines = 0;
+    m_view->m_nPageLines = 1;
     m_view->m_nTopLine = m_doc.m_nLines;
     m_view->OnMouseWheel(-120, false);
     EXPECT_EQ(m_view->m_nTopLine, m_doc.m_nLines);

@@ -206,7 +206,12 @@ TEST_F(Viewport, OneRowViewScrollsButDoesNotPage)
 TEST_F(Viewport, ViewShorterThanARowKeepsTheCaretInTheDocument)
 {
     Open(NumberedLines(5), 0, false, 400, 3);
-    EXPECT_EQ(m_view->m_nPageLines, 0);
+    EXPECT_EQ(m_view->m_nPageLines, 1);  // it pages as a view of one row
+    m_view->GotoLine(2);
+    m_view->OnLButtonDown(MK_LBUTTON, {m_cw + 1, 1});
+    m_view->OnLButtonUp(0, {m_cw + 1, 1});
+    Expect(2, 2, 1, 0);  // the click lands on the top line
+    m_view->GotoTop(0);
     for (int i = 0; i < 8; ++i)
         m_view->LineDown(0, 0);
     Expect(5, 5, 0, 3);
