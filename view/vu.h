@@ -163,6 +163,8 @@ private:
     void FinishJump(int extend, bool erase);
     void SetVBar();
     void SetHBar();
+    // Both bars' ranges (when there is a document) and positions.
+    void SetScrollBars();
     // The top line one row down (step 1) or up (-1), the pixels moved with it
     // and the row that came into view painted at once.
     void ShiftTopLine(int step, const CRect* alsoRepaint);

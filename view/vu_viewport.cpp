@@ -63,6 +63,16 @@ void CVu::SetVBar() { SetScrollPos(SB_VERT, m_nTopLine); }
 
 void CVu::SetHBar() { SetScrollPos(SB_HORZ, -m_nHOffset); }
 
+void CVu::SetScrollBars()
+{
+    if (GetDocument()) {
+        SetScrollRange(SB_VERT, 0, LineCount() - m_nPageLines + 1);
+        SetScrollRange(SB_HORZ, 0, kRowWidth);
+    }
+    SetVBar();
+    SetHBar();
+}
+
 void CVu::ResetState()
 {
     m_nHOffset = 0;
@@ -79,7 +89,6 @@ void CVu::ResetState()
 void CVu::OnInitialUpdate()
 {
     ResetState();
-    SetHBar();
     RecalcGeometry();
     RepaintAll(true);
     SetCaret(0, 0, 0, 0);
@@ -91,6 +100,8 @@ void CVu::OnUpdate(CView* sender, long hint, void* object)
     (void)hint;
     (void)object;
     ResetState();
+    SetScrollBars();
+    PlaceCaret();
     RepaintAll(true);
 }
 
@@ -135,10 +146,7 @@ void CVu::RecalcGeometry()
     m_nCaretLine = std::max(0, std::min(m_nCaretLine, m_nTopLine + m_nPageLines - 1));
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
     PlaceCaret();
-    if (GetDocument()) {
-        SetScrollRange(SB_VERT, 0, LineCount() - m_nPageLines + 1);
-        SetScrollRange(SB_HORZ, 0, kRowWidth);
-    }
+    SetScrollBars();
 }
 
 int CVu::MeasureColumn(const char* text, int col)
