@@ -155,6 +155,9 @@ private:
     // A line's text into buf (kLineBuffer bytes); its length, 0 for an unreadable line.
     int ReadLineText(int line, char* buf);
     int LineCount() const;
+    // The top line that puts the end of the document (the empty position
+    // after its last line) on the last whole row: the vertical range's end.
+    int EndTopLine() const { return LineCount() - m_nPageLines + 1; }
     TEXTMETRIC ReadFontMetrics();  // of m_font, through the window's DC
     void RepaintAll(bool erase);
     void MoveAnchorToCaret();  // collapse, without touching the highlight
@@ -179,6 +182,7 @@ private:
     void PaintLines(int from, int to, int on);
     // Opaque output of a row's part, issued once more when it fails.
     static void RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n);
-    // Auto-scroll's end state for an append, reached without painting.
-    void FollowEndUnpainted(int n, int a, int oldLast);
+    // Auto-scroll's end state for an append after line oldLast, reached
+    // without painting: the paint of the whole page follows when the frame ends.
+    void FollowEndUnpainted(int oldLast);
 };

@@ -66,7 +66,7 @@ void CVu::SetHBar() { SetScrollPos(SB_HORZ, -m_nHOffset); }
 void CVu::SetScrollBars()
 {
     if (GetDocument()) {
-        SetScrollRange(SB_VERT, 0, LineCount() - m_nPageLines + 1);
+        SetScrollRange(SB_VERT, 0, EndTopLine());
         SetScrollRange(SB_HORZ, 0, kRowWidth);
     }
     SetVBar();
@@ -366,7 +366,7 @@ void CVu::GotoBottom(int extend)
     const int n = LineCount();
     if (n == 0)
         return;
-    m_nTopLine = std::max(0, n - m_nPageLines + 1);
+    m_nTopLine = std::max(0, EndTopLine());
     m_nCaretLine = n;
     m_nCaretCol = 0;
     FinishJump(extend, true);
