@@ -64,9 +64,9 @@ public:
     // Selection and highlight.
     void PaintRun(int line, int first, int last, int on);
     void HighlightSelection(int on);
-    // The selection's part on lines first to last, painted highlighted over
-    // rows that were just drawn in normal colours.
-    void HighlightRows(int first, int last);
+    // The selection's part on lines first to last painted highlighted or
+    // normal: on the page, or on rows just drawn in normal colours.
+    void HighlightRows(int first, int last, int on);
     void CollapseSelection();
 
     // Painting.

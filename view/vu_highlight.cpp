@@ -46,15 +46,10 @@ bool Before(int l1, int c1, int l2, int c2) { return l1 < l2 || (l1 == l2 && c1 
 
 void CVu::HighlightSelection(int on)
 {
-    if (!CanCopy())
-        return;
-    if (Before(m_nCaretLine, m_nCaretCol, m_nAnchorLine, m_nAnchorCol))
-        PaintSpan(m_nCaretLine, m_nCaretCol, m_nAnchorLine, m_nAnchorCol, on);
-    else
-        PaintSpan(m_nAnchorLine, m_nAnchorCol, m_nCaretLine, m_nCaretCol, on);
+    HighlightRows(m_nTopLine, m_nTopLine + m_nPageLines, on);
 }
 
-void CVu::HighlightRows(int first, int last)
+void CVu::HighlightRows(int first, int last, int on)
 {
     if (!CanCopy())
         return;
@@ -73,7 +68,7 @@ void CVu::HighlightRows(int first, int last)
         toLine = last;
         toCol = -1;
     }
-    PaintSpan(fromLine, fromCol, toLine, toCol, 1);
+    PaintSpan(fromLine, fromCol, toLine, toCol, on);
 }
 
 void CVu::PaintSpan(int fromLine, int fromCol, int toLine, int toCol, int on)

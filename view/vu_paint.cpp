@@ -22,11 +22,11 @@ void CVu::OnDraw(CDC* pDC)
     switch (mode) {
     case 1:
         DrawTopRow(pDC);
-        HighlightRows(m_nTopLine, m_nTopLine);
+        HighlightRows(m_nTopLine, m_nTopLine, 1);
         return;
     case 2:
         DrawBottomRows(pDC);
-        HighlightRows(m_nTopLine + m_nPageLines - 1, m_nTopLine + m_nPageLines);
+        HighlightRows(m_nTopLine + m_nPageLines - 1, m_nTopLine + m_nPageLines, 1);
         return;
     case 3:
         DrawAppendedRows(pDC);
