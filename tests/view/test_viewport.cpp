@@ -205,6 +205,8 @@ TEST_F(Viewport, AnotherFileOrAResetIndexSetsTheBarsAndTheScreenCaret)
         EXPECT_EQ(m_view->m_nHOffset, 0);
         EXPECT_EQ(m_view->GetScrollPos(SB_HORZ), 0);
         EXPECT_EQ(m_view->GetCaretPos().x, 0);
+        m_view.reset();
+        m_doc.reset();
     }
 }
 
