@@ -72,6 +72,9 @@ public:
     // Selection and highlight.
     void PaintRun(int line, int first, int last, int on);
     void HighlightSelection(int on);
+    // The selection's part on lines first to last painted highlighted or
+    // normal: on the page, or on rows just drawn in normal colours.
+    void HighlightRows(int first, int last, int on);
     void CollapseSelection();
 
     // Painting.
@@ -123,7 +126,7 @@ public:
 
     // State (see the members' meanings in the design of the view).
     int m_nTopLine = 0;
-    int m_nPageLines = 0;
+    int m_nPageLines = 1;  // the whole rows, and 1 in a view shorter than a row
     int m_nLineHeight = 1;
     CRect m_rcBottomRow;
     int m_nPaintMode = 0;
@@ -169,13 +172,14 @@ private:
     QWidget* DialogOwner();
     void FocusAfterDialog();
     // Viewport helpers: a line of the document into out (kLineBuffer bytes;
-    // every line is empty while there is no document), the line count, and
-    // the rows the moves page by: at least one, even in a view shorter than a row.
+    // every line is empty while there is no document), and the line count.
     int ReadViewLine(int line, char* out);
     // A line's text into buf (kLineBuffer bytes); its length, 0 for an unreadable line.
     int ReadLineText(int line, char* buf);
     int LineCount() const;
-    int PageRows() const { return m_nPageLines > 0 ? m_nPageLines : 1; }
+    // The top line that puts the end of the document (the empty position
+    // after its last line) on the last whole row: the vertical range's end.
+    int EndTopLine() const { return LineCount() - m_nPageLines + 1; }
     TEXTMETRIC ReadFontMetrics();  // of m_font, through the window's DC
     void RepaintAll(bool erase);
     void MoveAnchorToCaret();  // collapse, without touching the highlight
@@ -184,9 +188,14 @@ private:
     void FinishJump(int extend, bool erase);
     void SetVBar();
     void SetHBar();
+    // Both bars' ranges (when there is a document) and positions.
+    void SetScrollBars();
     // The top line one row down (step 1) or up (-1), the pixels moved with it
     // and the row that came into view painted at once.
     void ShiftTopLine(int step, const CRect* alsoRepaint);
+    // The caret one line down (step 1) or up (-1) with a scroll that would
+    // leave it off the page.
+    void TakeCaretAlong(int col, int extend, int step);
     // Highlight: the changed runs of a move of the caret to (line, col) with
     // extend, the text from one position to a later one, and whole lines from
     // one line down to another (none when to lies above from).
@@ -195,6 +204,7 @@ private:
     void PaintLines(int from, int to, int on);
     // Opaque output of a row's part, issued once more when it fails.
     static void RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n);
-    // Auto-scroll's end state for an append, reached without painting.
-    void FollowEndUnpainted(int n, int a, int oldLast);
+    // Auto-scroll's end state for an append after line oldLast, reached
+    // without painting: the paint of the whole page follows when the frame ends.
+    void FollowEndUnpainted(int oldLast);
 };
