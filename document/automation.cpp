@@ -314,6 +314,10 @@ QDBusMessage CAutomation::Execute(const QDBusMessage& msg)
     const QString arg = args[0].toString();
     bool ok;
     if (member == QLatin1String("Open")) {
+        // The instance's folder is nobody's business: it is not the client's.
+        if (!arg.startsWith(QLatin1Char('/')))
+            return msg.createErrorReply(QDBusError::InvalidArgs,
+                                        QStringLiteral("Open needs an absolute path, not \"%1\"").arg(arg));
         ok = m_pDoc->Open(QFile::encodeName(arg).constData());
     } else {
         // Characters the code page lacks become '?'.

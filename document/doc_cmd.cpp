@@ -1,5 +1,7 @@
 // The document's commands and the calls of the automation interface.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -38,17 +40,26 @@ bool CDoc::Open(const char* path)
     ResetIndex();
     if (!path)
         path = "";
+    // A failed open leaves no file behind: later appends go nowhere.
+    auto fail = [this] {
+        if (!AfxOpenDocumentFile(nullptr))
+            OnNewDocument();
+        return false;
+    };
+    if (RefuseRiskyWrite(path))
+        return fail();
     struct stat st {};
     if (::stat(path, &st) != 0) {
-        FILE* fp = std::fopen(path, "w");
-        if (!fp) {
+        const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd < 0) {
             ErrorBox("can't open %s", path);
-            return false;
+            return fail();
         }
-        std::fclose(fp);
+        ::close(fd);
     }
-    // Reports its own failure; the client is told only that the file exists.
-    AfxOpenDocumentFile(path);
+    // Reports its own failure.
+    if (!AfxOpenDocumentFile(path))
+        return fail();
     return true;
 }
 

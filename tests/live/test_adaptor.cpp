@@ -32,6 +32,8 @@ protected:
         m_pDoc = std::make_unique<CDoc>();
         // The application's open: the same path again only keeps the document.
         AfxSetOpenDocumentHandler([this](const char* path) -> CDocument* {
+            if (!path)
+                return m_pDoc->OnNewDocument() ? m_pDoc.get() : nullptr;
             if (m_pDoc->GetPathName() == path)
                 return m_pDoc.get();
             return m_pDoc->OnOpenDocument(path) ? m_pDoc.get() : nullptr;
@@ -168,6 +170,7 @@ TEST_F(Adaptor, MalformedCallsGetErrorsAndChangeNothing)
     } cases[] = {
         {"Open without a path", server, QStringLiteral("Open"), {}, "InvalidArgs"},
         {"Open of a number", server, QStringLiteral("Open"), {42}, "InvalidArgs"},
+        {"Open of a relative path", server, QStringLiteral("Open"), {QStringLiteral("relative.log")}, "InvalidArgs"},
         {"Append of two texts", server, QStringLiteral("Append"), {QStringLiteral("a"), QStringLiteral("b")}, "InvalidArgs"},
         {"a method it lacks", server, QStringLiteral("Close"), {}, "UnknownMethod"},
         {"an interface it lacks", QStringLiteral("org.example.Other"), QStringLiteral("Open"), {QStringLiteral("x")}, "UnknownInterface"},
@@ -183,6 +186,7 @@ TEST_F(Adaptor, MalformedCallsGetErrorsAndChangeNothing)
             << c.what;
     EXPECT_EQ(m_pDoc->m_hWndMain, 5);
     EXPECT_EQ(m_pDoc->m_nLines, 0);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("relative.log")));
     EXPECT_TRUE(m_boxes.boxes.empty());
 }
 
