@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -22,6 +23,7 @@
 
 #include "app/zabo-tail/pieces.h"
 #include "document/automation.h"
+#include "document/write_guard.h"
 #include "desktop/signals.h"
 
 namespace {
@@ -245,6 +247,15 @@ int main(int argc, char** argv)
     // zabo would open these and then refuse every line without a word.
     if (file.exists() && (!file.isFile() || !file.isWritable())) {
         Fail(QStringLiteral("%1 is not a writable file").arg(args[0]));
+        return 1;
+    }
+    // Another user could have planted the name in a shared folder such as /tmp.
+    std::string where;
+    const WriteRisk risk = CheckWritePath(QFile::encodeName(file.absoluteFilePath()).toStdString(), &where);
+    if (risk != WriteRisk::None) {
+        Fail(QStringLiteral("not writing to %1: it is a %2 another user owns in a shared folder")
+                 .arg(QFile::decodeName(where.c_str()),
+                      risk == WriteRisk::ForeignLink ? QStringLiteral("link") : QStringLiteral("file")));
         return 1;
     }
     const QString instance = CreateInstance(bus, file.absoluteFilePath());

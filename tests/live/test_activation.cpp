@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -267,20 +268,31 @@ TEST(ZaboTail, RefusesWhatZaboCouldNotWrite)
     struct Case {
         QStringList args;
         int code;
+        const char* told = "";
     };
     std::vector<Case> cases = {
         {{}, 2},
         {{QStringLiteral("a"), QStringLiteral("b")}, 2},
         {{dir.path()}, 1},
     };
-    if (geteuid() != 0)  // root may write it anyway
+    if (geteuid() != 0) {  // root may write it anyway
         cases.push_back({{readOnly}, 1});
+    } else {
+        // Another user's link in a shared sticky folder, leading to our file.
+        const QString shared = dir.filePath(QStringLiteral("shared")), link = shared + QStringLiteral("/run.log");
+        ASSERT_TRUE(QDir().mkdir(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        ASSERT_TRUE(QFile::link(readOnly, link));
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        cases.push_back({{link}, 1, "a link another user owns in a shared folder"});
+    }
     for (const Case& c : cases) {
         QProcess tail;
         tail.start(QStringLiteral(ZABO_TAIL_BINARY), c.args);
         tail.closeWriteChannel();
         ASSERT_TRUE(tail.waitForFinished(60000));
         EXPECT_EQ(tail.exitCode(), c.code) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(tail.readAllStandardError()).contains(QLatin1String(c.told)));
     }
 }
 
