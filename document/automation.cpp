@@ -91,19 +91,33 @@ void CloseInstance()
         Qt::QueuedConnection);
 }
 
-// Quotes a path for the Exec line, which the bus splits like a shell does.
-QString QuoteExecArgument(const QString& arg)
+// The Exec value that runs program with -Automation, empty when the bus could
+// not read it. The bus reads the file as a desktop entry (there \s, \n, \t, \r
+// and \\ are escapes and any other backslash spoils the file), then splits the
+// value as a shell does; so the path is quoted for the shell, then escaped.
+QByteArray ExecValue(const QString& program)
 {
-    static const QString plain = QStringLiteral(
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-,:@=");
-    bool needs = arg.isEmpty();
-    for (QChar c : arg)
+    const QByteArray path = QFile::encodeName(program);
+    if (QString::fromUtf8(path).toUtf8() != path)  // the file is UTF-8
+        return QByteArray();
+    static const QByteArray plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-,:@=";
+    bool needs = path.isEmpty();
+    for (char c : path)
         needs = needs || !plain.contains(c);
-    if (!needs)
-        return arg;
-    QString quoted = arg;
-    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    QByteArray quoted = path;
+    if (needs)
+        quoted = "'" + quoted.replace("'", "'\\''") + "'";
+    QByteArray value;
+    for (char c : quoted) {
+        switch (c) {
+        case '\\': value += "\\\\"; break;
+        case '\n': value += "\\n"; break;
+        case '\t': value += "\\t"; break;
+        case '\r': value += "\\r"; break;
+        default: value += c;
+        }
+    }
+    return value + " -Automation";
 }
 
 // The document on the bus. Calls run one at a time, in the order they came:
@@ -386,9 +400,10 @@ QString ActivationFilePath()
 bool RenewActivationFile(const QString& programPath)
 {
     const QString path = ActivationFilePath();
-    const QByteArray text = "[D-BUS Service]\nName=" + QByteArray(kAutomationService) + "\nExec="
-                            + QuoteExecArgument(QFileInfo(programPath).absoluteFilePath()).toUtf8()
-                            + " -Automation\n";
+    const QByteArray exec = ExecValue(QFileInfo(programPath).absoluteFilePath());
+    if (exec.isEmpty())
+        return false;
+    const QByteArray text = "[D-BUS Service]\nName=" + QByteArray(kAutomationService) + "\nExec=" + exec + "\n";
     QFile current(path);
     if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
         return true;

@@ -22,8 +22,9 @@ QString ActivationFilePath();
 
 // Called at every start: (re)writes the activation file so that the name leads
 // to programPath (made absolute) with -Automation, and asks a running session
-// bus to reread its service files. False when the file cannot be written; the
-// program runs on without a message.
+// bus to reread its service files. False when the file cannot be written or
+// the path cannot be put in it (it is no UTF-8); the program runs on without a
+// message.
 bool RenewActivationFile(const QString& programPath);
 
 // Server mode: whether a session bus is reachable.

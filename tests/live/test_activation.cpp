@@ -114,10 +114,29 @@ TEST_F(Activation, TheActivationFileLeadsToTheProgramThatRanLast)
     EXPECT_EQ(ActivationFilePath(), file);
     EXPECT_EQ(FileBytes(file), "[D-BUS Service]\nName=Zabo.Server\nExec=" + QByteArray(ZABO_BINARY) + " -Automation\n");
 
-    const QString odd = m_dir.filePath(QStringLiteral("it's a dir/zabo"));
-    ASSERT_TRUE(RenewActivationFile(odd));
-    QByteArray quoted = "'" + odd.toUtf8().replace("'", "'\\''") + "'";
-    EXPECT_EQ(FileBytes(file), "[D-BUS Service]\nName=Zabo.Server\nExec=" + quoted + " -Automation\n");
+    // Folders whose names the bus's file and its shell-like split both treat
+    // specially: the instance still starts from exactly that path.
+    for (const char* folder : {"it's a dir", "back\\slash \\s", "tab\tand \"quotes\""}) {
+        SCOPED_TRACE(folder);
+        const QString dir = m_dir.filePath(QString::fromUtf8(folder));
+        const QString program = dir + QStringLiteral("/zabo");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_TRUE(QFile::link(QStringLiteral(ZABO_BINARY), program));
+        ASSERT_TRUE(RenewActivationFile(program));
+        // Calls of one connection are served in order: the bus has reread its files.
+        ASSERT_TRUE(QDBusConnection::sessionBus()
+                        .call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                             QStringLiteral("/org/freedesktop/DBus"),
+                                                             QStringLiteral("org.freedesktop.DBus"),
+                                                             QStringLiteral("ReloadConfig")))
+                        .type()
+                    == QDBusMessage::ReplyMessage);
+        BusClient client(QStringLiteral("odd"));
+        const QDBusMessage reply = client.Get(kName, QStringLiteral("hWnd"));
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        const QByteArray cmdline = FileBytes(QStringLiteral("/proc/%1/cmdline").arg(Pid(reply.service())));
+        EXPECT_EQ(cmdline, QFile::encodeName(program) + QByteArray("\0-Automation\0", 13));
+    }
 }
 
 TEST_F(Activation, EachClientGetsAProcessOfItsOwnThatServesOnlyIt)
