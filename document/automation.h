@@ -34,5 +34,9 @@ bool ConnectAutomationBus();
 // the name Zabo.Server. False when either fails.
 bool PublishDocument(CDoc* doc);
 
+// The program that relays start for clients that reached an instance already
+// serving another (by default this process's own program).
+void SetRelayProgram(const QString& program);
+
 // Takes the object off the bus again (before the document goes away).
 void WithdrawDocument();

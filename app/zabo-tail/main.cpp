@@ -58,20 +58,14 @@ bool IsError(const QDBusMessage& reply, QDBusError::ErrorType type)
 // the instance. Empty after the reason has been told.
 QString CreateInstance(QDBusConnection& bus, const QString& path)
 {
-    bool renewed = false;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (bool renewed = false;; renewed = true) {
         QDBusMessage reply = bus.call(ServerCall(QLatin1String(kAutomationService), "Open", path),
                                       QDBus::Block, kNoTimeout);
-        // Another client's instance had not yet given up the name: ask again.
-        if (IsError(reply, QDBusError::AccessDenied))
-            continue;
         // zabo has not run yet on this desktop: the one beside us serves.
         const QString sibling = QCoreApplication::applicationDirPath() + QStringLiteral("/zabo");
         if (IsError(reply, QDBusError::ServiceUnknown) && !renewed
-            && QFileInfo(sibling).isExecutable() && RenewActivationFile(sibling)) {
-            renewed = true;
+            && QFileInfo(sibling).isExecutable() && RenewActivationFile(sibling))
             continue;
-        }
         if (reply.type() == QDBusMessage::ErrorMessage) {
             Fail(QStringLiteral("cannot start zabo: %1").arg(reply.errorMessage()));
             return QString();
@@ -81,8 +75,6 @@ QString CreateInstance(QDBusConnection& bus, const QString& path)
         Fail(QStringLiteral("zabo cannot open %1").arg(path));
         return QString();
     }
-    Fail(QStringLiteral("no zabo instance answered"));
-    return QString();
 }
 
 // Carries standard input to the instance: reads when the input has data and

@@ -23,7 +23,6 @@
 namespace {
 
 const QString kName = QLatin1String(kAutomationService);
-const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 
 class Adaptor : public ::testing::Test, public WithGuiApp {
 protected:
@@ -38,6 +37,7 @@ protected:
                 return m_pDoc.get();
             return m_pDoc->OnOpenDocument(path) ? m_pDoc.get() : nullptr;
         });
+        SetRelayProgram(QStringLiteral(ZABO_BINARY));
         ASSERT_TRUE(PublishDocument(m_pDoc.get()));
         m_strServer = QDBusConnection::sessionBus().baseService();
     }
@@ -54,7 +54,13 @@ protected:
     QString m_strServer;
 };
 
-TEST_F(Adaptor, TheFirstCallerIsTheOnlyClient)
+// Names of the instances started for relayed callers.
+QStringList RelayedInstances(BusClient& c)
+{
+    return c.Bus().interface()->registeredServiceNames().value().filter(QStringLiteral("Zabo.Relayed."));
+}
+
+TEST_F(Adaptor, TheFirstCallerIsTheClientAndAnotherGetsAnInstanceOfItsOwn)
 {
     BusClient a(QStringLiteral("a")), b(QStringLiteral("b"));
     m_pDoc->m_hWndMain = 0x1234;
@@ -65,30 +71,26 @@ TEST_F(Adaptor, TheFirstCallerIsTheOnlyClient)
     EXPECT_EQ(a.Owner(kName), m_strServer);
 
     EXPECT_EQ(Result(a.Get(kName, QStringLiteral("hWnd"))).toInt(), 0x1234);
-    EXPECT_FALSE(a.HasOwner(kName)) << "the next activation must start a new process";
+    EXPECT_TRUE(WaitUntil([&] { return !a.HasOwner(kName); })) << "the next activation must start a new process";
 
-    const QString path = Path("third.log");
-    const QVariantList none;
-    struct Attempt {
-        const char* what;
-        QString iface, member;
-        QVariantList args;
-    } attempts[] = {
-        {"Open", QLatin1String(kAutomationInterface), QStringLiteral("Open"), {path}},
-        {"Append", QLatin1String(kAutomationInterface), QStringLiteral("Append"), {QStringLiteral("x\r\n")}},
-        {"Get", kProps, QStringLiteral("Get"), {QLatin1String(kAutomationInterface), QStringLiteral("hWnd")}},
-        {"GetAll", kProps, QStringLiteral("GetAll"), {QLatin1String(kAutomationInterface)}},
-        {"Set", kProps, QStringLiteral("Set"),
-         {QLatin1String(kAutomationInterface), QStringLiteral("hWnd"), QVariant::fromValue(QDBusVariant(7))}},
-        {"Introspect", QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), none},
-        {"a method it lacks", QLatin1String(kAutomationInterface), QStringLiteral("Close"), none},
-    };
-    for (const Attempt& t : attempts)
-        EXPECT_EQ(b.Call(m_strServer, t.iface, t.member, t.args).errorName(), kAccessDenied) << t.what;
+    // b reached this instance too, as clients that start together do: its
+    // calls go to a process of its own, and this document sees none of them.
+    const QString path = Path("b.log");
+    EXPECT_EQ(b.Set(m_strServer, QStringLiteral("hWnd"), 7).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Result(b.Get(m_strServer, QStringLiteral("hWnd"))).toInt(), 7);
+    EXPECT_EQ(Result(b.Server(m_strServer, QStringLiteral("Open"), {path})), QVariant(true));
+    EXPECT_EQ(Result(b.Server(m_strServer, QStringLiteral("Append"), {QStringLiteral("b\r\n")})), QVariant(true));
+    EXPECT_EQ(b.Call(m_strServer, QLatin1String(kAutomationInterface), QStringLiteral("Close")).errorName(),
+              QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
+    EXPECT_EQ(FileBytes(path), "b\r\n");
     EXPECT_EQ(m_pDoc->m_hWndMain, 0x1234);
-    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(m_pDoc->GetPathName(), "");
     EXPECT_TRUE(m_boxes.boxes.empty());
+    EXPECT_EQ(RelayedInstances(a).size(), 1);
 
+    // Leaving ends b's instance; this one still serves a.
+    b.Leave();
+    EXPECT_TRUE(WaitUntil([&] { return RelayedInstances(a).isEmpty(); })) << "b's instance outlived it";
     EXPECT_EQ(Result(a.Get(m_strServer, QStringLiteral("hWnd"))).toInt(), 0x1234);
 }
 
