@@ -2,6 +2,7 @@
 // gdbus, dbus-python and zabo-tail as clients.
 #include <gtest/gtest.h>
 
+#include <QDBusMetaType>
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
@@ -211,6 +212,26 @@ TEST_F(Activation, GdbusCreatesAnInstanceThatEndsWithIt)
     EXPECT_TRUE(QFileInfo(path).isFile());
     ASSERT_TRUE(WaitUntil([&] { return m_log.Owners().size() > before; }));
     EXPECT_EQ(m_log.Owners().size(), before + 1);
+}
+
+TEST_F(Activation, AnInstanceStartedWithoutACallEnds)
+{
+    QDBusConnectionInterface* bus = m_watcherBus.interface();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    ASSERT_EQ(m_watcherBus
+                  .call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("UpdateActivationEnvironment"))
+                        << QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("ZABO_AUTOMATION_WAIT_MS"),
+                                                                       QStringLiteral("500")}}))
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    // A client that only had the instance started, and left.
+    ASSERT_TRUE(bus->startService(kName).isValid());
+    ASSERT_TRUE(bus->isServiceRegistered(kName).value());
+    ASSERT_TRUE(WaitUntil([&] { return m_log.Owners().size() == 1; }));
+    EXPECT_TRUE(Ended(m_log.Owners()[0])) << "nobody bound it, yet it stayed";
 }
 
 TEST_F(Activation, DbusPythonDrivesAnInstanceAsTheGuideShows)

@@ -296,4 +296,27 @@ TEST_F(Adaptor, AnInstanceThatNobodyBindsClosesWithItsFirstCaller)
     AfxSetMainWnd(nullptr);
 }
 
+TEST_F(Adaptor, AnInstanceThatNoClientBindsClosesAfterAWhile)
+{
+    QWidget main;
+    AfxSetMainWnd(&main);
+    qputenv("ZABO_AUTOMATION_WAIT_MS", "300");
+    const struct {
+        const char* what;
+        bool bind;
+    } cases[] = {{"nobody calls", false}, {"a client binds", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.show();
+        ASSERT_TRUE(PublishDocument(m_pDoc.get()));
+        BusClient a(QStringLiteral("a"));
+        if (c.bind)
+            ASSERT_EQ(a.Get(kName, QStringLiteral("hWnd")).type(), QDBusMessage::ReplyMessage);
+        RunEventsFor(900);
+        EXPECT_EQ(main.isVisible(), c.bind);
+    }
+    qunsetenv("ZABO_AUTOMATION_WAIT_MS");
+    AfxSetMainWnd(nullptr);
+}
+
 }  // namespace
