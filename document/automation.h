@@ -2,11 +2,12 @@
 //
 // Every client gets a process of its own: the bus starts the program with
 // -Automation through the activation file, the instance owns the name
-// "Zabo.Server" until the first call reaches the document, then the caller
-// becomes its client, the name is released for the next activation, every
-// other sender is refused, and the instance closes when its client leaves the
-// bus. Introspection is answered before that without binding anyone; an
-// instance that nobody binds closes with its first caller.
+// "Zabo.Server", and the first caller whose call reaches the document becomes
+// its client; the instance closes when that client leaves the bus. Callers
+// that reach it afterwards (clients that started together) are relayed to
+// instances of their own (automation_relay.h). The name goes back to the bus
+// once callers stop arriving. Introspection binds no one; an instance that
+// nobody binds closes when its callers have left, or after a while.
 #pragma once
 
 #include <QString>
