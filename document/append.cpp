@@ -106,6 +106,17 @@ bool CDoc::RefuseRiskyWrite(const std::string& path)
     return true;
 }
 
+bool CDoc::CreateFile(const char* path)
+{
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        ErrorBox("can't open %s", path);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 bool CDoc::FollowPath()
 {
     const std::string path = GetPathName();
@@ -117,12 +128,8 @@ bool CDoc::FollowPath()
     if (!exists) {
         if (RefuseRiskyWrite(path))
             return false;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-        if (fd < 0) {
-            ErrorBox("can't open %s", path.c_str());
+        if (!CreateFile(path.c_str()))
             return false;
-        }
-        ::close(fd);
     }
     // Indexing afresh drops the pending text, which belongs to the new file.
     const std::string pending(m_szAppend, m_nAppend);

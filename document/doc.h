@@ -85,6 +85,8 @@ private:
     const char* NextLineEnd(const char* text) const;
     // Shows why writing to path could be steered by another user; whether it could.
     static bool RefuseRiskyWrite(const std::string& path);
+    // Creates an empty file at path; false after the message.
+    static bool CreateFile(const char* path);
     // Makes the document the file its path names now, when that is no longer
     // the file it was opened on (created when missing); false after a message.
     bool FollowPath();

@@ -1,7 +1,5 @@
 // The document's commands and the calls of the automation interface.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -49,14 +47,8 @@ bool CDoc::Open(const char* path)
     if (RefuseRiskyWrite(path))
         return fail();
     struct stat st {};
-    if (::stat(path, &st) != 0) {
-        const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-        if (fd < 0) {
-            ErrorBox("can't open %s", path);
-            return fail();
-        }
-        ::close(fd);
-    }
+    if (::stat(path, &st) != 0 && !CreateFile(path))
+        return fail();
     // Reports its own failure.
     if (!AfxOpenDocumentFile(path))
         return fail();
