@@ -146,5 +146,6 @@ void CDoc::CloseStream()
         m_fp = nullptr;
     }
     m_bWritable = false;
+    m_bWriteChecked = false;
     DropReadAhead();
 }

@@ -52,7 +52,8 @@ public:
     // Live log (appending): whole lines of text go to the end of the file.
     // 1 on success; 0 after a failure, when the call's text was not taken.
     int Append(const char* text);
-    static int CountLineEnds(const char* text);
+    // Line ends in text by the rule the index builder applies to the file.
+    int CountLineEnds(const char* text) const;
     // Indexes the complete lines of text as if written at end, the end of the
     // file (the index has room for them); returns their length in bytes.
     int IndexAppended(const char* text, int64_t end);
@@ -87,6 +88,14 @@ private:
     bool LoadReadAhead(int64_t start, int size);
     void DropReadAhead();
 
+    const char* NextLineEnd(const char* text) const;
+    // Shows why writing to path could be steered by another user; whether it could.
+    static bool RefuseRiskyWrite(const std::string& path);
+    // Creates an empty file at path; false after the message.
+    static bool CreateFile(const char* path);
+    // Makes the document the file its path names now, when that is no longer
+    // the file it was opened on (created when missing); false after a message.
+    bool FollowPath();
     int64_t SeekEnd();
     bool EndsInLineEnd(int64_t size);
     bool WriteAtEnd(const char* p, size_t n, int64_t end);
@@ -94,6 +103,7 @@ private:
     bool DropLinesPast(int64_t size);
 
     bool m_bWritable = false;     // m_fp was opened for writing as well
+    bool m_bWriteChecked = false; // no other user can steer writes to the path
     bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR
     char* m_pReadAhead = nullptr; // aligned block, kept for the document's life
     int64_t m_nReadAheadStart = 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/cmdtarget.h"
 
 class CView;
@@ -32,6 +34,9 @@ public:
     virtual bool OnOpenDocument(const char* path);
     virtual void Serialize(CArchive& ar) = 0;
 
+    // Whether st (from stat) is the file the document was opened on.
+    bool IsOpenedFile(const struct stat& st) const;
+
     // A file that must never be written to (the readme): the document only reads it.
     void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
     bool IsReadOnly() const { return m_bReadOnly; }
@@ -43,6 +48,8 @@ public:
 
 protected:
     std::string m_strPathName;
+    // Device and inode of the file opened: the path may come to name another.
+    uint64_t m_nFileDev = 0, m_nFileIno = 0;
     bool m_bReadOnly = false;
     std::vector<CView*> m_viewList;
 };

@@ -1,7 +1,10 @@
 // The application's commands and their update rules, the reset of the saved
 // positions, the command line, the recent-file list and the document template.
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -89,11 +92,34 @@ TEST_F(ShellTest, ResetMakesThisInstanceZeroAndClearsPositionsUpToTheFirstGap)
     EXPECT_EQ(GetProfileString("WindowPlacement", "Find2"), "placement");
 }
 
-TEST_F(ShellTest, ExitStepWritesOnlyWhatStartUpRead)
+TEST_F(ShellTest, AStartThatFailsBeforeReadingTheSettingsLeavesThemAsTheyWere)
 {
-    // Start-up failed before the settings were read: nothing is written.
-    EXPECT_EQ(m_app.ExitInstance(), 0);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(ProfilePath())));
+    const QString profile = QString::fromStdString(ProfilePath());
+    const QByteArray stored = "[Option]\nBeep=1\n\n[WindowPos]\nForget=1\n\n[Instance]\nCount=5\n";
+    for (const bool existed : {false, true}) {
+        if (existed) {
+            QDir().mkpath(QFileInfo(profile).path());
+            QFile file(profile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(stored);
+        }
+        // The real program, refused at its command line.
+        for (const QStringList& args : {QStringList{QStringLiteral("-x")},
+                                        QStringList{QStringLiteral("a.log"), QStringLiteral("b.log")}}) {
+            SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+            QProcess zabo;
+            zabo.start(QStringLiteral(ZABO_BINARY), args);
+            ASSERT_TRUE(zabo.waitForFinished(60000));
+            EXPECT_EQ(zabo.exitCode(), 1);
+            QFile file(profile);
+            if (existed) {
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll(), stored);
+            } else {
+                EXPECT_FALSE(file.exists());
+            }
+        }
+    }
 }
 
 struct CommandLineCase {
