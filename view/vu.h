@@ -27,6 +27,8 @@ public:
     ~CVu() override;
 
     CDoc* GetDocument() const;
+    // The encoding of the document's text (CP932 without a document).
+    Encoding TextEncoding() const;
     bool OnCmdMsg(int nID, CCmdUI* pUI) override;
 
     // Framework entry points (viewport).

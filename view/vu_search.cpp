@@ -102,7 +102,7 @@ int CVu::MatchInLine(const char* text, int len, int startCol, int* matchStart, i
     startCol = std::clamp(startCol, 0, len);
     if (m_bRegex)
         return MatchPatternInLine(m_re, m_pPattern, text, len, startCol, matchStart, matchEnd);
-    const int p = FindPlainForward(text, len, startCol, m_strFind);
+    const int p = FindPlainForward(TextEncoding(), text, len, startCol, m_strFind);
     if (p < 0)
         return 0;
     *matchStart = p;
@@ -174,9 +174,10 @@ void CVu::OnEditFind()
         start = end = 0;
     }
     const std::string initial(text + start, std::max(0, end - start));
-    m_pFindDlg = new CFindDlg(initial.c_str(), FR_DOWN, this, [this](unsigned flags, const char* findText, int regexOpt) {
-        return OnFindReplace(flags, findText, regexOpt);
-    });
+    m_pFindDlg = new CFindDlg(
+        initial.c_str(), FR_DOWN, this,
+        [this](unsigned flags, const char* findText, int regexOpt) { return OnFindReplace(flags, findText, regexOpt); },
+        TextEncoding());
 }
 
 long CVu::OnFindReplace(unsigned flags, const char* findText, int regexOpt)
@@ -189,6 +190,7 @@ long CVu::OnFindReplace(unsigned flags, const char* findText, int regexOpt)
         return 0;
     m_bRegex = regexOpt;
     if (m_bRegex) {
+        m_re.m_encoding = TextEncoding();
         m_pPattern = m_re.Compile(m_re.WrapPattern(findText).c_str());
         if (!m_pPattern) {
             ErrorBox("%s", "不正な正規表現です");
