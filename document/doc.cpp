@@ -104,9 +104,10 @@ void CDoc::ApplyEncoding()
     default: m_encoding = m_detected; break;
     }
     if (m_bBom && m_pLineTop && m_nLines > 0) {
-        SetEntry(0, m_encoding == Encoding::Utf8 ? kUtf8BomLength : 0);
+        m_pLineTop[0] = m_encoding == Encoding::Utf8 ? kUtf8BomLength : 0;
         DropReadAhead();
     }
+    StatusSetTip(1, m_encoding == Encoding::Utf8 ? "文字ｺｰﾄﾞ: UTF-8" : "文字ｺｰﾄﾞ: Shift_JIS");
 }
 
 void CDoc::SetEncodingChoice(EncodingChoice choice)

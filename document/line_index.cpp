@@ -24,16 +24,18 @@ void CDoc::Serialize(CArchive& ar)
 {
     // The framework opened the file read-only; Linux has no share mode that
     // would keep other writers out while we read.
-    if (ar.m_nSize == 0) {
-        ResetIndex();
-        return;
-    }
-    PumpMessages(128);
-    ResetIndex();
     // Each file opens with the last choice made, whichever document it was made for.
     const int choice = GetProfileInt(Settings::Encoding);
     m_encodingChoice = choice == 1 || choice == 2 ? static_cast<EncodingChoice>(choice) : EncodingChoice::Auto;
     m_detected = Encoding::Cp932;
+    if (ar.m_nSize == 0) {
+        ResetIndex();
+        ApplyEncoding();
+        return;
+    }
+    PumpMessages(128);
+    ResetIndex();
+    ApplyEncoding();
     CWaitCursor wait;
     if (GrowIndex() && BuildIndex(ar.m_fd))
         StatusPrintf(1, "%d", m_nLines);

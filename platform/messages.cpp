@@ -95,11 +95,13 @@ int InfoBox(const char* fmt, ...)
     return AfxMessageBox(text, MB_ICONINFORMATION);
 }
 
-void StatusPrintf(int pane, const char* fmt, ...)
+namespace {
+
+CStatusBar* MainStatusBar()
 {
     QWidget* main = AfxGetMainWnd();
     if (!main)
-        return;
+        return nullptr;
     // Progress writes come thousands of times a second: look the bar up once per main window.
     static QPointer<QWidget> s_barOwner;
     static QPointer<CStatusBar> s_bar;
@@ -107,7 +109,20 @@ void StatusPrintf(int pane, const char* fmt, ...)
         s_barOwner = main;
         s_bar = main->findChild<CStatusBar*>(QString::number(AFX_IDW_STATUS_BAR));
     }
-    CStatusBar* bar = s_bar.data();
+    return s_bar.data();
+}
+
+}  // namespace
+
+void StatusSetTip(int pane, const char* tip)
+{
+    if (CStatusBar* bar = MainStatusBar())
+        bar->SetPaneTip(pane, QString::fromUtf8(tip));
+}
+
+void StatusPrintf(int pane, const char* fmt, ...)
+{
+    CStatusBar* bar = MainStatusBar();
     if (!bar)
         return;
     va_list args;

@@ -125,6 +125,7 @@ public:
     bool m_bWheelHorizontal = false;
     CFindDlg* m_pFindDlg = nullptr;
     std::string m_strFind;
+    Encoding m_findEncoding = Encoding::Cp932;  // of m_strFind and m_pPattern
     CRegex m_re;
     int m_bRegex = 0;
     re_pattern* m_pPattern = nullptr;
@@ -159,6 +160,9 @@ private:
     TEXTMETRIC ReadFontMetrics();  // of m_font, through the window's DC
     void RepaintAll(bool erase);
     void MoveAnchorToCaret();  // collapse, without touching the highlight
+    // The search text in the document's encoding again after it changed; a
+    // pattern compiled for the other one is dropped.
+    void FollowFindEncoding();
     // The end of a move that repaints the page: caret placed, anchor moved
     // unless extending, page repainted, vertical bar set.
     void FinishJump(int extend, bool erase);

@@ -8,6 +8,7 @@
 #include "search/plain.h"
 #include "search/search.h"
 #include "platform/messages.h"
+#include "text/codepage.h"
 #include "view/vu.h"
 
 namespace {
@@ -110,6 +111,16 @@ int CVu::MatchInLine(const char* text, int len, int startCol, int* matchStart, i
     return 1;
 }
 
+void CVu::FollowFindEncoding()
+{
+    const Encoding enc = TextEncoding();
+    if (enc == m_findEncoding)
+        return;
+    m_strFind = EncodeText(enc, DecodeText(m_findEncoding, m_strFind.data(), static_cast<int>(m_strFind.size())));
+    m_pPattern = nullptr;
+    m_findEncoding = enc;
+}
+
 void CVu::FindNext()
 {
     CSearchRun run(*this);
@@ -189,6 +200,7 @@ long CVu::OnFindReplace(unsigned flags, const char* findText, int regexOpt)
     if (!(flags & FR_FINDNEXT))
         return 0;
     m_bRegex = regexOpt;
+    m_findEncoding = TextEncoding();
     if (m_bRegex) {
         m_re.m_encoding = TextEncoding();
         m_pPattern = m_re.Compile(m_re.WrapPattern(findText).c_str());

@@ -88,8 +88,17 @@ void CVu::OnInitialUpdate()
 void CVu::OnUpdate(CView* sender, long hint, void* object)
 {
     (void)sender;
-    (void)hint;
     (void)object;
+    if (hint == kHintEncoding) {
+        // The same bytes in other characters: the caret comes back onto a
+        // character's start, the selection goes, the search text follows.
+        m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
+        MoveAnchorToCaret();
+        FollowFindEncoding();
+        RepaintAll(true);
+        PlaceCaret();
+        return;
+    }
     ResetState();
     RepaintAll(true);
 }

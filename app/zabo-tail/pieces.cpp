@@ -112,27 +112,29 @@ void CTailPieces::AddLine(const char* p, size_t n)
         m_nPiece += encoded;
         return;
     }
+    // The document encodes the text in its own encoding, which zabo-tail does
+    // not know: a text is as long as the longer of its two encodings.
     const QString text = DecodeInputLine(p, n);
     const std::string bytes = EncodeText(text);
-    const int encoded = static_cast<int>(bytes.size());
+    const std::string utf8 = EncodeText(Encoding::Utf8, text);
+    const int encoded = static_cast<int>(std::max(bytes.size(), utf8.size()));
     if (encoded <= kMaxLine) {
         AddText(text + end, encoded + 2);
         return;
     }
     // Too long for the document: broken into lines that fit, between
-    // characters. Each UTF-16 unit became one character of the code page,
-    // two bytes when it begins with a lead byte.
+    // characters, each as wide as the wider of its two encodings.
     qsizetype from = 0;
     int width = 0;
-    size_t at = 0;
+    int at = 0, at8 = 0;
+    const int size = static_cast<int>(bytes.size()), size8 = static_cast<int>(utf8.size());
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        int w = 0;
-        for (qsizetype k = 0; k < len; ++k) {
-            const int b = IsLeadByte(static_cast<unsigned char>(bytes[at])) ? 2 : 1;
-            w += b;
-            at += b;
-        }
+        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const int b = CharLength(Encoding::Cp932, bytes.data(), size, at);
+        const int b8 = CharLength(Encoding::Utf8, utf8.data(), size8, at8);
+        at += b;
+        at8 += b8;
+        const int w = std::max(b, b8);
         if (width + w > kMaxLine) {
             AddText(text.mid(from, i - from) + end, width + 2);
             from = i;
