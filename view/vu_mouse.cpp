@@ -69,18 +69,20 @@ int CVu::HitTest(int x, int y, int* col, int* line)
             ++i;
             continue;
         }
-        // A cut through a multi-byte character measures its first byte alone;
-        // past that the column falls inside the character, snapped leftward.
-        const int cut = w + dc->GetTextExtent(text + i, 1);
+        // CP932 measures a cut through a double-byte character by its first
+        // byte alone, and past that puts the column on its second byte (which
+        // the caller snaps leftward); a UTF-8 character is measured whole.
+        const int n = CharLength(enc, text, len, i);
+        const int part = enc == Encoding::Utf8 ? n : 1;
+        const int cut = w + dc->GetTextExtent(text + i, part);
         if (gutter + cut > x) {
             *col = i;
             colFlag = HIT_CHAR;
             break;
         }
-        const int n = CharLength(enc, text, len, i);
-        if (n == 1) {
+        if (part == n) {
             w = cut;
-            ++i;
+            i += n;
             continue;
         }
         w += dc->GetTextExtent(text + i, n);
@@ -175,13 +177,15 @@ int CVu::WordAtCaret(int* start, int* end)
         if (q < 0)
             return 0;
     }
-    int s = q + 1;
+    // A character that is no part of a word is passed over whole.
+    int s = q + 1, e = q + 1;
     if (isWord(q)) {
         s = q;
         while (s > 0 && isWord(s - 1))
             --s;
+    } else {
+        s = e = q + CharLength(enc, text, len, q);
     }
-    int e = q + 1;
     while (e < len && isWord(e))
         ++e;
     *start = s;
