@@ -208,12 +208,15 @@ int DecodeChar(const char* p, int len, char32_t* cp)
     return 2;
 }
 
-QString DecodeText(const char* p, int len)
+namespace {
+
+// At a character boundary a run of ASCII bytes stands for itself.
+template <Encoding E>
+QString DecodeAs(const char* p, int len)
 {
     QString out;
     out.reserve(len);
     for (int i = 0; i < len;) {
-        // At a character boundary a run of ASCII bytes stands for itself.
         int ascii = i;
         while (ascii < len && static_cast<unsigned char>(p[ascii]) < 0x80)
             ++ascii;
@@ -223,33 +226,19 @@ QString DecodeText(const char* p, int len)
             continue;
         }
         char32_t cp;
-        i += DecodeChar(p + i, len - i, &cp);
-        out.append(QChar(static_cast<char16_t>(cp)));
+        i += E == Encoding::Cp932 ? DecodeChar(p + i, len - i, &cp) : DecodeChar(E, p + i, len - i, &cp);
+        AppendCodePoint(out, cp);
     }
     return out;
 }
 
+}  // namespace
+
+QString DecodeText(const char* p, int len) { return DecodeAs<Encoding::Cp932>(p, len); }
+
 QString DecodeText(Encoding enc, const char* p, int len)
 {
-    if (enc == Encoding::Cp932)
-        return DecodeText(p, len);
-    QString out;
-    out.reserve(len);
-    const auto* t = reinterpret_cast<const unsigned char*>(p);
-    for (int i = 0; i < len;) {
-        int ascii = i;
-        while (ascii < len && t[ascii] < 0x80)
-            ++ascii;
-        if (ascii > i) {
-            out.append(QLatin1String(p + i, ascii - i));
-            i = ascii;
-            continue;
-        }
-        char32_t cp;
-        i += DecodeChar(enc, p + i, len - i, &cp);
-        AppendCodePoint(out, cp);
-    }
-    return out;
+    return enc == Encoding::Utf8 ? DecodeAs<Encoding::Utf8>(p, len) : DecodeAs<Encoding::Cp932>(p, len);
 }
 
 std::string EncodeText(Encoding enc, const QString& text)
