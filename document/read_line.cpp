@@ -104,7 +104,7 @@ int CDoc::ReadRawLine(char* out, int line)
         --n;
     }
     if (n > kMaxLineText)
-        n = PieceLength(p, kMaxLineText);
+        n = PieceLength(m_encoding, p, kMaxLineText);
     std::memcpy(out, p, n);
     out[n] = 0;
     // One scan finds the first zero; from there a plain pass, since a run of
