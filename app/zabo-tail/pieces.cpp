@@ -26,7 +26,7 @@ bool IsPlainAscii(const char* p, size_t n)
 size_t SafeCut(const char* s, size_t cut)
 {
     size_t utf8 = cut;
-    while (utf8 > cut - 3 && (static_cast<unsigned char>(s[utf8]) & 0xC0) == 0x80)
+    while (utf8 > cut - 3 && IsUtf8Continuation(static_cast<unsigned char>(s[utf8])))
         --utf8;
     if (QByteArrayView(s, static_cast<qsizetype>(utf8)).isValidUtf8())
         cut = utf8;
@@ -50,9 +50,8 @@ QString DecodeInputLine(const char* p, size_t n)
         p = clean.data();
     }
     const auto len = static_cast<qsizetype>(n);
-    if (QByteArrayView(p, len).isValidUtf8())
-        return QString::fromUtf8(p, len);
-    return DecodeText(p, static_cast<int>(n));
+    const Encoding enc = QByteArrayView(p, len).isValidUtf8() ? Encoding::Utf8 : Encoding::Cp932;
+    return DecodeText(enc, p, static_cast<int>(n));
 }
 
 void CTailPieces::Feed(const char* data, size_t n)
