@@ -52,8 +52,9 @@ TEST(RegexDifferential, Utf8PatternsOnShortTexts)
 
 TEST(RegexDifferential, Utf8LongTexts)
 {
-    // Long lines take the engine's other paths, here with long runs of
-    // continuation bytes and of cut sequences.
+    // Longer lines, with long runs of continuation bytes and of cut
+    // sequences (the reference finds each give-back by reading the element
+    // again from its start, so they stay a few thousand bytes long).
     std::mt19937 rng(100);
     const char* users[] = {"a", "a.*b", "[^a]+", "b$", ".", "\xE3\x81\x82", "[\xC3\xA0-\xF0\x9F\x98\x80]+x", "\x80"};
     for (const char* user : users) {
@@ -61,7 +62,7 @@ TEST(RegexDifferential, Utf8LongTexts)
         ASSERT_EQ(pair.Compile(pair.engine().WrapPattern(user)), "");
         for (int k = 0; k < 2; ++k) {
             std::string t = RandomText(rng, 200, Encoding::Utf8);
-            while (t.size() < 4000 + 5000u * k)
+            while (t.size() < 1000 + 2000u * k)
                 t += k % 2 ? std::string(300, '\x80') + "a" : RandomText(rng, 300, Encoding::Utf8);
             ASSERT_EQ(pair.Match(t, 1L << 32), "") << "user text " << Escape(user) << ", length " << t.size();
         }
