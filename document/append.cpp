@@ -72,6 +72,8 @@ bool CDoc::DropLinesPast(int64_t size)
     if (lines == m_nLines)
         return false;
     m_nLines = lines;
+    if (lines == 0)
+        m_bBom = false;  // the mark went with the text
     SetEntry(lines, size);
     DropReadAhead();
     return true;

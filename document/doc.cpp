@@ -42,6 +42,7 @@ void CDoc::DropIndex()
     m_pLineTop = nullptr;
     m_aHighStart.clear();
     m_bCrLineEnds = false;
+    m_bBom = false;
     m_nAppend = 0;
     m_szAppend[0] = 0;
     CloseStream();
@@ -93,6 +94,28 @@ bool CDoc::AddLine(int64_t end)
     ++m_nLines;
     SetEntry(m_nLines, end);
     return true;
+}
+
+void CDoc::ApplyEncoding()
+{
+    switch (m_encodingChoice) {
+    case EncodingChoice::Cp932: m_encoding = Encoding::Cp932; break;
+    case EncodingChoice::Utf8: m_encoding = Encoding::Utf8; break;
+    default: m_encoding = m_detected; break;
+    }
+    if (m_bBom && m_pLineTop && m_nLines > 0) {
+        m_pLineTop[0] = m_encoding == Encoding::Utf8 ? kUtf8BomLength : 0;
+        DropReadAhead();
+    }
+    StatusSetTip(1, m_encoding == Encoding::Utf8 ? "文字ｺｰﾄﾞ: UTF-8" : "文字ｺｰﾄﾞ: Shift_JIS");
+}
+
+void CDoc::SetEncodingChoice(EncodingChoice choice)
+{
+    WriteProfileInt(Settings::Encoding, static_cast<int>(choice));
+    m_encodingChoice = choice;
+    ApplyEncoding();
+    UpdateAllViews(nullptr, kHintEncoding, nullptr);
 }
 
 int64_t CDoc::LineOffset(int i) const

@@ -10,15 +10,21 @@
 #include <vector>
 
 #include "platform/document.h"
+#include "text/charset.h"
 
 constexpr int kLineBuffer = 8192;      // every reader's line buffer
 constexpr int kMaxLineText = 8190;     // longest text of one indexed line
 constexpr int kIndexStep = 524288;     // index capacity grows by this many entries
 constexpr int kAppendBuffer = 8192;    // pending append text, with its zero
+constexpr long kHintEncoding = 1;      // UpdateAllViews: the text's encoding changed
+
+// How a document's encoding is chosen: from its first bytes, or by the user
+// (the values are those stored in the settings).
+enum class EncodingChoice { Auto = 0, Cp932 = 1, Utf8 = 2 };
 
 // The text of a line from the n bytes between its start and the next line's
 // start, as ReadLine gives it, into out (kLineBuffer bytes); its length.
-int CopyLineText(char* out, const char* p, int n, bool crLineEnds);
+int CopyLineText(char* out, const char* p, int n, bool crLineEnds, Encoding enc);
 
 class CDoc : public CDocument {
 public:
@@ -43,6 +49,12 @@ public:
     // Lines first .. first+count-1 (clamped to the end) into lines; returns
     // how many were delivered (0 without a file or lines).
     int ReadLines(std::vector<std::string>& lines, int first, int count);
+
+    // The encoding the text is read in, and how it was chosen. A new choice
+    // applies at once, becomes the one the next file opens with, and repaints.
+    Encoding GetEncoding() const { return m_encoding; }
+    EncodingChoice GetEncodingChoice() const { return m_encodingChoice; }
+    void SetEncodingChoice(EncodingChoice choice);
 
     // Offset of the start of line i (0 <= i <= m_nLines).
     int64_t LineOffset(int i) const;
@@ -81,6 +93,9 @@ private:
     bool AddLine(int64_t end);
     void SetEntry(int i, int64_t offset);
     bool BuildIndex(int fd);
+    // Applies the choice to the encoding found; a UTF-8 byte-order mark is
+    // then no part of line 0.
+    void ApplyEncoding();
 
     // Text of line into out: 1, or 0 when the file cannot be read.
     int ReadRawLine(char* out, int line);
@@ -109,4 +124,8 @@ private:
     int64_t m_nReadAheadStart = 0;
     int m_nReadAhead = 0;         // bytes held, from m_nReadAheadStart
     bool m_bReadAheadEof = false; // the file ends where the held bytes end
+    EncodingChoice m_encodingChoice = EncodingChoice::Auto;
+    Encoding m_detected = Encoding::Cp932;  // what the file's first bytes show
+    bool m_bBom = false;                    // the file begins with a UTF-8 byte-order mark
+    Encoding m_encoding = Encoding::Cp932;
 };

@@ -13,7 +13,7 @@ constexpr char kZeroSubstitute = '\xFF';
 
 }  // namespace
 
-int CopyLineText(char* out, const char* p, int n, bool crLineEnds)
+int CopyLineText(char* out, const char* p, int n, bool crLineEnds, Encoding enc)
 {
     // The line end goes; a CR counts as one only before the LF, or in a CR
     // file. There a lone LF is text, which may end a piece of a long line;
@@ -26,7 +26,7 @@ int CopyLineText(char* out, const char* p, int n, bool crLineEnds)
         --n;
     }
     if (n > kMaxLineText)
-        n = PieceLength(p, kMaxLineText);
+        n = PieceLength(enc, p, kMaxLineText);
     std::memcpy(out, p, n);
     out[n] = 0;
     // One scan finds the first zero; from there a plain pass, since a run of

@@ -89,7 +89,7 @@ int CDoc::ReadRawLine(char* out, int line)
     const char* p = Fetch(start, want, &n);
     if (!p)
         return 0;
-    CopyLineText(out, p, n, m_bCrLineEnds);
+    CopyLineText(out, p, n, m_bCrLineEnds, m_encoding);
     return 1;
 }
 

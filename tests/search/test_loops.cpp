@@ -28,7 +28,7 @@ public:
 
     int MatchForward(const char* text, int len, int startCol, int* start, int* end) override
     {
-        return Report(FindPlainForward(text, len, startCol, m_find), start, end);
+        return Report(FindPlainForward(Encoding::Cp932, text, len, startCol, m_find), start, end);
     }
     char FirstByte() override { return m_find[0]; }
     int MatchBackward(const char* text, int len, int startCol, int* start, int* end) override
