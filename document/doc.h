@@ -15,6 +15,10 @@ constexpr int kLineBuffer = 8192;      // every reader's line buffer
 constexpr int kMaxLineText = 8190;     // longest text of one indexed line
 constexpr int kIndexStep = 524288;     // index capacity grows by this many entries
 constexpr int kAppendBuffer = 8192;    // pending append text, with its zero
+// What a line's text holds in place of a zero byte of the file, which would
+// end the text early for every reader: an undefined single byte of the code
+// page, shown as the replacement mark.
+constexpr char kZeroSubstitute = '\xFF';
 
 class CDoc : public CDocument {
 public:
@@ -42,6 +46,12 @@ public:
 
     // Offset of the start of line i (0 <= i <= m_nLines).
     int64_t LineOffset(int i) const;
+    // The line that holds the byte at offset (0 .. m_nLines - 1; 0 without lines).
+    int LineAt(int64_t offset) const;
+    // Up to size bytes of the file from offset into out, fewer only where the
+    // file ends (none without a stream); -1 when it cannot be read, after the
+    // message. Bypasses the read-ahead buffer, which it leaves as it was.
+    int ReadBlock(char* out, int64_t offset, int size);
 
     // Live log (appending): whole lines of text go to the end of the file.
     // 1 on success; 0 after a failure, when the call's text was not taken.

@@ -21,10 +21,6 @@ constexpr int64_t kPage = 4096;
 
 int64_t PageStart(int64_t offset) { return offset & ~(kPage - 1); }
 
-// Stands for a zero byte, which would end the text early for every reader;
-// an undefined single byte of the code page, shown as the replacement mark.
-constexpr char kZeroSubstitute = '\xFF';
-
 }  // namespace
 
 void CDoc::DropReadAhead()
@@ -112,6 +108,26 @@ int CDoc::ReadRawLine(char* out, int line)
     if (char* z = static_cast<char*>(std::memchr(out, 0, n)))
         std::replace(z, out + n, '\0', kZeroSubstitute);
     return 1;
+}
+
+int CDoc::ReadBlock(char* out, int64_t offset, int size)
+{
+    if (!OpenStream())
+        return 0;
+    int held = 0;
+    while (held < size) {
+        ssize_t got = ::pread(fileno(m_fp), out + held, size - held, offset + held);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ErrorBox("fseek error (1)");
+            return -1;
+        }
+        if (got == 0)
+            break;
+        held += static_cast<int>(got);
+    }
+    return held;
 }
 
 int CDoc::ReadLine(char* out, int line)
