@@ -121,7 +121,7 @@ bool CDoc::OpenStream()
 {
     if (m_fp)
         return true;
-    if (GetPathName().empty())
+    if (GetPathName().empty() || m_bIndexing)
         return false;
     // Without write permission the file is still shown: the stream then only reads.
     // Non-blocking open so that a FIFO put in the file's place cannot hang us.

@@ -25,7 +25,8 @@ public:
     CDoc();
     ~CDoc() override;
 
-    // Index builder (loading). An empty file gives no index.
+    // Index builder (loading). An empty file gives no index; a failed build
+    // leaves none either, and no file (ar.m_bFailed).
     void Serialize(CArchive& ar) override;
     bool OnNewDocument() override;
     bool OnCmdMsg(int nID, CCmdUI* pUI) override;
@@ -50,7 +51,7 @@ public:
     int LineAt(int64_t offset) const;
     // Up to size bytes of the file from offset into out, fewer only where the
     // file ends (none without a stream); -1 when it cannot be read, after the
-    // message. Bypasses the read-ahead buffer, which it leaves as it was.
+    // message. The read-ahead block stays as it was; what it holds is used.
     int ReadBlock(char* out, int64_t offset, int size);
 
     // Live log (appending): whole lines of text go to the end of the file.
@@ -97,6 +98,7 @@ private:
     // Forgets the lines that start at or past size; whether there were any.
     bool DropLinesPast(int64_t size);
 
+    bool m_bIndexing = false;     // the index is being built: no stream, no reads, no appends
     bool m_bWritable = false;     // m_fp was opened for writing as well
     bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR
     char* m_pReadAhead = nullptr; // aligned block, kept for the document's life
