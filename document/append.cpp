@@ -147,6 +147,8 @@ int CDoc::Append(const char* text)
 {
     if (!text)
         text = "";
+    if (m_bIndexing)
+        return 0;
     size_t len = std::strlen(text);
     if (len > static_cast<size_t>(kAppendBuffer - 1 - m_nAppend)) {
         ErrorBox("Append() の引数が長すぎます");

@@ -126,11 +126,25 @@ int64_t CDoc::LineOffset(int i) const
     return (step << 32) | m_pLineTop[i];
 }
 
+int CDoc::LineAt(int64_t offset) const
+{
+    // The first line that starts past offset, found among lines 1 .. m_nLines - 1.
+    int lo = 1, hi = m_nLines;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (LineOffset(mid) <= offset)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo - 1;
+}
+
 bool CDoc::OpenStream()
 {
     if (m_fp)
         return true;
-    if (GetPathName().empty())
+    if (GetPathName().empty() || m_bIndexing)
         return false;
     // Without write permission the file is still shown: the stream then only reads.
     // Non-blocking open so that a FIFO put in the file's place cannot hang us.

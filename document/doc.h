@@ -26,12 +26,18 @@ enum class EncodingChoice { Auto = 0, Cp932 = 1, Utf8 = 2 };
 // start, as ReadLine gives it, into out (kLineBuffer bytes); its length.
 int CopyLineText(char* out, const char* p, int n, bool crLineEnds, Encoding enc);
 
+// What a line's text holds in place of a zero byte of the file, which would
+// end the text early for every reader: an undefined single byte of the code
+// page, shown as the replacement mark.
+constexpr char kZeroSubstitute = '\xFF';
+
 class CDoc : public CDocument {
 public:
     CDoc();
     ~CDoc() override;
 
-    // Index builder (loading). An empty file gives no index.
+    // Index builder (loading). An empty file gives no index; a failed build
+    // leaves none either, and no file (ar.m_bFailed).
     void Serialize(CArchive& ar) override;
     bool OnNewDocument() override;
     bool OnCmdMsg(int nID, CCmdUI* pUI) override;
@@ -60,6 +66,12 @@ public:
     int64_t LineOffset(int i) const;
     // Lines end at CR alone (a file without LF); CopyLineText needs it.
     bool HasCrLineEnds() const { return m_bCrLineEnds; }
+    // The line that holds the byte at offset (0 .. m_nLines - 1; 0 without lines).
+    int LineAt(int64_t offset) const;
+    // Up to size bytes of the file from offset into out, fewer only where the
+    // file ends (none without a stream); -1 when it cannot be read, after the
+    // message. The read-ahead block stays as it was; what it holds is used.
+    int ReadBlock(char* out, int64_t offset, int size);
 
     // Live log (appending): whole lines of text go to the end of the file.
     // 1 on success; 0 after a failure, when the call's text was not taken.
@@ -117,6 +129,7 @@ private:
     // Forgets the lines that start at or past size; whether there were any.
     bool DropLinesPast(int64_t size);
 
+    bool m_bIndexing = false;     // the index is being built: no stream, no reads, no appends
     bool m_bWritable = false;     // m_fp was opened for writing as well
     bool m_bWriteChecked = false; // no other user can steer writes to the path
     bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR

@@ -37,8 +37,17 @@ void CDoc::Serialize(CArchive& ar)
     ResetIndex();
     ApplyEncoding();
     CWaitCursor wait;
-    if (GrowIndex() && BuildIndex(ar.m_fd))
-        StatusPrintf(1, "%d", m_nLines);
+    // The path is still the previous file's: until the index is whole, the
+    // messages of the build (and whatever they let through) read and append nothing.
+    m_bIndexing = true;
+    const bool built = GrowIndex() && BuildIndex(ar.m_fd);
+    m_bIndexing = false;
+    if (!built) {
+        ResetIndex();
+        ar.m_bFailed = true;
+        return;
+    }
+    StatusPrintf(1, "%d", m_nLines);
 }
 
 bool CDoc::BuildIndex(int fd)

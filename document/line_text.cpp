@@ -5,14 +5,6 @@
 #include "document/doc.h"
 #include "text/codepage.h"
 
-namespace {
-
-// Stands for a zero byte, which would end the text early for every reader;
-// an undefined single byte of the code page, shown as the replacement mark.
-constexpr char kZeroSubstitute = '\xFF';
-
-}  // namespace
-
 int CopyLineText(char* out, const char* p, int n, bool crLineEnds, Encoding enc)
 {
     // The line end goes; a CR counts as one only before the LF, or in a CR

@@ -24,7 +24,10 @@ public:
         return m_vu.MatchInLine(text, len, startCol, start, end);
     }
 
-    char FirstByte() override { return m_vu.m_bRegex || m_vu.m_strFind.empty() ? 0 : m_vu.m_strFind[0]; }
+    std::string_view RequiredBytes(bool forward) override
+    {
+        return forward && m_vu.m_bRegex ? PatternRequiredBytes(m_vu.m_pPattern) : FileBytes(m_vu.m_strFind);
+    }
 
     int MatchBackward(const char* text, int len, int startCol, int* start, int* end) override
     {
