@@ -23,6 +23,16 @@ bool CDoc::OnCmdMsg(int nID, CCmdUI* pUI)
         if (!pUI)
             OnTestAppend();
         return true;
+    case ID_ENCODING_AUTO:
+    case ID_ENCODING_SJIS:
+    case ID_ENCODING_UTF8: {
+        const auto choice = static_cast<EncodingChoice>(nID - ID_ENCODING_AUTO);
+        if (!pUI)
+            SetEncodingChoice(choice);
+        else
+            pUI->SetCheck(m_encodingChoice == choice);
+        return true;
+    }
     default:
         return CDocument::OnCmdMsg(nID, pUI);
     }
@@ -38,17 +48,20 @@ bool CDoc::Open(const char* path)
     ResetIndex();
     if (!path)
         path = "";
+    // A failed open leaves no file behind: later appends go nowhere.
+    auto fail = [this] {
+        if (!AfxOpenDocumentFile(nullptr))
+            OnNewDocument();
+        return false;
+    };
+    if (RefuseRiskyWrite(path))
+        return fail();
     struct stat st {};
-    if (::stat(path, &st) != 0) {
-        FILE* fp = std::fopen(path, "w");
-        if (!fp) {
-            ErrorBox("can't open %s", path);
-            return false;
-        }
-        std::fclose(fp);
-    }
-    // Reports its own failure; the client is told only that the file exists.
-    AfxOpenDocumentFile(path);
+    if (::stat(path, &st) != 0 && !CreateFile(path))
+        return fail();
+    // Reports its own failure.
+    if (!AfxOpenDocumentFile(path))
+        return fail();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "document/doc.h"
 #include "text/codepage.h"
 #include "platform/messages.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -23,15 +24,30 @@ void CDoc::Serialize(CArchive& ar)
 {
     // The framework opened the file read-only; Linux has no share mode that
     // would keep other writers out while we read.
+    // Each file opens with the last choice made, whichever document it was made for.
+    const int choice = GetProfileInt(Settings::Encoding);
+    m_encodingChoice = choice == 1 || choice == 2 ? static_cast<EncodingChoice>(choice) : EncodingChoice::Auto;
+    m_detected = Encoding::Cp932;
     if (ar.m_nSize == 0) {
         ResetIndex();
+        ApplyEncoding();
         return;
     }
     PumpMessages(128);
     ResetIndex();
+    ApplyEncoding();
     CWaitCursor wait;
-    if (GrowIndex() && BuildIndex(ar.m_fd))
-        StatusPrintf(1, "%d", CountLines());
+    // The path is still the previous file's: until the index is whole, the
+    // messages of the build (and whatever they let through) read and append nothing.
+    m_bIndexing = true;
+    const bool built = GrowIndex() && BuildIndex(ar.m_fd);
+    m_bIndexing = false;
+    if (!built) {
+        ResetIndex();
+        ar.m_bFailed = true;
+        return;
+    }
+    StatusPrintf(1, "%d", CountLines());
 }
 
 bool CDoc::BuildIndex(int fd)
@@ -98,6 +114,12 @@ bool CDoc::BuildIndex(int fd)
             if (!std::memchr(buf + kLineBuffer, '\n', got) && std::memchr(buf + kLineBuffer, '\r', got))
                 eol = '\r';
             m_bCrLineEnds = eol == '\r';
+            m_detected = DetectEncoding(buf + kLineBuffer, static_cast<int>(got), &m_bBom);
+            ApplyEncoding();
+            if (m_bBom && m_encoding == Encoding::Utf8) {
+                start = kLineBuffer + kUtf8BomLength;  // the mark is not text
+                top[0] = kUtf8BomLength;
+            }
         }
         have = kLineBuffer + got;
         for (;;) {
@@ -106,7 +128,7 @@ bool CDoc::BuildIndex(int fd)
                 // So far without a line end: whatever is surely too long for
                 // one line becomes lines of its own, 8190 bytes at most each.
                 while (ok && have - start >= kLineBuffer) {
-                    start += PieceLength(buf + start, kMaxLineText);
+                    start += PieceLength(m_encoding, buf + start, kMaxLineText);
                     ok = addPiece(base + start);
                 }
                 scan = have;
@@ -115,7 +137,7 @@ bool CDoc::BuildIndex(int fd)
             size_t at = end - buf;
             size_t textEnd = at - (eol == '\n' && at > start && buf[at - 1] == '\r');
             while (ok && textEnd - start > kMaxLineText) {
-                start += PieceLength(buf + start, kMaxLineText);
+                start += PieceLength(m_encoding, buf + start, kMaxLineText);
                 ok = addPiece(base + start);
             }
             start = scan = at + 1;
@@ -134,7 +156,7 @@ bool CDoc::BuildIndex(int fd)
     // The last line has no line end; its end entry lies two bytes past the
     // file's end, where a CR LF would put it.
     while (ok && have - start > kMaxLineText) {
-        start += PieceLength(buf + start, kMaxLineText);
+        start += PieceLength(m_encoding, buf + start, kMaxLineText);
         ok = addPiece(base + start);
     }
     if (ok && have > start)

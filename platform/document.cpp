@@ -37,8 +37,19 @@ bool CDocument::OnOpenDocument(const char* path)
     ar.m_nSize = st.st_size;
     Serialize(ar);
     ::close(fd);
+    if (ar.m_bFailed) {
+        m_strPathName.clear();
+        return false;
+    }
     m_strPathName = path;
+    m_nFileDev = st.st_dev;
+    m_nFileIno = st.st_ino;
     return true;
+}
+
+bool CDocument::IsOpenedFile(const struct stat& st) const
+{
+    return !m_strPathName.empty() && st.st_dev == m_nFileDev && st.st_ino == m_nFileIno;
 }
 
 void CDocument::AddView(CView* view)

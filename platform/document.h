@@ -6,15 +6,19 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/cmdtarget.h"
 
 class CView;
 
 // The open file as the document's load step sees it: a descriptor opened for
-// reading and its size. Storing is never asked for.
+// reading and its size, and whether loading it failed (after the message).
+// Storing is never asked for.
 struct CArchive {
     int m_fd = -1;
     int64_t m_nSize = 0;
+    bool m_bFailed = false;
 };
 
 class CDocument : public CCmdTarget {
@@ -28,9 +32,13 @@ public:
     virtual bool OnNewDocument();
     // Opens path for reading (a regular file only), runs Serialize on it and
     // takes the path. On failure the framework's message is shown, the
-    // document is unchanged and the result is false.
+    // document is unchanged and the result is false; after a failed load the
+    // document is left with no path (Serialize leaves it empty).
     virtual bool OnOpenDocument(const char* path);
     virtual void Serialize(CArchive& ar) = 0;
+
+    // Whether st (from stat) is the file the document was opened on.
+    bool IsOpenedFile(const struct stat& st) const;
 
     // A file that must never be written to (the readme): the document only reads it.
     void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
@@ -43,6 +51,8 @@ public:
 
 protected:
     std::string m_strPathName;
+    // Device and inode of the file opened: the path may come to name another.
+    uint64_t m_nFileDev = 0, m_nFileIno = 0;
     bool m_bReadOnly = false;
     std::vector<CView*> m_viewList;
 };

@@ -8,9 +8,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/statusbar.h"
 #include "res/resource.h"
+#include "text/codepage.h"
 #include "text/text_message.h"
 
 int g_bBeep = 0;
@@ -31,7 +33,10 @@ std::string Format(const char* fmt, va_list args)
     int n = std::vsnprintf(buf, sizeof buf, fmt, args);
     if (n < 0)
         return std::string();
-    return std::string(buf);  // vsnprintf has cut it to 1023 bytes
+    int len = static_cast<int>(std::strlen(buf));
+    if (n >= kFormatBuffer)  // cut to 1023 bytes, maybe inside a UTF-8 character
+        len = PieceLength(Encoding::Utf8, buf, len);
+    return std::string(buf, len);
 }
 
 }  // namespace
@@ -90,11 +95,13 @@ int InfoBox(const char* fmt, ...)
     return AfxMessageBox(text, MB_ICONINFORMATION);
 }
 
-void StatusPrintf(int pane, const char* fmt, ...)
+namespace {
+
+CStatusBar* MainStatusBar()
 {
     QWidget* main = AfxGetMainWnd();
     if (!main)
-        return;
+        return nullptr;
     // Progress writes come thousands of times a second: look the bar up once per main window.
     static QPointer<QWidget> s_barOwner;
     static QPointer<CStatusBar> s_bar;
@@ -102,7 +109,20 @@ void StatusPrintf(int pane, const char* fmt, ...)
         s_barOwner = main;
         s_bar = main->findChild<CStatusBar*>(QString::number(AFX_IDW_STATUS_BAR));
     }
-    CStatusBar* bar = s_bar.data();
+    return s_bar.data();
+}
+
+}  // namespace
+
+void StatusSetTip(int pane, const char* tip)
+{
+    if (CStatusBar* bar = MainStatusBar())
+        bar->SetPaneTip(pane, QString::fromUtf8(tip));
+}
+
+void StatusPrintf(int pane, const char* fmt, ...)
+{
+    CStatusBar* bar = MainStatusBar();
     if (!bar)
         return;
     va_list args;

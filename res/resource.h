@@ -40,7 +40,10 @@ constexpr int ID_SEARCH_ABORT = 32786;
 constexpr int ID_BEEP = 32787;
 constexpr int ID_VIEW_FONT = 32788;
 constexpr int ID_VIEW_MATCH_LIST = 32789;
-constexpr int ID_VIEW_COUNT_FROM_ONE = 32791;
+constexpr int ID_ENCODING_AUTO = 32790;
+constexpr int ID_ENCODING_SJIS = 32791;
+constexpr int ID_ENCODING_UTF8 = 32792;
+constexpr int ID_VIEW_COUNT_FROM_ONE = 32793;
 
 // Private window message from the document to its view after an append.
 constexpr unsigned WM_USER = 0x0400;

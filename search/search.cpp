@@ -2,25 +2,52 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "document/doc.h"
+#include "search/block_scan.h"
 
 namespace {
+
+// What one search looks for in the file, asked of the host again after every
+// progress point: a search started there may have changed it.
+class CRequired {
+public:
+    CRequired(CSearchHost& host, bool forward) : m_host(host), m_bForward(forward) { Refresh(); }
+    // Whether the bytes changed, so that the places seen so far say nothing.
+    bool Refresh()
+    {
+        const std::string_view now = m_host.RequiredBytes(m_bForward);
+        if (now == m_bytes)
+            return false;
+        m_bytes.assign(now);
+        return true;
+    }
+    const std::string& Bytes() const { return m_bytes; }
+
+private:
+    CSearchHost& m_host;
+    const bool m_bForward;
+    std::string m_bytes;
+};
+
+enum class LineTest { Match, NoMatch, Unreadable };
 
 int Length(const char* buf) { return static_cast<int>(std::strlen(buf)); }
 
 // Row row into buf (two line buffers) and, when the next row continues its
-// line, that row after it; the row's own length goes to rowLen.
-int ReadJoined(CDoc& doc, int row, char* buf, int* rowLen, bool* ok = nullptr)
+// line, that row after it, so that a match across the cut is found from the
+// row it begins on; the row's own length goes to rowLen. 0 when unreadable.
+int ReadJoined(CDoc& doc, int row, char* buf, int* rowLen, int* len)
 {
-    const int read = doc.ReadLine(buf, row);
-    if (ok)
-        *ok = read != 0;
-    *rowLen = Length(buf);
-    if (!doc.ContinuesLine(row + 1))
-        return *rowLen;
-    doc.ReadLine(buf + *rowLen, row + 1);
-    return *rowLen + Length(buf + *rowLen);
+    if (!doc.ReadLine(buf, row))
+        return 0;
+    *len = *rowLen = Length(buf);
+    if (doc.ContinuesLine(row + 1)) {
+        doc.ReadLine(buf + *rowLen, row + 1);
+        *len += Length(buf + *rowLen);
+    }
+    return 1;
 }
 
 // A match in the joined text of row, from start to end.
@@ -33,66 +60,151 @@ SearchHit Hit(int row, int rowLen, int start, int end)
 
 }  // namespace
 
+std::string_view FileBytes(std::string_view text)
+{
+    return text.substr(0, std::min(text.find(kZeroSubstitute), text.size()));
+}
+
 SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
 {
     const int lines = doc.m_nLines;
+    line = std::max(line, 0);
+    const int first = line;
     char buf[2 * kLineBuffer];
-    // A document reset meanwhile may have fewer lines than noted at the start.
-    for (int n = 0; line < std::min(lines, doc.m_nLines); ++n, ++line, col = 0) {
-        doc.ReadLine(buf, line);
-        // Only a row whose line goes on below is measured before the scan.
-        const bool joined = doc.ContinuesLine(line + 1);
-        int rowLen = 0;
-        if (joined) {
-            rowLen = Length(buf);
-            doc.ReadLine(buf + rowLen, line + 1);
-        }
-        // One pass finds the first byte of a match, or shows there is none.
-        const char first = host.FirstByte();
-        const char* candidate = first ? std::strchr(buf, first) : buf;
-        const int len = candidate ? static_cast<int>(candidate - buf) + Length(candidate) : 0;
-        if (!joined)
-            rowLen = len;
+    auto test = [&](int i) {
+        int rowLen = 0, len = 0;
+        if (!ReadJoined(doc, i, buf, &rowLen, &len))
+            return LineTest::Unreadable;
+        const int from = i == first ? std::min(col, rowLen) : 0;
         int start = 0, end = 0;
-        const int from = std::min(col, rowLen);
-        bool found = candidate && candidate - buf < std::max(rowLen, 1) && host.MatchForward(buf, len, from, &start, &end);
+        bool found = host.MatchForward(buf, len, from, &start, &end);
         // A match that begins on the next row is that row's; one of this row may still come first.
         if (found && len > rowLen && start >= rowLen)
             found = host.MatchForward(buf, rowLen, from, &start, &end) && start < rowLen;
-        if (found) {
-            *hit = Hit(line, rowLen, start, end);
-            return SearchResult::Found;
+        if (!found)
+            return LineTest::NoMatch;
+        *hit = Hit(i, rowLen, start, end);
+        return LineTest::Match;
+    };
+    CRequired required(host, true);
+    CBlockScan scan(doc);
+    int64_t from = -1;  // with required bytes: the next place to look at, in line `line`
+    int reportAt = first;
+    for (;;) {
+        // A document reset meanwhile may have fewer lines than noted at the start.
+        const int end = std::min(lines, doc.m_nLines);
+        if (line >= end)
+            return SearchResult::NotFound;
+        int done = line;  // the last line searched
+        if (required.Bytes().empty()) {
+            const LineTest t = test(line++);
+            if (t != LineTest::NoMatch)
+                return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+        } else {
+            if (from < 0)
+                from = doc.LineOffset(line);
+            const int64_t to = doc.LineOffset(end);
+            int64_t scanned = 0;
+            const int64_t at = scan.Forward(required.Bytes(), from, to, &scanned);
+            if (at == kScanFailed)
+                return SearchResult::NotFound;
+            if (at >= 0) {
+                int candidate = doc.LineAt(at);
+                // The bytes may lie past the cut of a match that begins on the row above.
+                if (candidate > line && doc.ContinuesLine(candidate))
+                    --candidate;
+                const LineTest t = test(candidate);
+                if (t != LineTest::NoMatch)
+                    return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+                line = candidate + 1;
+                from = doc.LineOffset(line);
+                continue;
+            }
+            if (scanned >= to)
+                return SearchResult::NotFound;
+            from = scanned;
+            line = doc.LineAt(scanned);
+            done = line - 1;
         }
-        if (n % kProgressLines == 0 && !host.Progress(line))
-            return SearchResult::Stopped;
+        if (done >= reportAt) {
+            if (!host.Progress(done))
+                return SearchResult::Stopped;
+            reportAt = done + kProgressLines;
+            scan.Drop();
+            if (required.Refresh())
+                from = -1;
+        }
     }
-    return SearchResult::NotFound;
 }
 
 SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
 {
     if (line < 0)
         return SearchResult::NotFound;
+    const int first = line;
     char buf[2 * kLineBuffer];
-    bool ok = true;
-    int rowLen = 0;
-    int len = ReadJoined(doc, line, buf, &rowLen, &ok);
-    if (!ok)
-        return SearchResult::NotFound;
-    for (int changes = 0;; ++changes) {
-        int start = 0, end = 0;
+    auto test = [&](int i) {
+        int rowLen = 0, len = 0;
+        if (!ReadJoined(doc, i, buf, &rowLen, &len))
+            return LineTest::Unreadable;
         // Only matches that begin on this row, not on the one joined to it.
         const int last = len > rowLen ? rowLen - 1 : rowLen;
-        if (col >= 0 && host.MatchBackward(buf, len, std::min(col, last), &start, &end)) {
-            *hit = Hit(line, rowLen, start, end);
-            return SearchResult::Found;
-        }
-        if (line == 0)
+        const int startCol = i == first ? col : rowLen - 1;
+        int start = 0, end = 0;
+        if (startCol < 0 || !host.MatchBackward(buf, len, std::min(startCol, last), &start, &end))
+            return LineTest::NoMatch;
+        *hit = Hit(i, rowLen, start, end);
+        return LineTest::Match;
+    };
+    CRequired required(host, false);
+    CBlockScan scan(doc);
+    int64_t to = -1;  // with required bytes: the places below it are left, in line `line` and above
+    int reportAt = first;
+    for (;;) {
+        if (line < 0)
             return SearchResult::NotFound;
-        --line;
-        len = ReadJoined(doc, line, buf, &rowLen);
-        col = rowLen - 1;
-        if (changes % kProgressLines == 0 && !host.Progress(line))
-            return SearchResult::Stopped;
+        int done = line;  // the last line searched
+        if (required.Bytes().empty()) {
+            const LineTest t = test(line--);
+            if (t != LineTest::NoMatch)
+                return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+        } else {
+            // Lines past the end read as empty: they hold no bytes.
+            const int64_t limit = doc.LineOffset(std::min(first + 1, doc.m_nLines));
+            if (to < 0)
+                to = doc.LineOffset(std::min(line + 1, doc.m_nLines));
+            to = std::min(to, limit);
+            if (to <= 0)
+                return SearchResult::NotFound;
+            int64_t scanned = 0;
+            const int64_t at = scan.Backward(required.Bytes(), to, limit, &scanned);
+            if (at == kScanFailed)
+                return SearchResult::NotFound;
+            if (at >= 0) {
+                const int candidate = doc.LineAt(at);
+                LineTest t = test(candidate);
+                // The bytes may lie past the cut of a match that begins on the row above.
+                if (t == LineTest::NoMatch && candidate > 0 && doc.ContinuesLine(candidate))
+                    t = test(candidate - 1);
+                if (t != LineTest::NoMatch)
+                    return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+                line = candidate - 1;
+                to = doc.LineOffset(candidate);
+                continue;
+            }
+            if (scanned <= 0)
+                return SearchResult::NotFound;
+            to = scanned;
+            line = doc.LineAt(scanned);
+            done = line + (doc.LineOffset(line) != scanned);
+        }
+        if (done <= reportAt) {
+            if (!host.Progress(done))
+                return SearchResult::Stopped;
+            reportAt = done - kProgressLines;
+            scan.Drop();
+            if (required.Refresh())
+                to = -1;
+        }
     }
 }

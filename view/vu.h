@@ -24,7 +24,7 @@ enum : int {
 
 // Puts bytes of the code page on the clipboard (and the selection), offered
 // raw and as text.
-void SetClipboardBytes(const QByteArray& bytes);
+void SetClipboardBytes(Encoding enc, const QByteArray& bytes);
 // The background of a marked occurrence: apart from the selection's colour
 // and readable with the window's text.
 QColor MarkColor();
@@ -36,6 +36,8 @@ public:
     ~CVu() override;
 
     CDoc* GetDocument() const;
+    // The encoding of the document's text (CP932 without a document).
+    Encoding TextEncoding() const;
     bool OnCmdMsg(int nID, CCmdUI* pUI) override;
 
     // Framework entry points (viewport).
@@ -73,6 +75,9 @@ public:
     // Selection and highlight.
     void PaintRun(int line, int first, int last, int on);
     void HighlightSelection(int on);
+    // The selection's part on lines first to last painted highlighted or
+    // normal: on the page, or on rows just drawn in normal colours.
+    void HighlightRows(int first, int last, int on);
     void CollapseSelection();
 
     // Painting.
@@ -125,7 +130,7 @@ public:
 
     // State (see the members' meanings in the design of the view).
     int m_nTopLine = 0;
-    int m_nPageLines = 0;
+    int m_nPageLines = 1;  // the whole rows, and 1 in a view shorter than a row
     int m_nLineHeight = 1;
     CRect m_rcBottomRow;
     int m_nPaintMode = 0;
@@ -141,6 +146,7 @@ public:
     bool m_bWheelHorizontal = false;
     CFindDlg* m_pFindDlg = nullptr;
     std::string m_strFind;
+    Encoding m_findEncoding = Encoding::Cp932;  // of m_strFind and m_pPattern
     CRegex m_re;
     int m_bRegex = 0;
     re_pattern* m_pPattern = nullptr;
@@ -160,9 +166,11 @@ public:
     bool m_bRepaintWhole = false;
 
 signals:
-    // Lines were appended to the document, or it was reset (a new file).
+    // Lines were appended to the document, it was reset (a new file), or its
+    // text is read in another encoding.
     void Appended();
     void DocumentReset();
+    void EncodingChanged();
 
 private:
     // The selection's bytes with CR LF between lines; false when they do not fit in memory.
@@ -172,30 +180,39 @@ private:
     QWidget* DialogOwner();
     void FocusAfterDialog();
     // Viewport helpers: a line of the document into out (kLineBuffer bytes;
-    // every line is empty while there is no document), the line count, and
-    // the rows the moves page by: at least one, even in a view shorter than a row.
+    // every line is empty while there is no document), and the line count.
     int ReadViewLine(int line, char* out);
     // A line's text into buf (kLineBuffer bytes); its length, 0 for an unreadable line.
     int ReadLineText(int line, char* buf);
     int LineCount() const;
+    // The top line that puts the end of the document (the empty position
+    // after its last line) on the last whole row: the vertical range's end.
+    int EndTopLine() const { return LineCount() - m_nPageLines + 1; }
     // Digits of the gutter's numbers: those of the largest shown, at least 7.
     int GutterDigits() const;
     // The gutter's width after the numbers it shows grew or shrank.
     void UpdateGutterWidth();
-    int PageRows() const { return m_nPageLines > 0 ? m_nPageLines : 1; }
     TEXTMETRIC ReadFontMetrics();  // of m_font, through the window's DC
     void RepaintAll(bool erase);
     void MoveAnchorToCaret();  // collapse, without touching the highlight
+    // The search text in the document's encoding again after it changed; a
+    // pattern compiled for the other one is dropped.
+    void FollowFindEncoding();
     // The end of a move that repaints the page: caret placed, anchor moved
     // unless extending, page repainted, vertical bar set.
     void FinishJump(int extend, bool erase);
     void SetVBar();
     void SetHBar();
+    // Both bars' ranges (when there is a document) and positions.
+    void SetScrollBars();
     // A row reaching right to x (gutter included) widens rows and the horizontal range.
     void GrowRowWidth(int x);
     // The top line one row down (step 1) or up (-1), the pixels moved with it
     // and the row that came into view painted at once.
     void ShiftTopLine(int step, const CRect* alsoRepaint);
+    // The caret one line down (step 1) or up (-1) with a scroll that would
+    // leave it off the page.
+    void TakeCaretAlong(int col, int extend, int step);
     // Highlight: the changed runs of a move of the caret to (line, col) with
     // extend, the text from one position to a later one, and whole lines from
     // one line down to another (none when to lies above from).
@@ -204,6 +221,7 @@ private:
     void PaintLines(int from, int to, int on);
     // Opaque output of a row's part, issued once more when it fails.
     static void RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n);
-    // Auto-scroll's end state for an append, reached without painting.
-    void FollowEndUnpainted(int n, int a, int oldLast);
+    // Auto-scroll's end state for an append after line oldLast, reached
+    // without painting: the paint of the whole page follows when the frame ends.
+    void FollowEndUnpainted(int oldLast);
 };

@@ -93,6 +93,16 @@ void CVu::GrowRowWidth(int x)
         SetScrollRange(SB_HORZ, 0, m_nRowWidth);
 }
 
+void CVu::SetScrollBars()
+{
+    if (GetDocument()) {
+        SetScrollRange(SB_VERT, 0, EndTopLine());
+        SetScrollRange(SB_HORZ, 0, m_nRowWidth);
+    }
+    SetVBar();
+    SetHBar();
+}
+
 void CVu::ResetState()
 {
     m_nHOffset = 0;
@@ -109,7 +119,6 @@ void CVu::ResetState()
 void CVu::OnInitialUpdate()
 {
     ResetState();
-    SetHBar();
     RecalcGeometry();
     RepaintAll(true);
     SetCaret(0, 0, 0, 0);
@@ -118,13 +127,23 @@ void CVu::OnInitialUpdate()
 void CVu::OnUpdate(CView* sender, long hint, void* object)
 {
     (void)sender;
-    (void)hint;
     (void)object;
+    if (hint == kHintEncoding) {
+        // The same bytes in other characters: the caret comes back onto a
+        // character's start, the selection goes, the search text follows.
+        m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
+        MoveAnchorToCaret();
+        FollowFindEncoding();
+        RepaintAll(true);
+        PlaceCaret();
+        emit EncodingChanged();
+        return;
+    }
     ResetState();
     // Another file's rows start from the least width again.
     m_nRowWidth = kRowWidth;
-    if (GetDocument())
-        SetScrollRange(SB_HORZ, 0, m_nRowWidth);
+    SetScrollBars();
+    PlaceCaret();
     RepaintAll(true);
     emit DocumentReset();
 }
@@ -145,6 +164,7 @@ TEXTMETRIC CVu::ReadFontMetrics()
 {
     CDC* dc = GetDC();
     CFont* old = dc->SelectObject(&m_font);
+    dc->SetEncoding(TextEncoding());
     TEXTMETRIC tm;
     dc->GetTextMetrics(&tm);
     dc->SelectObject(old);
@@ -160,19 +180,17 @@ void CVu::RecalcGeometry()
     CRect rc;
     GetClientRect(&rc);
     m_nClientWidth = rc.Width();
-    m_nPageLines = rc.Height() / m_nLineHeight;
-    // A view shorter than one row pages, scrolls and paints as a view of one row.
+    // A view shorter than one row pages, scrolls, paints and hits as a view
+    // of one row, the top of which it shows.
+    m_nPageLines = std::max(1, rc.Height() / m_nLineHeight);
     m_rcBottomRow = rc;
-    m_rcBottomRow.top = (PageRows() - 1) * m_nLineHeight;
+    m_rcBottomRow.top = (m_nPageLines - 1) * m_nLineHeight;
     m_nGutterWidth = MeasureColumn("", 0);
 
-    m_nCaretLine = std::max(0, std::min(m_nCaretLine, m_nTopLine + PageRows() - 1));
+    m_nCaretLine = std::max(0, std::min(m_nCaretLine, m_nTopLine + m_nPageLines - 1));
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
     PlaceCaret();
-    if (GetDocument()) {
-        SetScrollRange(SB_VERT, 0, LineCount() - PageRows() + 1);
-        SetScrollRange(SB_HORZ, 0, m_nRowWidth);
-    }
+    SetScrollBars();
 }
 
 int CVu::MeasureColumn(const char* text, int col)
@@ -183,6 +201,7 @@ int CVu::MeasureColumn(const char* text, int col)
     const int n = end ? static_cast<int>(end - text) : std::max(col, 0);
     CDC* dc = GetDC();
     CFont* old = dc->SelectObject(&m_font);
+    dc->SetEncoding(TextEncoding());
     int x = 0;
     if (m_bLineNumber) {
         // As wide as the largest number shown needs, in zeros and the colon.
@@ -210,8 +229,9 @@ int CVu::SnapColumn(int col, int line, int dir)
     col = std::clamp(col, 0, len);
     // A lead byte that ends the line has no second byte: it is a character of
     // its own, as it is drawn, so no column can fall past the line's end.
+    const Encoding enc = TextEncoding();
     for (int i = 0; i < col;) {
-        const int w = IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < len ? 2 : 1;
+        const int w = CharLength(enc, text, len, i);
         if (i + w > col) {
             col = dir ? i + w : i;
             break;
@@ -289,7 +309,7 @@ void CVu::LineDown(int col, int extend)
         BeepIfEnabled();
         return;
     }
-    if (m_nCaretLine + 1 < m_nTopLine + PageRows()) {
+    if (m_nCaretLine + 1 < m_nTopLine + m_nPageLines) {
         CaretDown(col, extend);
         return;
     }
@@ -313,15 +333,23 @@ void CVu::LineUp(int col, int extend)
     SetVBar();
 }
 
+void CVu::TakeCaretAlong(int col, int extend, int step)
+{
+    // Without extend the selection ends here: its highlight goes first.
+    if (!extend)
+        HighlightSelection(0);
+    SetCaret(col, m_nCaretLine + step, extend, 0);
+}
+
 void CVu::ScrollLineDown(int col, int extend)
 {
-    if (m_nTopLine + PageRows() > LineCount()) {
+    if (m_nTopLine + m_nPageLines > LineCount()) {
         BeepIfEnabled();
         return;
     }
     ShiftTopLine(1, nullptr);
     if (m_nCaretLine < m_nTopLine)
-        CaretDown(col, extend);
+        TakeCaretAlong(col, extend, 1);
     SetVBar();
 }
 
@@ -332,16 +360,17 @@ void CVu::ScrollLineUp(int col, int extend)
         return;
     }
     ShiftTopLine(-1, nullptr);
-    if (m_nCaretLine == m_nTopLine + PageRows())
-        CaretUp(col, extend);
+    if (m_nCaretLine == m_nTopLine + m_nPageLines)
+        TakeCaretAlong(col, extend, -1);
     SetVBar();
 }
 
 void CVu::PageDown(int extend)
 {
     const int n = LineCount();
-    const int t = std::max(0, std::min(m_nTopLine + PageRows() - 1, n - PageRows()));
-    if (t == m_nTopLine) {
+    const int t = std::max(0, std::min(m_nTopLine + m_nPageLines - 1, n - m_nPageLines));
+    // At the end (or past the line it stops at, after GotoBottom) it stays.
+    if (t <= m_nTopLine) {
         BeepIfEnabled();
         return;
     }
@@ -354,7 +383,7 @@ void CVu::PageDown(int extend)
 
 void CVu::PageUp(int extend)
 {
-    const int t = std::max(0, m_nTopLine - PageRows() + 1);
+    const int t = std::max(0, m_nTopLine - m_nPageLines + 1);
     if (t == m_nTopLine) {
         BeepIfEnabled();
         return;
@@ -389,7 +418,7 @@ void CVu::GotoBottom(int extend)
     const int n = LineCount();
     if (n == 0)
         return;
-    m_nTopLine = std::max(0, n - PageRows() + 1);
+    m_nTopLine = std::max(0, EndTopLine());
     m_nCaretLine = n;
     m_nCaretCol = 0;
     FinishJump(extend, true);

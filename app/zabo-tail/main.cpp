@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -22,6 +23,7 @@
 
 #include "app/zabo-tail/pieces.h"
 #include "document/automation.h"
+#include "document/write_guard.h"
 #include "desktop/signals.h"
 
 namespace {
@@ -56,20 +58,14 @@ bool IsError(const QDBusMessage& reply, QDBusError::ErrorType type)
 // the instance. Empty after the reason has been told.
 QString CreateInstance(QDBusConnection& bus, const QString& path)
 {
-    bool renewed = false;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (bool renewed = false;; renewed = true) {
         QDBusMessage reply = bus.call(ServerCall(QLatin1String(kAutomationService), "Open", path),
                                       QDBus::Block, kNoTimeout);
-        // Another client's instance had not yet given up the name: ask again.
-        if (IsError(reply, QDBusError::AccessDenied))
-            continue;
         // zabo has not run yet on this desktop: the one beside us serves.
         const QString sibling = QCoreApplication::applicationDirPath() + QStringLiteral("/zabo");
         if (IsError(reply, QDBusError::ServiceUnknown) && !renewed
-            && QFileInfo(sibling).isExecutable() && RenewActivationFile(sibling)) {
-            renewed = true;
+            && QFileInfo(sibling).isExecutable() && RenewActivationFile(sibling))
             continue;
-        }
         if (reply.type() == QDBusMessage::ErrorMessage) {
             Fail(QStringLiteral("cannot start zabo: %1").arg(reply.errorMessage()));
             return QString();
@@ -79,8 +75,6 @@ QString CreateInstance(QDBusConnection& bus, const QString& path)
         Fail(QStringLiteral("zabo cannot open %1").arg(path));
         return QString();
     }
-    Fail(QStringLiteral("no zabo instance answered"));
-    return QString();
 }
 
 // Carries standard input to the instance: reads when the input has data and
@@ -245,6 +239,15 @@ int main(int argc, char** argv)
     // zabo would open these and then refuse every line without a word.
     if (file.exists() && (!file.isFile() || !file.isWritable())) {
         Fail(QStringLiteral("%1 is not a writable file").arg(args[0]));
+        return 1;
+    }
+    // Another user could have planted the name in a shared folder such as /tmp.
+    std::string where;
+    const WriteRisk risk = CheckWritePath(QFile::encodeName(file.absoluteFilePath()).toStdString(), &where);
+    if (risk != WriteRisk::None) {
+        Fail(QStringLiteral("not writing to %1: it is a %2 another user owns in a shared folder")
+                 .arg(QFile::decodeName(where.c_str()),
+                      risk == WriteRisk::ForeignLink ? QStringLiteral("link") : QStringLiteral("file")));
         return 1;
     }
     const QString instance = CreateInstance(bus, file.absoluteFilePath());

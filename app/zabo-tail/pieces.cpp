@@ -26,7 +26,7 @@ bool IsPlainAscii(const char* p, size_t n)
 size_t SafeCut(const char* s, size_t cut)
 {
     size_t utf8 = cut;
-    while (utf8 > cut - 3 && (static_cast<unsigned char>(s[utf8]) & 0xC0) == 0x80)
+    while (utf8 > cut - 3 && IsUtf8Continuation(static_cast<unsigned char>(s[utf8])))
         --utf8;
     if (QByteArrayView(s, static_cast<qsizetype>(utf8)).isValidUtf8())
         cut = utf8;
@@ -50,9 +50,8 @@ QString DecodeInputLine(const char* p, size_t n)
         p = clean.data();
     }
     const auto len = static_cast<qsizetype>(n);
-    if (QByteArrayView(p, len).isValidUtf8())
-        return QString::fromUtf8(p, len);
-    return DecodeText(p, static_cast<int>(n));
+    const Encoding enc = QByteArrayView(p, len).isValidUtf8() ? Encoding::Utf8 : Encoding::Cp932;
+    return DecodeText(enc, p, static_cast<int>(n));
 }
 
 void CTailPieces::Feed(const char* data, size_t n)
@@ -112,27 +111,29 @@ void CTailPieces::AddLine(const char* p, size_t n)
         m_nPiece += encoded;
         return;
     }
+    // The document encodes the text in its own encoding, which zabo-tail does
+    // not know: a text is as long as the longer of its two encodings.
     const QString text = DecodeInputLine(p, n);
     const std::string bytes = EncodeText(text);
-    const int encoded = static_cast<int>(bytes.size());
+    const std::string utf8 = EncodeText(Encoding::Utf8, text);
+    const int encoded = static_cast<int>(std::max(bytes.size(), utf8.size()));
     if (encoded <= kMaxLine) {
         AddText(text + end, encoded + 2);
         return;
     }
     // Too long for the document: broken into lines that fit, between
-    // characters. Each UTF-16 unit became one character of the code page,
-    // two bytes when it begins with a lead byte.
+    // characters, each as wide as the wider of its two encodings.
     qsizetype from = 0;
     int width = 0;
-    size_t at = 0;
+    int at = 0, at8 = 0;
+    const int size = static_cast<int>(bytes.size()), size8 = static_cast<int>(utf8.size());
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        int w = 0;
-        for (qsizetype k = 0; k < len; ++k) {
-            const int b = IsLeadByte(static_cast<unsigned char>(bytes[at])) ? 2 : 1;
-            w += b;
-            at += b;
-        }
+        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const int b = CharLength(Encoding::Cp932, bytes.data(), size, at);
+        const int b8 = CharLength(Encoding::Utf8, utf8.data(), size8, at8);
+        at += b;
+        at8 += b8;
+        const int w = std::max(b, b8);
         if (width + w > kMaxLine) {
             AddText(text.mid(from, i - from) + end, width + 2);
             from = i;

@@ -1,6 +1,9 @@
 // Command routing and delivery, the main window's stored position, its
 // status-line prompts and tooltips, and exit all as the receiver sees it.
+#include <unistd.h>
+
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -12,6 +15,7 @@
 #include <QUrl>
 
 #include <fstream>
+#include <functional>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -220,16 +224,37 @@ TEST_F(FrameTest, PromptsInPaneZeroAndTooltipsFromTheCommandStrings)
     EXPECT_EQ(bar->GetPaneText(0), "ﾚﾃﾞｨ");
 }
 
+// However the readme is reached (its command, the recent-file list, a path
+// from the command line, the open dialog or a drop, or a link to it), it is
+// shown and never written.
 TEST_F(FrameTest, ReadmeIsShownButNeverAppendedTo)
 {
     m_app.m_strReadme = PathOf("readme.txt");
     std::ofstream(m_app.m_strReadme) << "readme\r\n";
+    const std::string link = PathOf("link.txt"), other = PathOf("other.log");
+    ASSERT_EQ(symlink(m_app.m_strReadme.c_str(), link.c_str()), 0);
+    std::ofstream(other) << "other\r\n";
     CMainFrame* frame = MainFrame();
-    ASSERT_TRUE(frame->OnCommand(ID_README));
-    auto* doc = static_cast<CDoc*>(frame->GetActiveDocument());
-    EXPECT_EQ(doc->m_nLines, 1);
-    EXPECT_EQ(doc->Append("appended\r\n"), 0);
-    EXPECT_EQ(FileContents(m_app.m_strReadme), "readme\r\n");
+    m_app.LoadStdProfileSettings(16);
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"command", [&] { frame->OnCommand(ID_README); }},
+        {"recent list",
+         [&] {
+             m_app.AddToRecentFileList(m_app.m_strReadme);
+             m_app.OnOpenRecentFile(ID_FILE_MRU_FILE1);
+         }},
+        {"path", [&] { m_app.OpenDocumentFile(m_app.m_strReadme.c_str()); }},
+        {"link", [&] { m_app.OpenDocumentFile(link.c_str()); }},
+    };
+    for (const auto& [name, open] : ways) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(m_app.OpenDocumentFile(other.c_str()));
+        open();
+        auto* doc = static_cast<CDoc*>(frame->GetActiveDocument());
+        EXPECT_EQ(doc->GetPathName(), name == std::string("link") ? link : m_app.m_strReadme);
+        EXPECT_EQ(doc->Append("appended\r\n"), 0);
+        EXPECT_EQ(FileContents(m_app.m_strReadme), "readme\r\n");
+    }
 }
 
 TEST_F(FrameTest, DroppedFileBecomesTheDocument)
@@ -279,4 +304,26 @@ TEST_F(FrameTest, CtrlLShowsTheMatchListWhichTheSettingsKeep)
     frame->close();
     EXPECT_EQ(GetProfileInt(Settings::MatchListShown), 1);
     EXPECT_EQ(GetProfileInt(Settings::MatchListHeight), 150);
+}
+
+TEST_F(FrameTest, EncodingSubmenuShowsTheDocumentsChoiceAsRadioItems)
+{
+    CMainFrame* frame = MainFrame();
+    QMenu* view = frame->menuBar()->actions().at(2)->menu();
+    QMenu* encoding = nullptr;
+    for (QAction* a : view->actions())
+        if (a->menu() && a->text() == QString::fromUtf8("文字ｺｰﾄﾞ(&E)"))
+            encoding = a->menu();
+    ASSERT_TRUE(encoding);
+    QAction* automatic = frame->GetCommandAction(ID_ENCODING_AUTO);
+    QAction* utf8 = frame->GetCommandAction(ID_ENCODING_UTF8);
+    ASSERT_EQ(encoding->actions(), (QList<QAction*>{automatic, frame->GetCommandAction(ID_ENCODING_SJIS), utf8}));
+    ASSERT_TRUE(automatic->actionGroup() && automatic->actionGroup()->isExclusive());
+    emit encoding->aboutToShow();
+    EXPECT_TRUE(automatic->isChecked());
+    ASSERT_TRUE(frame->OnCommand(ID_ENCODING_UTF8));
+    emit encoding->aboutToShow();
+    EXPECT_TRUE(utf8->isChecked());
+    EXPECT_FALSE(automatic->isChecked());
+    EXPECT_EQ(GetProfileInt(Settings::Encoding), 2);
 }

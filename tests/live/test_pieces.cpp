@@ -15,15 +15,15 @@ struct Chunked {
     bool finish;
 };
 
-// What zabo would write: every piece encoded as the document does it.
-std::string WrittenFile(const Chunked& in, std::vector<QString>* pieces = nullptr)
+// What zabo would write: every piece encoded as a document of enc does it.
+std::string WrittenFile(const Chunked& in, std::vector<QString>* pieces = nullptr, Encoding enc = Encoding::Cp932)
 {
     CTailPieces tail;
     std::string out;
     auto drain = [&] {
         while (tail.HasPiece()) {
             QString piece = tail.TakePiece();
-            std::string bytes = EncodeText(piece);
+            std::string bytes = EncodeText(enc, piece);
             EXPECT_LE(bytes.size(), static_cast<size_t>(CTailPieces::kMaxPiece));
             EXPECT_TRUE(bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0)
                 << "a piece must end with its line";
@@ -119,6 +119,26 @@ TEST(TailPieces, BreaksOverlongLinesBetweenCharacters)
             EXPECT_EQ(joined, c.encoded) << c.name << (ended ? "" : ", without LF");
         }
     }
+}
+
+// zabo-tail does not know the document's encoding: what it sends fits a
+// UTF-8 document as well, where a kana takes three bytes instead of two.
+TEST(TailPieces, PiecesFitAUtf8DocumentToo)
+{
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += i % 3 ? "あ" : "😀";
+    const std::string line(3000, 'x');
+    const std::string in = text + "\n" + line + "\n" + line + "\n" + text;
+    std::string file = WrittenFile({{in}, true}, nullptr, Encoding::Utf8);
+    std::string joined;
+    size_t longest = 0;
+    for (const std::string& l : Lines(file)) {
+        longest = std::max(longest, l.size());
+        joined += l;
+    }
+    EXPECT_LE(longest, static_cast<size_t>(CTailPieces::kMaxLine));
+    EXPECT_EQ(joined, text + line + line + text);
 }
 
 TEST(TailPieces, CutsAHugeUnendedLineOnlyBetweenCharacters)

@@ -12,8 +12,11 @@ void Record(const char* text) { g_capture->push_back(text); }
 std::string Join(const std::vector<std::string>& v)
 {
     std::string s;
-    for (const std::string& m : v)
-        s += "[" + Escape(m) + "]";
+    for (const std::string& m : v) {
+        s += '[';
+        s += Escape(m);
+        s += ']';
+    }
     return s;
 }
 
@@ -81,7 +84,11 @@ MessageCapture::~MessageCapture()
     SetRegexMessageHandler(m_outerHandler);
 }
 
-EnginePair::EnginePair() : m_engine(std::make_unique<CRegex>()) {}
+EnginePair::EnginePair(Encoding enc) : m_engine(std::make_unique<CRegex>())
+{
+    m_engine->m_encoding = enc;
+    m_ref.utf8 = enc == Encoding::Utf8;
+}
 
 EnginePair::~EnginePair() = default;
 
