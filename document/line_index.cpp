@@ -23,18 +23,22 @@ void CDoc::Serialize(CArchive& ar)
 {
     // The framework opened the file read-only; Linux has no share mode that
     // would keep other writers out while we read.
+    // The index builder's descriptor stays with the follow, which reads what
+    // is added later from the very file indexed now.
     if (ar.m_nSize == 0) {
         ResetIndex();
+        m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
         return;
     }
     PumpMessages(128);
     ResetIndex();
+    m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
     CWaitCursor wait;
     if (GrowIndex() && BuildIndex(ar.m_fd))
         StatusPrintf(1, "%d", m_nLines);
 }
 
-bool CDoc::BuildIndex(int fd)
+bool CDoc::BuildIndex(int fd, int64_t from)
 {
     // Reads land on an aligned chunk (copies into unaligned memory are several
     // times slower); the unfinished line moves into the room just before it.
@@ -43,7 +47,12 @@ bool CDoc::BuildIndex(int fd)
         ErrorBox("メモリが足りません");
         return false;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(fd, from, 0, POSIX_FADV_SEQUENTIAL);
+    if (from > 0 && ::lseek(fd, from, SEEK_SET) != from) {
+        std::free(buf);
+        ErrorBox("read error");
+        return false;
+    }
     // Most lines need no growth, no progress report and no new 4 GiB step:
     // they are stored straight through local copies of the index members,
     // which AddLine's general path then brings up to date.
@@ -71,9 +80,10 @@ bool CDoc::BuildIndex(int fd)
         return added;
     };
     bool ok = true;
-    bool first = true;
-    char eol = '\n';
-    int64_t base = -kLineBuffer;  // file offset of buf[0]
+    // Lines after from continue the file's line ends as found at its start.
+    bool first = from == 0;
+    char eol = m_bCrLineEnds ? '\r' : '\n';
+    int64_t base = from - kLineBuffer;  // file offset of buf[0]
     size_t have = kLineBuffer, start = kLineBuffer, scan = kLineBuffer;
     while (ok) {
         ssize_t got = ::read(fd, buf + kLineBuffer, kReadChunk);
@@ -133,6 +143,7 @@ bool CDoc::BuildIndex(int fd)
     if (ok && have > start)
         ok = addLine(base + have + 2);
     m_nLines = lines;
+    m_nIndexedEnd = base + have;
     std::free(buf);
     return ok;
 }

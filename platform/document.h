@@ -31,6 +31,8 @@ public:
     // document is unchanged and the result is false.
     virtual bool OnOpenDocument(const char* path);
     virtual void Serialize(CArchive& ar) = 0;
+    // The path already open is opened again: read it afresh.
+    virtual bool OnReopenDocument() { return OnOpenDocument(m_strPathName.c_str()); }
 
     // A file that must never be written to (the readme): the document only reads it.
     void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }

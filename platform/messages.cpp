@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdarg>
@@ -11,6 +12,7 @@
 
 #include "platform/statusbar.h"
 #include "res/resource.h"
+#include "res/strings.h"
 #include "text/text_message.h"
 
 int g_bBeep = 0;
@@ -90,11 +92,13 @@ int InfoBox(const char* fmt, ...)
     return AfxMessageBox(text, MB_ICONINFORMATION);
 }
 
-void StatusPrintf(int pane, const char* fmt, ...)
+namespace {
+
+CStatusBar* MainStatusBar()
 {
     QWidget* main = AfxGetMainWnd();
     if (!main)
-        return;
+        return nullptr;
     // Progress writes come thousands of times a second: look the bar up once per main window.
     static QPointer<QWidget> s_barOwner;
     static QPointer<CStatusBar> s_bar;
@@ -102,7 +106,27 @@ void StatusPrintf(int pane, const char* fmt, ...)
         s_barOwner = main;
         s_bar = main->findChild<CStatusBar*>(QString::number(AFX_IDW_STATUS_BAR));
     }
-    CStatusBar* bar = s_bar.data();
+    return s_bar.data();
+}
+
+}  // namespace
+
+void StatusNotice(const char* text)
+{
+    CStatusBar* bar = MainStatusBar();
+    if (!bar)
+        return;
+    const QString notice = QString::fromUtf8(text);
+    bar->SetPaneText(0, notice, true);
+    QTimer::singleShot(kNoticeMs, bar, [bar, notice] {
+        if (bar->GetPaneText(0) == notice)
+            bar->SetPaneText(0, QString::fromUtf8(LoadResString(AFX_IDS_IDLEMESSAGE)), true);
+    });
+}
+
+void StatusPrintf(int pane, const char* fmt, ...)
+{
+    CStatusBar* bar = MainStatusBar();
     if (!bar)
         return;
     va_list args;

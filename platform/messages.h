@@ -26,6 +26,11 @@ int AfxMessageBox(const std::string& text, int type);
 // paints it before returning; does nothing while there is no status bar.
 void StatusPrintf(int pane, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+// A notice in pane 0 that gives way to the idle prompt after kNoticeMs,
+// unless something else has been written there meanwhile.
+constexpr int kNoticeMs = 5000;
+void StatusNotice(const char* text);
+
 void BeepIfEnabled();
 
 // Dispatches pending events and runs idle passes, n units of budget in all;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/doc.h"
+#include "res/resource.h"
 #include "view/vu.h"
 
 long CVu::OnAppended(long wParam, long lParam)
@@ -12,6 +13,12 @@ long CVu::OnAppended(long wParam, long lParam)
     const int a = m_nAppended;
     const int oldLast = n - 1 - a;
     const int rows = PageRows();
+    // Lines of a followed file do not take the view away from a user who has
+    // moved off the end: it follows while the caret is on the last line
+    // and that line is on the page.
+    const bool followEnd = lParam == kAutoScrollAtEnd;
+    if (followEnd)
+        lParam = m_nCaretLine >= oldLast && oldLast <= m_nTopLine + rows;
 
     // Lines that follow the last shown ones within a frame are followed at
     // once and painted when the frame ends; so are lines that come while the
@@ -26,6 +33,8 @@ long CVu::OnAppended(long wParam, long lParam)
     if (oldLast == -1) {  // every line is new
         RepaintAll(true);
         SetCaret(0, 0, 0, 0);
+        if (followEnd && lParam)
+            GotoBottom(0);
         return 0;
     }
 

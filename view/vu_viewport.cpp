@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/doc.h"
+#include "res/resource.h"
 #include "text/codepage.h"
 #include "platform/messages.h"
 #include "view/vu.h"
@@ -88,10 +89,34 @@ void CVu::OnInitialUpdate()
 void CVu::OnUpdate(CView* sender, long hint, void* object)
 {
     (void)sender;
-    (void)hint;
-    (void)object;
+    if (hint == kHintReindexed) {
+        KeepPlaceAfterReindex(*static_cast<const int*>(object));
+        return;
+    }
     ResetState();
     RepaintAll(true);
+}
+
+void CVu::KeepPlaceAfterReindex(int before)
+{
+    const int n = LineCount();
+    const CDoc* doc = GetDocument();
+    // A view that followed the end goes on following it in the new lines.
+    const bool follow = doc && doc->m_bAutoScroll && m_nCaretLine >= before - 1;
+    m_nPaintMode = 0;
+    m_nTopLine = std::clamp(m_nTopLine, 0, std::max(0, n - PageRows() + 1));
+    m_nCaretLine = std::min(m_nCaretLine, n);
+    m_nAnchorLine = std::min(m_nAnchorLine, n);
+    m_nAnchorCol = SnapColumn(m_nAnchorCol, m_nAnchorLine, 0);
+    m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
+    SetScrollRange(SB_VERT, 0, n - PageRows() + 1);
+    SetVBar();
+    if (follow && n > 0) {
+        GotoBottom(0);
+        return;
+    }
+    RepaintAll(true);
+    PlaceCaret();
 }
 
 void CVu::OnSize(unsigned type, int cx, int cy)

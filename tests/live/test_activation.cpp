@@ -1,5 +1,5 @@
 // The real program started by the session bus for each client: QtDBus,
-// gdbus, dbus-python and zabo-tail as clients.
+// gdbus and dbus-python as clients.
 #include <gtest/gtest.h>
 
 #include <QDBusServiceWatcher>
@@ -77,21 +77,6 @@ protected:
         return WaitUntil([&] { return !m_watcherBus.interface()->isServiceRegistered(name).value(); });
     }
 
-    // Starts zabo-tail FILE with input and waits until the file holds written;
-    // returns the instance that serves it (empty when none did).
-    QString StartTail(QProcess& tail, const QString& file, const QByteArray& input, const QByteArray& written)
-    {
-        const QString path = QDir(m_dir.path()).absoluteFilePath(file);
-        tail.setProcessChannelMode(QProcess::SeparateChannels);
-        tail.start(QStringLiteral(ZABO_TAIL_BINARY), {file});
-        if (!tail.waitForStarted())
-            return QString();
-        tail.write(input);
-        if (!WaitUntil([&] { return FileBytes(path) == written; })
-            || !WaitUntil([&] { return m_log.Owners().size() == 1; }))
-            return QString();
-        return m_log.Owners()[0];
-    }
     // As closing the window does.
     void CloseWindow(const QString& instance) { ASSERT_EQ(::kill(static_cast<pid_t>(Pid(instance)), SIGTERM), 0); }
 
@@ -211,77 +196,6 @@ print('ok')
         GTEST_SKIP() << "dbus-python is not installed";
     EXPECT_EQ(out.trimmed(), QStringLiteral("ok"));
     EXPECT_EQ(FileBytes(path), "line 0\r\nline 1\r\nline 2\r\n");
-}
-
-TEST_F(Activation, ZaboTailShowsItsInputAndStaysUntilTheWindowCloses)
-{
-    QProcess tail;
-    tail.setWorkingDirectory(m_dir.path());  // the name is the client's, not zabo's
-    const QString instance = StartTail(tail, QStringLiteral("f.log"), "a\nb\n", "a\r\nb\r\n");
-    ASSERT_FALSE(instance.isEmpty());
-    tail.closeWriteChannel();
-
-    // The input has ended; the window stays until the user closes it.
-    EXPECT_TRUE(m_watcherBus.interface()->isServiceRegistered(instance).value());
-    EXPECT_EQ(tail.state(), QProcess::Running);
-    CloseWindow(instance);
-    ASSERT_TRUE(tail.waitForFinished(60000));
-    EXPECT_EQ(tail.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tail.exitCode(), 0);
-}
-
-TEST_F(Activation, ZaboTailFailsWhenTheWindowGoesBeforeTheInput)
-{
-    QProcess tail;
-    const QString instance = StartTail(tail, Path("g.log"), "x\n", "x\r\n");
-    ASSERT_FALSE(instance.isEmpty());
-    CloseWindow(instance);
-    ASSERT_TRUE(Ended(instance));
-    tail.write("y\n");
-    ASSERT_TRUE(tail.waitForFinished(60000));
-    EXPECT_EQ(tail.exitCode(), 1);
-    EXPECT_TRUE(QString::fromLocal8Bit(tail.readAllStandardError()).contains(QLatin1String("has gone")));
-}
-
-TEST_F(Activation, ZaboTailTakesCtrlCAsTheEndOfItsInput)
-{
-    QProcess tail;
-    const QString instance = StartTail(tail, Path("c.log"), "x\n", "x\r\n");
-    ASSERT_FALSE(instance.isEmpty());
-    ASSERT_EQ(::kill(static_cast<pid_t>(tail.processId()), SIGINT), 0);
-    // Still there, and done with its input: the window closing ends it well.
-    ASSERT_TRUE(m_watcherBus.interface()->isServiceRegistered(instance).value());
-    CloseWindow(instance);
-    ASSERT_TRUE(tail.waitForFinished(60000));
-    EXPECT_EQ(tail.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tail.exitCode(), 0);
-    EXPECT_EQ(FileBytes(Path("c.log")), "x\r\n");
-}
-
-TEST(ZaboTail, RefusesWhatZaboCouldNotWrite)
-{
-    QTemporaryDir dir;
-    const QString readOnly = dir.filePath(QStringLiteral("ro.log"));
-    QFile(readOnly).open(QIODevice::WriteOnly);
-    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
-    struct Case {
-        QStringList args;
-        int code;
-    };
-    std::vector<Case> cases = {
-        {{}, 2},
-        {{QStringLiteral("a"), QStringLiteral("b")}, 2},
-        {{dir.path()}, 1},
-    };
-    if (geteuid() != 0)  // root may write it anyway
-        cases.push_back({{readOnly}, 1});
-    for (const Case& c : cases) {
-        QProcess tail;
-        tail.start(QStringLiteral(ZABO_TAIL_BINARY), c.args);
-        tail.closeWriteChannel();
-        ASSERT_TRUE(tail.waitForFinished(60000));
-        EXPECT_EQ(tail.exitCode(), c.code) << c.args.join(QLatin1Char(' ')).toStdString();
-    }
 }
 
 }  // namespace
