@@ -27,8 +27,8 @@ const CDlgTemplate& AboutTemplate()
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(std::string browser, QWidget* parent)
-    : CDialog(AboutTemplate(), parent), m_strBrowser(std::move(browser)),
+CAboutDlg::CAboutDlg(std::optional<std::string> browser, QWidget* parent)
+    : CDialog(AboutTemplate(), parent), m_strBrowser(browser.value_or(std::string())),
       m_strHomePage(GetProfileString(Settings::HomePage)),
       m_btnHome(static_cast<QPushButton*>(GetDlgItem(IDC_HOMEPAGE)))
 {
@@ -39,13 +39,23 @@ CAboutDlg::CAboutDlg(std::string browser, QWidget* parent)
     connect(m_btnHome, &QPushButton::clicked, this, [this] { OnHomePage(); });
 }
 
+void CAboutDlg::SetBrowser(const std::string& browser)
+{
+    m_strBrowser = browser;
+    m_btnHome->setEnabled(!m_strBrowser.empty());
+}
+
 void CAboutDlg::OnHomePage()
 {
     if (m_strBrowser.empty()) {
         InfoBox("Webﾌﾞﾗｳｻﾞがｲﾝｽﾄｰﾙされていません");
         return;
     }
+    // The command line as text is what a failure shows; the address reaches
+    // the browser as one argument, whatever it holds.
     std::string command = BuildBrowserCommand(m_strBrowser, m_strHomePage);
-    if (!command.empty())
-        RunCommand(command.c_str());
+    if (command.empty())
+        return;
+    if (auto args = BrowserArguments(m_strBrowser, m_strHomePage))
+        RunArguments(*args, command.c_str());
 }

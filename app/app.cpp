@@ -1,15 +1,15 @@
 #include "app/app.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QLockFile>
 #include <QTimer>
 #include <QWindow>
 
 #include <climits>
 #include <cstdio>
+#include <optional>
 
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
@@ -27,21 +27,6 @@
 #include "view/vu.h"
 
 namespace {
-
-// Instances that start or end together (exit all ends them all at once) read
-// and rewrite the counter one after the other, so that no change is lost.
-class CounterLock {
-public:
-    CounterLock() : m_lock(QString::fromStdString(ProfilePath()) + QStringLiteral(".count-lock"))
-    {
-        QDir().mkpath(QFileInfo(QString::fromStdString(ProfilePath())).path());
-        // A holder that hangs must not hang us too: after a while we go on without.
-        m_lock.tryLock(5000);
-    }
-
-private:
-    QLockFile m_lock;
-};
 
 // The view makes its font from the settings as it is constructed; a second
 // OnCreate would repeat a failure's message box.
@@ -111,13 +96,17 @@ bool CApp::InitInstance()
     m_server.UpdateRegistry();
 
     if (!m_bServer) {
-        CounterLock lock;
-        m_nInstance = GetProfileInt(Settings::InstanceCount);
-        if (m_nInstance == INT_MAX)  // cannot be raised: garbage
-            m_nInstance = Settings::InstanceCount.def;
-        WriteProfileInt(Settings::InstanceCount, m_nInstance + 1);
-        m_bCounted = true;
-        AfxSetInstance(m_nInstance);
+        // A count that cannot be raised is garbage: counted as absent.
+        auto raised = [](int n) { return n == INT_MAX ? Settings::InstanceCount.def + 1 : n + 1; };
+        if (std::optional<int> count = UpdateProfileInt(Settings::InstanceCount.section, Settings::InstanceCount.key,
+                                                        Settings::InstanceCount.def, raised)) {
+            m_nInstance = *count == INT_MAX ? Settings::InstanceCount.def : *count;
+            m_bCounted = true;
+            AfxSetInstance(m_nInstance);
+        } else {
+            ErrorBox("couldn't lock the settings file %s: this window takes no instance number",
+                     ProfilePath().c_str());
+        }
     }
 
     if (cmdInfo.m_nShellCommand != CCommandLineInfo::FileNew) {
@@ -164,16 +153,15 @@ void CApp::ShowMainWindowNow()
 
 int CApp::ExitInstance()
 {
+    CProfileBatch exitWrites;  // every value of the exit in one write
     if (m_bSettingsRead) {
         WriteProfileInt(Settings::Beep, g_bBeep);
         if (!m_bServer)
             WriteProfileInt(Settings::Forget, m_bForget);
     }
-    if (m_bCounted) {
-        CounterLock lock;
-        int count = GetProfileInt(Settings::InstanceCount.section, Settings::InstanceCount.key, 1);
-        WriteProfileInt(Settings::InstanceCount, count > INT_MIN ? count - 1 : count);
-    }
+    if (m_bCounted)
+        UpdateProfileInt(Settings::InstanceCount.section, Settings::InstanceCount.key, 1,
+                         [](int n) { return n > INT_MIN ? n - 1 : n; });
     return m_bSettingsRead ? CWinApp::ExitInstance() : 0;
 }
 
@@ -217,11 +205,16 @@ bool CApp::OnCmdMsg(int nID, CCmdUI* pUI)
 
 void CApp::OnAppAbout()
 {
-    if (!m_browser) {
-        CWaitCursor wait;  // the desktop's default handler can take a while to tell
-        m_browser = GetBrowserCommand();
+    if (!m_browser && !m_bBrowserAsked) {
+        m_bBrowserAsked = true;
+        LookUpBrowserCommand(m_pLookUps.get(), [this](const std::string& command) {
+            m_browser = command;
+            if (m_pAbout)
+                m_pAbout->SetBrowser(command);
+        });
     }
-    CAboutDlg dlg(*m_browser, m_pMainWnd);
+    CAboutDlg dlg(m_browser, m_pMainWnd);
+    m_pAbout = &dlg;
     dlg.exec();
 }
 
@@ -229,10 +222,7 @@ void CApp::OnResetPositions()
 {
     m_nInstance = 0;
     AfxSetInstance(0);
-    {
-        CounterLock lock;
-        WriteProfileInt(Settings::InstanceCount, 1);
-    }
+    WriteProfileInt(Settings::InstanceCount, 1);
     for (int n = 1; n > 0; ++n) {
         std::string key = WindowPosKey(n);
         if (GetProfileString(Settings::WindowPos.section, key.c_str()).empty())
@@ -254,6 +244,13 @@ void CApp::OnBeep()
 bool CApp::ReadmeExists() const
 {
     return IsRegularFile(m_strReadme);
+}
+
+bool CApp::IsReadOnlyPath(const std::string& path) const
+{
+    struct stat readme {}, other {};
+    return ::stat(m_strReadme.c_str(), &readme) == 0 && ::stat(path.c_str(), &other) == 0
+           && readme.st_dev == other.st_dev && readme.st_ino == other.st_ino;
 }
 
 void CApp::OnReadme()

@@ -2,12 +2,17 @@
 // application's commands and the exit step.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/templateserver.h"
 #include "platform/winapp.h"
 
+class CAboutDlg;
 class CDoc;
 
 class CApp : public CWinApp {
@@ -18,6 +23,8 @@ public:
     bool InitInstance() override;
     int ExitInstance() override;
     bool OnCmdMsg(int nID, CCmdUI* pUI) override;
+    // The readme, by whatever path it is reached.
+    bool IsReadOnlyPath(const std::string& path) const override;
 
     void OnAppAbout();
     void OnResetPositions();
@@ -41,9 +48,13 @@ private:
     // counter that was raised is lowered.
     bool m_bSettingsRead = false;
     bool m_bCounted = false;
-    // The browser's command line, looked up at the first About box: the
-    // look-up may wait seconds for the desktop's default handler.
+    // The browser's command line, looked up from the first About box on:
+    // the desktop's default handler may take seconds to tell, so the box
+    // shows at once and its button comes alive with the answer.
     std::optional<std::string> m_browser;
+    bool m_bBrowserAsked = false;
+    QPointer<CAboutDlg> m_pAbout;
+    std::unique_ptr<QObject> m_pLookUps = std::make_unique<QObject>();
 };
 
 CApp* GetApp();

@@ -26,6 +26,8 @@ const char kUsage[] =
     "  --help                   show this help and exit\n"
     "  --version                show the version and exit\n"
     "\n"
+    "An automation instance that no client uses within 30 seconds ends\n"
+    "(ZABO_AUTOMATION_WAIT_MS sets another wait, in milliseconds).\n"
     "Settings are kept in $XDG_CONFIG_HOME/VelmorCorp/zabo.ini.\n";
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "app/mainfrm.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -13,6 +16,8 @@
 #include "res/resource.h"
 #include "platform/profile.h"
 #include "platform/statusbar.h"
+#include "view/match_pane.h"
+#include "view/vu.h"
 
 bool ParseWindowPos(const char* text, CREATESTRUCT& cs)
 {
@@ -75,6 +80,21 @@ int CMainFrame::OnCreate(CCreateContext* pContext)
     if (CFrameWnd::OnCreate(pContext) == -1)
         return -1;
 
+    // The match list lies below the view, in a splitter, hidden until used.
+    if (auto* view = qobject_cast<CVu*>(centralWidget())) {
+        takeCentralWidget();
+        m_pSplitter = new QSplitter(Qt::Vertical, this);
+        m_pSplitter->setChildrenCollapsible(false);
+        m_pSplitter->addWidget(view);
+        m_pMatchPane = new CMatchPane(view, m_pSplitter);
+        m_pSplitter->addWidget(m_pMatchPane);
+        m_pSplitter->setStretchFactor(0, 1);
+        m_pMatchPane->setVisible(GetProfileInt(Settings::MatchListShown) != 0);
+        const int height = std::max(GetProfileInt(Settings::MatchListHeight), 48);
+        m_pSplitter->setSizes({std::max(height * 3, 300), height});
+        setCentralWidget(m_pSplitter);
+    }
+
     m_wndToolBar = new CToolBar(this);
     if (!m_wndToolBar->LoadToolBar(IDR_MAINFRAME))
         return -1;
@@ -87,6 +107,8 @@ int CMainFrame::OnCreate(CCreateContext* pContext)
     DockControlBar(m_wndToolBar);
 
     LoadBarState(Settings::ToolBarState);
+    // Ctrl+X stops a search also from the find dialog's text field.
+    GiveKeysPriority(ID_SEARCH_ABORT);
     // Without a session bus exit all closes only this window.
     m_instances.Listen();
     return 0;
@@ -102,6 +124,11 @@ void CMainFrame::OnDestroy()
         WriteProfileString(Settings::WindowPos.section, WindowPosKey(app->m_nInstance).c_str(), pos);
         SaveBarState(Settings::ToolBarState);
     }
+    if (m_pMatchPane) {
+        WriteProfileInt(Settings::MatchListShown, m_pMatchPane->isVisible());
+        if (m_pMatchPane->isVisible())
+            WriteProfileInt(Settings::MatchListHeight, m_pMatchPane->height());
+    }
     CFrameWnd::OnDestroy();
 }
 
@@ -110,6 +137,13 @@ bool CMainFrame::OnCmdMsg(int nID, CCmdUI* pUI)
     if (nID == ID_EXIT_ALL) {
         if (!pUI)
             OnExitAll();
+        return true;
+    }
+    if (nID == ID_VIEW_MATCH_LIST && m_pMatchPane) {
+        if (pUI)
+            pUI->SetCheck(m_pMatchPane->isVisible());
+        else
+            OnViewMatchList();
         return true;
     }
     return CFrameWnd::OnCmdMsg(nID, pUI);
@@ -126,4 +160,15 @@ long CMainFrame::OnTerminateAll(uint64_t senderWindow)
     if (senderWindow != GetWindowHandle())
         PostClose();
     return 0;
+}
+
+void CMainFrame::OnViewMatchList()
+{
+    // A second time from inside the pane puts it away again.
+    if (m_pMatchPane->isVisible() && m_pMatchPane->isAncestorOf(QApplication::focusWidget())) {
+        m_pMatchPane->hide();
+        GetActiveView()->setFocus();
+        return;
+    }
+    m_pMatchPane->Open();
 }

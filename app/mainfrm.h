@@ -7,7 +7,9 @@
 #include "app/instances.h"
 #include "platform/frame.h"
 
+class CMatchPane;
 class CStatusBar;
+class QSplitter;
 
 // Reads a stored window position "left top width height" into cs; false,
 // leaving cs as it was, unless all four integers are there.
@@ -27,6 +29,11 @@ public:
     void OnExitAll();
     // Another instance's exit all; the sender's own window is ignored.
     long OnTerminateAll(uint64_t senderWindow);
+    // Command 32789: shows the match list with the focus in its text field.
+    void OnViewMatchList();
+
+    CMatchPane* m_pMatchPane = nullptr;
+    QSplitter* m_pSplitter = nullptr;
 
     CStatusBar* m_wndStatusBar = nullptr;
     CToolBar* m_wndToolBar = nullptr;

@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,4 +59,28 @@ inline int RunTool(const std::vector<std::string>& args, std::string* out = null
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs grep with args over path and returns its count (-c), -1 without one.
+// Its output goes to a pipe: with /dev/null as its output grep would stop at
+// the first match.
+inline long GrepCount(std::vector<std::string> args, const std::string& path)
+{
+    args.insert(args.begin(), "grep");
+    args.push_back(path);
+    std::string out;
+    RunTool(args, &out);
+    return out.empty() ? -1 : std::strtol(out.c_str(), nullptr, 10);
+}
+
+// The fastest of runs runs of run, in seconds.
+inline double BestSeconds(int runs, const std::function<void()>& run)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
 }

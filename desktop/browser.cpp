@@ -1,6 +1,8 @@
 #include "desktop/browser.h"
 
+#include "desktop/process.h"
 #include "platform/messages.h"
+#include "text/splitstring.h"
 
 std::string BuildBrowserCommand(const std::string& browser, const std::string& address)
 {
@@ -15,4 +17,19 @@ std::string BuildBrowserCommand(const std::string& browser, const std::string& a
         return std::string();
     }
     return command;
+}
+
+std::optional<std::vector<std::string>> BrowserArguments(const std::string& browser, const std::string& address)
+{
+    std::vector<std::string> args;
+    if (SplitString(args, browser.c_str(), kCommandSeparators, true) < 0)
+        return std::nullopt;
+    for (std::string& arg : args) {
+        if (size_t at = arg.find("%1"); at != std::string::npos) {
+            arg.replace(at, 2, address);
+            return args;
+        }
+    }
+    args.push_back(address);
+    return args;
 }

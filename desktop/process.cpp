@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QProcess>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdlib>
@@ -91,25 +92,17 @@ std::string BrowserFromEnvironment(const std::string& list)
     return command;
 }
 
-// The desktop id of the default http handler; empty when xdg-mime is missing
-// or names none.
-std::string DefaultHttpHandler()
+// The command line of the handler xdg-mime named in its output; empty when
+// it names none or its entry is not installed.
+std::string HandlerCommand(const QByteArray& output)
 {
-    QProcess query;
-    query.setProcessChannelMode(QProcess::SeparateChannels);
-    query.setStandardInputFile(QProcess::nullDevice());
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/http")});
-    if (!query.waitForStarted() || !query.waitForFinished(10000)) {
-        query.kill();
-        query.waitForFinished();
-        return "";
-    }
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return "";
-    std::string id = query.readAllStandardOutput().toStdString();
-    return id.substr(0, id.find_first_of(";\r\n"));
+    std::string id = output.toStdString();
+    std::string entry = FindDesktopEntry(id.substr(0, id.find_first_of(";\r\n")));
+    return entry.empty() ? std::string() : FitCommandLine(ExecToCommandLine(ReadDesktopExec(entry)));
 }
+
+// xdg-mime may wait on the desktop for seconds; after this it has none to give.
+constexpr int kHandlerQueryMs = 10000;
 
 }  // namespace
 
@@ -122,10 +115,14 @@ std::string GetDirectory(const std::string& path)
 int RunCommand(const char* commandLine)
 {
     std::vector<std::string> args;
-    int n = SplitString(args, commandLine, " \t", true);
-    if (n < 0)
+    if (SplitString(args, commandLine, kCommandSeparators, true) < 0)
         return 0;
-    int err = n == 0 ? ENOENT : SpawnDetached(args);
+    return RunArguments(args, commandLine);
+}
+
+int RunArguments(const std::vector<std::string>& args, const char* commandLine)
+{
+    int err = args.empty() ? ENOENT : SpawnDetached(args);
     if (err != 0) {
         ErrorBox("%s を実行できません (error code %d)", commandLine, err);
         return 0;
@@ -133,12 +130,31 @@ int RunCommand(const char* commandLine)
     return 1;
 }
 
-std::string GetBrowserCommand()
+void LookUpBrowserCommand(QObject* context, std::function<void(const std::string& command)> done)
 {
-    if (const char* env = std::getenv("BROWSER"); env && *env)
-        return FitCommandLine(BrowserFromEnvironment(env));
-    std::string entry = FindDesktopEntry(DefaultHttpHandler());
-    if (entry.empty())
-        return "";
-    return FitCommandLine(ExecToCommandLine(ReadDesktopExec(entry)));
+    if (const char* env = std::getenv("BROWSER"); env && *env) {
+        QMetaObject::invokeMethod(
+            context, [done, command = FitCommandLine(BrowserFromEnvironment(env))] { done(command); },
+            Qt::QueuedConnection);
+        return;
+    }
+    auto* query = new QProcess(context);
+    query->setProcessChannelMode(QProcess::SeparateChannels);
+    query->setStandardInputFile(QProcess::nullDevice());
+    auto answer = [query, done](const std::string& command) {
+        query->disconnect();
+        query->deleteLater();
+        done(command);
+    };
+    QObject::connect(query, &QProcess::finished, query, [query, answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0 ? HandlerCommand(query->readAllStandardOutput())
+                                                           : std::string());
+    });
+    QObject::connect(query, &QProcess::errorOccurred, query, [answer](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)  // xdg-mime is missing
+            answer(std::string());
+    });
+    QTimer::singleShot(kHandlerQueryMs, query, [query] { query->kill(); });
+    query->start(QStringLiteral("xdg-mime"),
+                 {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/http")});
 }

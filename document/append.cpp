@@ -1,19 +1,34 @@
 // Appending: text arrives in pieces of any size; complete lines go to the end
 // of the file and into the index, the rest waits for its line end.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
 #include "document/doc.h"
+#include "document/write_guard.h"
 #include "res/resource.h"
 #include "platform/messages.h"
 #include "platform/view.h"
 
-int CDoc::CountLineEnds(const char* text)
+// The loader's rule: a line ends at LF (a CR before it belongs to the line
+// end); in a file of CR line ends only the CR LF of an appended line ends one.
+const char* CDoc::NextLineEnd(const char* text) const
+{
+    if (!m_bCrLineEnds)
+        return std::strchr(text, '\n');
+    for (const char* p = std::strchr(text, '\r'); p; p = std::strchr(p + 1, '\r'))
+        if (p[1] == '\n')
+            return p + 1;
+    return nullptr;
+}
+
+int CDoc::CountLineEnds(const char* text) const
 {
     int n = 0;
-    for (const char* p = std::strchr(text, '\r'); p; p = std::strchr(p + 1, '\r'))
-        n += p[1] == '\n';
+    for (const char* p = NextLineEnd(text); p; p = NextLineEnd(p + 1))
+        ++n;
     return n;
 }
 
@@ -66,17 +81,64 @@ int CDoc::IndexAppended(const char* text, int64_t end)
 {
     SetEntry(m_nLines, end);
     int bytes = 0;
-    for (int i = 0; text[i];) {
-        if (text[i] == '\r' && text[i + 1] == '\n') {
-            if (!AddLine(end + i + 2))
-                break;
-            i += 2;
-            bytes = i;
-        } else {
-            ++i;
-        }
+    for (const char* p = NextLineEnd(text); p; p = NextLineEnd(p + 1)) {
+        const int lineEnd = static_cast<int>(p + 1 - text);
+        if (!AddLine(end + lineEnd))
+            break;
+        bytes = lineEnd;
     }
     return bytes;
+}
+
+bool CDoc::RefuseRiskyWrite(const std::string& path)
+{
+    std::string where;
+    switch (CheckWritePath(path, &where)) {
+    case WriteRisk::None:
+        return false;
+    case WriteRisk::ForeignLink:
+        ErrorBox("%s に書き込みません。\n共有フォルダーにある他のユーザーのリンクです。", where.c_str());
+        return true;
+    case WriteRisk::ForeignFile:
+        ErrorBox("%s に書き込みません。\n共有フォルダーにある他のユーザーのファイルです。", where.c_str());
+        return true;
+    }
+    return true;
+}
+
+bool CDoc::CreateFile(const char* path)
+{
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        ErrorBox("can't open %s", path);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool CDoc::FollowPath()
+{
+    const std::string path = GetPathName();
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && IsOpenedFile(st))
+        return true;
+    CloseStream();
+    if (!exists) {
+        if (RefuseRiskyWrite(path))
+            return false;
+        if (!CreateFile(path.c_str()))
+            return false;
+    }
+    // Indexing afresh drops the pending text, which belongs to the new file.
+    const std::string pending(m_szAppend, m_nAppend);
+    if (!OnOpenDocument(path.c_str()))
+        return false;
+    std::memcpy(m_szAppend, pending.data(), pending.size());
+    m_nAppend = static_cast<int>(pending.size());
+    m_szAppend[m_nAppend] = 0;
+    return true;
 }
 
 int CDoc::Append(const char* text)
@@ -88,6 +150,23 @@ int CDoc::Append(const char* text)
         ErrorBox("Append() の引数が長すぎます");
         return 0;
     }
+    // Without a file (none opened, or the last open failed) nothing is written.
+    if (GetPathName().empty())
+        return 0;
+    if (IsReadOnly()) {
+        ErrorBox("can't open %s", GetPathName().c_str());
+        return 0;
+    }
+    // The log was deleted, renamed away or replaced: the lines go where a
+    // program writing to that name would put them, into the file the path
+    // names now, which the view then shows.
+    if (!FollowPath())
+        return 0;
+    if (!m_bWriteChecked) {
+        if (RefuseRiskyWrite(GetPathName()))
+            return 0;
+        m_bWriteChecked = true;
+    }
     // A failed call takes none of its text, so a client may simply call again.
     const int kept = m_nAppend;
     auto refuse = [this, kept] {
@@ -98,8 +177,6 @@ int CDoc::Append(const char* text)
     std::memcpy(m_szAppend + m_nAppend, text, len + 1);
     m_nAppend += static_cast<int>(len);
     int n = CountLineEnds(m_szAppend);
-    if (GetPathName().empty())
-        return refuse();
     if (m_nLines + n >= m_nAlloc && !GrowIndex())
         return refuse();
     if (!OpenStream() || !m_bWritable) {

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -13,10 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 #include <QWidget>
 
 #include <deque>
+#include <map>
+#include <set>
 
+#include "document/automation_relay.h"
 #include "document/doc.h"
 #include "text/codepage.h"
 #include "platform/messages.h"
@@ -77,6 +82,24 @@ const char kStandardInterfacesXml[] = R"(  <interface name="org.freedesktop.DBus
   </interface>
 )";
 
+QString g_strRelayProgram;
+
+// How long no new caller must arrive before a bound instance gives up the name.
+constexpr int kReleaseQuietMs = 1000;
+
+QString RelayProgram()
+{
+    return g_strRelayProgram.isEmpty() ? QCoreApplication::applicationFilePath() : g_strRelayProgram;
+}
+
+// How long an instance that no client has bound waits for one.
+int UnboundWaitMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ZABO_AUTOMATION_WAIT_MS", &ok);
+    return ok && ms > 0 ? ms : 30000;
+}
+
 // From the event loop, not from inside the call that noticed: closing the
 // window takes the document, and with it this object, away.
 void CloseInstance()
@@ -91,19 +114,33 @@ void CloseInstance()
         Qt::QueuedConnection);
 }
 
-// Quotes a path for the Exec line, which the bus splits like a shell does.
-QString QuoteExecArgument(const QString& arg)
+// The Exec value that runs program with -Automation, empty when the bus could
+// not read it. The bus reads the file as a desktop entry (there \s, \n, \t, \r
+// and \\ are escapes and any other backslash spoils the file), then splits the
+// value as a shell does; so the path is quoted for the shell, then escaped.
+QByteArray ExecValue(const QString& program)
 {
-    static const QString plain = QStringLiteral(
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-,:@=");
-    bool needs = arg.isEmpty();
-    for (QChar c : arg)
+    const QByteArray path = QFile::encodeName(program);
+    if (QString::fromUtf8(path).toUtf8() != path)  // the file is UTF-8
+        return QByteArray();
+    static const QByteArray plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-,:@=";
+    bool needs = path.isEmpty();
+    for (char c : path)
         needs = needs || !plain.contains(c);
-    if (!needs)
-        return arg;
-    QString quoted = arg;
-    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    QByteArray quoted = path;
+    if (needs)
+        quoted = "'" + quoted.replace("'", "'\\''") + "'";
+    QByteArray value;
+    for (char c : quoted) {
+        switch (c) {
+        case '\\': value += "\\\\"; break;
+        case '\n': value += "\\n"; break;
+        case '\t': value += "\\t"; break;
+        case '\r': value += "\\r"; break;
+        default: value += c;
+        }
+    }
+    return value + " -Automation";
 }
 
 // The document on the bus. Calls run one at a time, in the order they came:
@@ -120,6 +157,18 @@ public:
         m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
                       QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
                       SLOT(Close()));
+        // A client that started the instance and left without a word is never seen.
+        QTimer::singleShot(UnboundWaitMs(), this, [this] {
+            if (!m_bBound)
+                Close();
+        });
+    }
+    // An instance started for a relay serves the relay's connection alone.
+    void ServeOnly(const QString& client)
+    {
+        m_bBound = true;
+        m_strClient = client;
+        WatchPeer(client);
     }
 
     QString introspect(const QString& path) const override
@@ -136,6 +185,8 @@ private slots:
 
 private:
     void BindClient(const QString& client);
+    void ReleaseName();
+    void Relay(const QDBusMessage& msg);
     void WatchPeer(const QString& peer);
     void OnPeerGone(const QString& peer);
     void Drain();
@@ -146,9 +197,12 @@ private:
 
     CDoc* m_pDoc;
     QDBusConnection m_bus;
-    QString m_strCreator;  // the first caller
-    QString m_strClient;   // the first caller that reached the document
+    std::set<QString> m_waiting;  // callers seen before anyone became the client
+    QString m_strClient;          // the first caller that reached the document
+    std::map<QString, CAutomationRelay*> m_relays;  // children, by the caller relayed
+    QTimer m_release;             // gives the name back when callers stop coming
     bool m_bBound = false;
+    bool m_bClientGone = false;
     bool m_bBusy = false;
     bool m_bClosing = false;
     std::deque<QDBusMessage> m_queue;
@@ -160,17 +214,14 @@ bool CAutomation::handleMessage(const QDBusMessage& msg, const QDBusConnection& 
     if (msg.type() != QDBusMessage::MethodCallMessage)
         return false;
     const QString sender = msg.service();
+    msg.setDelayedReply(true);
     if (m_bBound && sender != m_strClient) {
-        m_bus.send(msg.createErrorReply(QDBusError::AccessDenied,
-                                        QStringLiteral("this zabo instance serves another client")));
+        Relay(msg);
         return true;
     }
-    // Whoever started the instance keeps it alive until someone becomes its client.
-    if (!m_bBound && m_strCreator.isEmpty()) {
-        m_strCreator = sender;
+    // Whoever calls keeps the instance alive until someone becomes its client.
+    if (!m_bBound && m_waiting.insert(sender).second)
         WatchPeer(sender);
-    }
-    msg.setDelayedReply(true);
     const QString iface = msg.interface();
     const QString member = msg.member();
     const QString sig = msg.signature();
@@ -228,19 +279,44 @@ bool CAutomation::handleMessage(const QDBusMessage& msg, const QDBusConnection& 
     return true;
 }
 
-// The client gives the name back to the bus, so that the next activation
-// starts a new process, and the instance ends with the client's connection.
+// The name goes back to the bus once callers have stopped arriving, so that
+// the next client starts a new process. Not at once: clients that start
+// together have been told this instance owns the name (some ask whom only
+// after asking the bus to start it), and they must still find it; they are
+// relayed. An instance started meanwhile waits in the bus's queue for the name.
 void CAutomation::BindClient(const QString& client)
 {
     m_bBound = true;
     m_strClient = client;
+    m_release.setSingleShot(true);
+    QObject::connect(&m_release, &QTimer::timeout, this, &CAutomation::ReleaseName);
+    m_release.start(kReleaseQuietMs);
+    // Watched since its first call; the others watched are relayed when they call.
+    m_waiting.erase(client);
+}
+
+void CAutomation::ReleaseName()
+{
     m_bus.send(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                               QStringLiteral("/org/freedesktop/DBus"),
-                                              QStringLiteral("org.freedesktop.DBus"),
-                                              QStringLiteral("ReleaseName"))
+                                              QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"))
                << QString::fromLatin1(kAutomationService));
-    if (client != m_strCreator)
-        WatchPeer(client);
+}
+
+// Another caller reached the instance of a client (they started together):
+// it gets an instance of its own, through a relay, and its calls go there.
+void CAutomation::Relay(const QDBusMessage& msg)
+{
+    const QString sender = msg.service();
+    CAutomationRelay*& relay = m_relays[sender];
+    if (!relay) {
+        if (m_release.isActive())
+            m_release.start(kReleaseQuietMs);
+        relay = new CAutomationRelay(m_bus, RelayProgram(), this);
+        if (!m_waiting.erase(sender))
+            WatchPeer(sender);
+    }
+    relay->Forward(msg);
 }
 
 void CAutomation::WatchPeer(const QString& peer)
@@ -262,7 +338,21 @@ void CAutomation::WatchPeer(const QString& peer)
 
 void CAutomation::OnPeerGone(const QString& peer)
 {
-    if (peer == (m_bBound ? m_strClient : m_strCreator))
+    if (auto relay = m_relays.find(peer); relay != m_relays.end()) {
+        delete relay->second;  // and with it the instance started for it
+        m_relays.erase(relay);
+    } else if (m_bBound && peer == m_strClient) {
+        m_bClientGone = true;
+    } else if (!m_waiting.erase(peer) || m_bBound) {
+        return;
+    }
+    // The client's window goes with it; a relay still in use keeps the process.
+    if (m_bBound && m_bClientGone && !m_relays.empty()) {
+        if (QWidget* main = AfxGetMainWnd())
+            main->hide();
+        return;
+    }
+    if (m_bBound ? m_bClientGone : m_waiting.empty())
         Close();
 }
 
@@ -272,6 +362,9 @@ void CAutomation::Close()
         return;
     m_bClosing = true;
     m_queue.clear();
+    // Clients that come from now on start an instance of their own.
+    m_release.stop();
+    ReleaseName();
     // A call still running (its message box open) ends first; Drain closes then.
     if (!m_bBusy)
         CloseInstance();
@@ -314,6 +407,10 @@ QDBusMessage CAutomation::Execute(const QDBusMessage& msg)
     const QString arg = args[0].toString();
     bool ok;
     if (member == QLatin1String("Open")) {
+        // The instance's folder is nobody's business: it is not the client's.
+        if (!arg.startsWith(QLatin1Char('/')))
+            return msg.createErrorReply(QDBusError::InvalidArgs,
+                                        QStringLiteral("Open needs an absolute path, not \"%1\"").arg(arg));
         ok = m_pDoc->Open(QFile::encodeName(arg).constData());
     } else {
         // Characters the code page lacks become '?'.
@@ -381,14 +478,18 @@ QString ActivationFilePath()
 
 QByteArray ActivationFileText(const QString& programPath)
 {
-    return "[D-BUS Service]\nName=" + QByteArray(kAutomationService) + "\nExec="
-           + QuoteExecArgument(QFileInfo(programPath).absoluteFilePath()).toUtf8() + " -Automation\n";
+    const QByteArray exec = ExecValue(QFileInfo(programPath).absoluteFilePath());
+    if (exec.isEmpty())
+        return QByteArray();
+    return "[D-BUS Service]\nName=" + QByteArray(kAutomationService) + "\nExec=" + exec + "\n";
 }
 
 bool RenewActivationFile(const QString& programPath)
 {
     const QString path = ActivationFilePath();
     const QByteArray text = ActivationFileText(programPath);
+    if (text.isEmpty())
+        return false;
     QFile current(path);
     if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
         return true;
@@ -419,13 +520,30 @@ bool PublishDocument(CDoc* doc)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
+    // Started for a relay: serves that relay alone, under a name only it looks for.
+    const QString relayed = qEnvironmentVariable(kRelayClientVariable);
+    qunsetenv(kRelayClientVariable);
     g_pAutomation = new CAutomation(doc, bus);
-    if (!bus.registerVirtualObject(QLatin1String(kAutomationPath), g_pAutomation, QDBusConnection::SingleNode)
-        || !bus.registerService(QLatin1String(kAutomationService))) {
+    if (!relayed.isEmpty())
+        g_pAutomation->ServeOnly(relayed);
+    const QString name = relayed.isEmpty() ? QLatin1String(kAutomationService) : RelayInstanceName(relayed);
+    // While another instance holds the name, this one waits its turn for it.
+    if (!bus.registerVirtualObject(QLatin1String(kAutomationPath), g_pAutomation, QDBusConnection::SingleNode)) {
+        WithdrawDocument();
+        return false;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> taken = bus.interface()->registerService(
+        name, QDBusConnectionInterface::QueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (!taken.isValid() || taken.value() == QDBusConnectionInterface::ServiceNotRegistered) {
         WithdrawDocument();
         return false;
     }
     return true;
+}
+
+void SetRelayProgram(const QString& program)
+{
+    g_strRelayProgram = program;
 }
 
 void WithdrawDocument()

@@ -149,5 +149,6 @@ void CDoc::CloseStream()
         m_fp = nullptr;
     }
     m_bWritable = false;
+    m_bWriteChecked = false;
     DropReadAhead();
 }

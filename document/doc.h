@@ -17,6 +17,10 @@ constexpr int kMaxLineText = 8190;     // longest text of one indexed line
 constexpr int kIndexStep = 524288;     // index capacity grows by this many entries
 constexpr int kAppendBuffer = 8192;    // pending append text, with its zero
 
+// The text of a line from the n bytes between its start and the next line's
+// start, as ReadLine gives it, into out (kLineBuffer bytes); its length.
+int CopyLineText(char* out, const char* p, int n, bool crLineEnds);
+
 class CDoc : public CDocument {
 public:
     CDoc();
@@ -47,11 +51,14 @@ public:
 
     // Offset of the start of line i (0 <= i <= m_nLines).
     int64_t LineOffset(int i) const;
+    // Lines end at CR alone (a file without LF); CopyLineText needs it.
+    bool HasCrLineEnds() const { return m_bCrLineEnds; }
 
     // Live log (appending): whole lines of text go to the end of the file.
     // 1 on success; 0 after a failure, when the call's text was not taken.
     int Append(const char* text);
-    static int CountLineEnds(const char* text);
+    // Line ends in text by the rule the index builder applies to the file.
+    int CountLineEnds(const char* text) const;
     // Indexes the complete lines of text as if written at end, the end of the
     // file (the index has room for them); returns their length in bytes.
     int IndexAppended(const char* text, int64_t end);
@@ -98,6 +105,14 @@ private:
     bool LoadReadAhead(int64_t start, int size);
     void DropReadAhead();
 
+    const char* NextLineEnd(const char* text) const;
+    // Shows why writing to path could be steered by another user; whether it could.
+    static bool RefuseRiskyWrite(const std::string& path);
+    // Creates an empty file at path; false after the message.
+    static bool CreateFile(const char* path);
+    // Makes the document the file its path names now, when that is no longer
+    // the file it was opened on (created when missing); false after a message.
+    bool FollowPath();
     int64_t SeekEnd();
     bool EndsInLineEnd(int64_t size);
     bool WriteAtEnd(const char* p, size_t n, int64_t end);
@@ -118,6 +133,7 @@ private:
     bool m_bAutoScrollIsSetting = true;  // m_bAutoScroll is the user's setting
 
     bool m_bWritable = false;     // m_fp was opened for writing as well
+    bool m_bWriteChecked = false; // no other user can steer writes to the path
     bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR
     char* m_pReadAhead = nullptr; // aligned block, kept for the document's life
     int64_t m_nReadAheadStart = 0;

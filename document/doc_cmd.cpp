@@ -46,26 +46,29 @@ bool CDoc::Open(const char* path)
 {
     if (!path)
         path = "";
+    // A failed open leaves no file behind: later appends go nowhere.
+    auto fail = [this] {
+        if (!AfxOpenDocumentFile(nullptr))
+            OnNewDocument();
+        return false;
+    };
     struct stat st {};
     const bool exists = ::stat(path, &st) == 0;
     // The file already open: the display starts empty again, and only what is
     // added from now on shows (the client's way of clearing it).
-    const bool same = exists && m_follow.IsOn() && m_follow.IsFollowedFile(st);
+    const bool same = exists && IsOpenedFile(st);
     ResetIndex();
+    if (RefuseRiskyWrite(path))
+        return fail();
     if (same) {
         m_nIndexedEnd = st.st_size;
         return true;
     }
-    if (!exists) {
-        FILE* fp = std::fopen(path, "w");
-        if (!fp) {
-            ErrorBox("can't open %s", path);
-            return false;
-        }
-        std::fclose(fp);
-    }
-    // Reports its own failure; the client is told only that the file exists.
-    AfxOpenDocumentFile(path);
+    if (!exists && !CreateFile(path))
+        return fail();
+    // Reports its own failure.
+    if (!AfxOpenDocumentFile(path))
+        return fail();
     return true;
 }
 

@@ -85,7 +85,7 @@ void CDoc::OnFileChanged()
         Trouble(FileTrouble::NotRegular, "通常のファイルではなくなりました。読み込んだ内容を表示しています");
         return;
     }
-    if (!m_follow.IsFollowedFile(st)) {
+    if (!IsOpenedFile(st)) {
         // Rotated by rename, replaced, or deleted and written anew: the name counts.
         Reindex(m_trouble == FileTrouble::Gone ? "ファイルが再び作られました。読み直しました"
                                                : "ファイルが置き換えられました。読み直しました");
@@ -143,6 +143,8 @@ bool CDoc::Reindex(const char* notice)
     m_nAppend = static_cast<int>(pending.size());
     m_szAppend[m_nAppend] = 0;
     m_follow.Adopt(fd);
+    m_nFileDev = st.st_dev;
+    m_nFileIno = st.st_ino;
     {
         CWaitCursor wait;
         if (GrowIndex() && BuildIndex(fd, 0))

@@ -54,10 +54,7 @@ void CFollow::Adopt(int fd)
         ::close(m_fd);
     m_fd = fd;
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0) {
-        m_dev = st.st_dev;
-        m_ino = st.st_ino;
-    }
+    m_ino = fd >= 0 && ::fstat(fd, &st) == 0 ? st.st_ino : 0;
 }
 
 void CFollow::Watch(const std::string& path)
@@ -120,6 +117,4 @@ void CFollow::Stop()
     m_strFolder.clear();
     m_fallback = Fallback::None;
     Adopt(-1);
-    m_dev = 0;
-    m_ino = 0;
 }

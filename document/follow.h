@@ -1,11 +1,10 @@
 // Following the open file while other programs write to it, rotate it or
 // delete it.
 //
-// The follow holds a read descriptor of its own on the file that was indexed
-// (so a renamed or deleted file stays readable) and that file's identity
-// (device and inode). It tells its owner "look again" and leaves the looking
-// to it: the owner compares the path's file with Identity() and its size
-// with what the index covers.
+// The follow holds a read descriptor of its own on the file that was indexed,
+// so a renamed or deleted file stays readable. It tells its owner "look
+// again" and leaves the looking to it: the owner compares the file the path
+// names now with the one it opened, and its size with what the index covers.
 //
 // States:
 //   Off       no file is followed (no document, or a new empty one).
@@ -52,8 +51,6 @@ public:
     enum class Fallback { None, NoWatch, Remote };
     Fallback PollingReason() const { return m_fallback; }
     int Fd() const { return m_fd; }
-    // Whether st describes the followed file.
-    bool IsFollowedFile(const struct stat& st) const { return st.st_dev == m_dev && st.st_ino == m_ino; }
 
 private:
     void OnEvent();
@@ -66,7 +63,6 @@ private:
     QString m_strFile, m_strFolder;
     Fallback m_fallback = Fallback::None;
     int m_fd = -1;
-    dev_t m_dev = 0;
-    ino_t m_ino = 0;
-    ino_t m_watchedIno = 0;  // the followed file when the file's watch was added
+    ino_t m_ino = 0;         // the followed file's
+    ino_t m_watchedIno = 0;  // the followed file's when the file's watch was added
 };

@@ -11,6 +11,8 @@ bool IsServedByInstalledActivationFile(const QString& programPath)
     if (dirs.isEmpty())
         dirs = QStringLiteral("/usr/local/share/:/usr/share/");
     const QByteArray wanted = ActivationFileText(programPath);
+    if (wanted.isEmpty())
+        return false;
     const QString name = QStringLiteral("dbus-1/services/") + QLatin1String(kAutomationService)
                          + QStringLiteral(".service");
     for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {

@@ -21,10 +21,6 @@ constexpr int64_t kPage = 4096;
 
 int64_t PageStart(int64_t offset) { return offset & ~(kPage - 1); }
 
-// Stands for a zero byte, which would end the text early for every reader;
-// an undefined single byte of the code page, shown as the replacement mark.
-constexpr char kZeroSubstitute = '\xFF';
-
 }  // namespace
 
 void CDoc::DropReadAhead()
@@ -93,24 +89,7 @@ int CDoc::ReadRawLine(char* out, int line)
     const char* p = Fetch(start, want, &n);
     if (!p)
         return 0;
-    // The line end goes; a CR counts as one only before the LF, or in a CR
-    // file. There a lone LF is text, which may end a piece of a long line;
-    // only the CR LF of an appended line ends in one.
-    if (n > 0 && p[n - 1] == '\n' && (!m_bCrLineEnds || (n > 1 && p[n - 2] == '\r'))) {
-        --n;
-        if (n > 0 && p[n - 1] == '\r')
-            --n;
-    } else if (m_bCrLineEnds && n > 0 && p[n - 1] == '\r') {
-        --n;
-    }
-    if (n > kMaxLineText)
-        n = PieceLength(p, kMaxLineText);
-    std::memcpy(out, p, n);
-    out[n] = 0;
-    // One scan finds the first zero; from there a plain pass, since a run of
-    // zeros (a sparse file) would cost a call per byte.
-    if (char* z = static_cast<char*>(std::memchr(out, 0, n)))
-        std::replace(z, out + n, '\0', kZeroSubstitute);
+    CopyLineText(out, p, n, m_bCrLineEnds);
     return 1;
 }
 

@@ -38,7 +38,14 @@ bool CDocument::OnOpenDocument(const char* path)
     Serialize(ar);
     ::close(fd);
     m_strPathName = path;
+    m_nFileDev = st.st_dev;
+    m_nFileIno = st.st_ino;
     return true;
+}
+
+bool CDocument::IsOpenedFile(const struct stat& st) const
+{
+    return !m_strPathName.empty() && st.st_dev == m_nFileDev && st.st_ino == m_nFileIno;
 }
 
 void CDocument::AddView(CView* view)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/cmdtarget.h"
 
 class CView;
@@ -34,6 +36,9 @@ public:
     // The path already open is opened again: read it afresh.
     virtual bool OnReopenDocument() { return OnOpenDocument(m_strPathName.c_str()); }
 
+    // Whether st (from stat) is the file the document was opened on.
+    bool IsOpenedFile(const struct stat& st) const;
+
     // A file that must never be written to (the readme): the document only reads it.
     void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
     bool IsReadOnly() const { return m_bReadOnly; }
@@ -45,6 +50,8 @@ public:
 
 protected:
     std::string m_strPathName;
+    // Device and inode of the file opened: the path may come to name another.
+    uint64_t m_nFileDev = 0, m_nFileIno = 0;
     bool m_bReadOnly = false;
     std::vector<CView*> m_viewList;
 };

@@ -296,10 +296,13 @@ void CFrameWnd::DestroyWindow()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
+    CWinApp* app = AfxGetApp();
+    bool main = app && app->m_pMainWnd == this;
+    if (main)
+        app->BeginExitWrites();
     OnDestroy();
     hide();
-    CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd == this)
+    if (main)
         AfxPostQuitMessage(0);
 }
 
@@ -500,8 +503,36 @@ bool CFrameWnd::event(QEvent* e)
     return QMainWindow::event(e);
 }
 
+void CFrameWnd::GiveKeysPriority(int nID)
+{
+    m_priorityKeys.insert(nID);
+}
+
+bool CFrameWnd::OwnsWidget(const QWidget* w) const
+{
+    for (const QWidget* top = w->window(); top; top = top->parentWidget() ? top->parentWidget()->window() : nullptr)
+        if (top == this)
+            return true;
+    return false;
+}
+
 bool CFrameWnd::eventFilter(QObject* watched, QEvent* e)
 {
+    // A key the focused control does not claim goes to the command's
+    // shortcut. The action's state is brought up to date first: the idle
+    // pass that keeps it may not have run since the command became enabled.
+    if (e->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && OwnsWidget(static_cast<QWidget*>(watched))) {
+        QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        for (int id : m_priorityKeys) {
+            QAction* action = GetCommandAction(id);
+            if (!action || !action->shortcuts().contains(pressed))
+                continue;
+            UpdateCommandAction(id, action);
+            if (action->isEnabled())
+                return true;
+        }
+    }
     // An accelerator key belongs to its command even while the command is
     // disabled: the toolkit would hand it to the view as a plain key press.
     if (e->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/cmdtarget.h"
@@ -114,6 +115,11 @@ public:
     // The whole window in screen coordinates, frame included.
     CRect GetWindowRect() const;
 
+    // While command nID is enabled its keys reach it wherever the focus is in
+    // this window and its dialogs, even where the focused control has a use
+    // of its own for them (a text field's Cut).
+    void GiveKeysPriority(int nID);
+
     void DockControlBar(CToolBar* bar);
     void ShowControlBar(QWidget* bar, bool show);
     // Bar positions and visibility, as Base64 text under section name.
@@ -136,8 +142,11 @@ private:
     void UpdateRecentFileMenu();
     void ApplyCreateStruct(const CREATESTRUCT& cs);
     void FitFrameSize();
+    // w is in this window or in a dialog owned by it.
+    bool OwnsWidget(const QWidget* w) const;
 
     std::map<int, QAction*> m_actions;
+    std::set<int> m_priorityKeys;
     std::string m_strMRUPlaceholder;
     CView* m_pViewActive = nullptr;
     std::string m_strTitle;

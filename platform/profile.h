@@ -1,8 +1,13 @@
 // The settings store: integer and text values by section and key, kept in an
 // INI file at $XDG_CONFIG_HOME/VelmorCorp/zabo.ini. Nothing is cached: every
-// read sees what any instance wrote last, every write reaches the file at once.
+// read goes to the file and sees what any instance wrote last, every write
+// reaches the file at once. Instances take turns on a lock beside the file,
+// and a write replaces the whole file at once, so no reader ever sees half of
+// it. For the user-interface thread only.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/installation.h"
@@ -12,6 +17,25 @@ int GetProfileInt(const char* section, const char* key, int def);
 std::string GetProfileString(const char* section, const char* key, const char* def = nullptr);
 bool WriteProfileInt(const char* section, const char* key, int value);
 bool WriteProfileString(const char* section, const char* key, const char* value);
+
+// Rewrites a stored integer (def when absent or garbage) as change(value) in
+// one locked read and write, so that no other instance's change between the
+// two is lost. Returns the value found, or nullopt when the lock could not be
+// had (nothing is written then). Within a batch the change is made when the
+// batch ends, against the value stored then; the value returned is today's.
+std::optional<int> UpdateProfileInt(const char* section, const char* key, int def,
+                                    const std::function<int(int)>& change);
+
+// While a batch lives (batches nest), writes are held back and reach the file
+// in one locked write as the outermost ends; reads see them meanwhile. An exit
+// writes all its values this way.
+class CProfileBatch {
+public:
+    CProfileBatch();
+    ~CProfileBatch();
+    CProfileBatch(const CProfileBatch&) = delete;
+    CProfileBatch& operator=(const CProfileBatch&) = delete;
+};
 
 // Path of the INI file (for tests and the README).
 std::string ProfilePath();
@@ -31,6 +55,8 @@ inline constexpr TextKey FindPlacement{"WindowPlacement", "Find%d", nullptr};  /
 inline constexpr TextKey FaceName{"Font", "FaceName", "System"};
 inline constexpr IntKey PointSize{"Font", "PointSize", 110};
 inline const TextKey HomePage{"Option", "HomePage", DefaultHomePage()};  // zabo.html that came with zabo
+inline constexpr IntKey MatchListShown{"MatchList", "Shown", 0};
+inline constexpr IntKey MatchListHeight{"MatchList", "Height", 200};  // pixels
 inline constexpr const char* RecentFileSection = "Recent File List";  // "File%d", 1..16
 inline constexpr const char* ToolBarState = "ToolBar";    // the bars' section, with the keys:
 inline constexpr const char* BarLayoutKey = "State";      //   Base64 of the toolbars' layout

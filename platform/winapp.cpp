@@ -119,7 +119,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
         SetTitle(GetDocString(2));
     } else {
         bool wasReadOnly = m_pDocument->IsReadOnly();
-        m_pDocument->SetReadOnly(readOnly);
+        CWinApp* app = AfxGetApp();
+        m_pDocument->SetReadOnly(readOnly || (app && app->IsReadOnlyPath(fullPath)));
         if (!m_pDocument->OnOpenDocument(fullPath.c_str())) {
             m_pDocument->SetReadOnly(wasReadOnly);
             if (created)
@@ -341,15 +342,19 @@ int CWinApp::Run()
                                             s_bBusy = false;
                                         });
     if (!InitInstance()) {
+        BeginExitWrites();
         if (m_pDocTemplate)
             m_pDocTemplate->CloseAllDocuments();
         ExitInstance();
+        m_pExitWrites.reset();
         return 1;
     }
     int code = AfxQuitPosted() ? 0 : QCoreApplication::exec();
+    BeginExitWrites();
     if (m_pDocTemplate)
         m_pDocTemplate->CloseAllDocuments();
     int exitCode = ExitInstance();
+    m_pExitWrites.reset();
     return code ? code : exitCode;
 }
 
@@ -457,6 +462,12 @@ void CWinApp::OnOpenRecentFile(int nID)
             break;
         }
     }
+}
+
+void CWinApp::BeginExitWrites()
+{
+    if (!m_pExitWrites)
+        m_pExitWrites = std::make_unique<CProfileBatch>();
 }
 
 void CWinApp::OnAppExit()

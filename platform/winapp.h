@@ -11,6 +11,7 @@
 
 class CDocument;
 class CFrameWnd;
+class CProfileBatch;
 class CView;
 class QWidget;
 
@@ -149,10 +150,17 @@ public:
     void OnOpenRecentFile(int nID);
     void OnAppExit();
 
+    // A file that is shown but never written to, however it is opened.
+    virtual bool IsReadOnlyPath(const std::string& path) const { (void)path; return false; }
+    // From the main window's destruction to the end of the exit step, the
+    // settings writes are held back and reach the store in one write.
+    void BeginExitWrites();
+
     // The main window, once the template has made it.
     CFrameWnd* m_pMainWnd = nullptr;
 
 private:
+    std::unique_ptr<CProfileBatch> m_pExitWrites;
     std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
 };

@@ -80,9 +80,10 @@ void encode_run(const Run& run, bool tail, re_literal& out)
     int skip = tail ? std::max(0, run.bytes - kHintBytes) : 0;
     out.len = 0;
     unsigned char code[2];
-    int n;
+    int n = 0;
     for (const ree* e = run.first; e != run.after && out.len < kHintBytes; e = e->right) {
-        literal_bytes(e, code, n);
+        if (!literal_bytes(e, code, n))
+            break;  // a run holds literals only; anything else ends it
         for (int i = 0; i < n && out.len < kHintBytes; ++i) {
             if (skip > 0)
                 --skip;

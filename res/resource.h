@@ -39,6 +39,7 @@ constexpr int ID_RESET_POSITIONS = 32785;
 constexpr int ID_SEARCH_ABORT = 32786;
 constexpr int ID_BEEP = 32787;
 constexpr int ID_VIEW_FONT = 32788;
+constexpr int ID_VIEW_MATCH_LIST = 32789;
 
 // Private window message from the document to its view after an append.
 constexpr unsigned WM_USER = 0x0400;

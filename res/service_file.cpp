@@ -13,6 +13,10 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QByteArray text = ActivationFileText(QString::fromLocal8Bit(argv[1]));
+    if (text.isEmpty()) {
+        std::fprintf(stderr, "%s: %s cannot be named in an activation file (not UTF-8)\n", argv[0], argv[1]);
+        return 1;
+    }
     QFile out(QString::fromLocal8Bit(argv[2]));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size()) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);

@@ -1,9 +1,11 @@
 #include "search/finddlg.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QShortcutEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QValidator>
 
 #include <cstdio>
@@ -129,6 +131,22 @@ bool CFindDlg::eventFilter(QObject* watched, QEvent* event)
 
 std::string CFindDlg::FindText() const { return EncodeText(GetDlgItemText(IDC_FIND_TEXT)); }
 
+void CFindDlg::KeepClearOf(const QRect& area)
+{
+    const QRect frame = frameGeometry();
+    if (!frame.intersects(area))
+        return;
+    const QScreen* where = QGuiApplication::screenAt(area.center());
+    const QRect room = where ? where->availableGeometry() : QRect();
+    int top = area.bottom() + 1;
+    if (room.isValid() && top + frame.height() > room.bottom() + 1) {
+        top = area.top() - frame.height();
+        if (top < room.top())
+            return;  // no room on either side
+    }
+    move(frame.left(), top);
+}
+
 bool CFindDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
@@ -175,7 +193,12 @@ void CFindDlg::OnOK()
 {
     const bool down = static_cast<QRadioButton*>(GetDlgItem(IDC_DOWN))->isChecked();
     const std::string text = FindText();
+    // The search runs inside the report and lets messages through, Escape
+    // among them: the dialog may close meanwhile, but goes only afterwards.
+    ++m_nFindsRunning;
     m_report(FR_FINDNEXT | (down ? FR_DOWN : 0), text.c_str(), m_bRegexOpt);
+    if (--m_nFindsRunning == 0 && m_bClosed)
+        deleteLater();
 }
 
 void CFindDlg::OnCancel()
@@ -187,7 +210,8 @@ void CFindDlg::OnCancel()
     const std::string text = FindText();
     m_report(FR_DIALOGTERM, text.c_str(), m_bRegexOpt);
     EndDialog(IDCANCEL);
-    deleteLater();
+    if (m_nFindsRunning == 0)
+        deleteLater();
 }
 
 void CFindDlg::SavePosition() const { SavePlacement(this, PlacementName().c_str()); }

@@ -9,6 +9,7 @@
 #include "platform/dialog.h"
 
 class QCheckBox;
+class QRect;
 
 // Flags of a report.
 constexpr unsigned FR_DOWN = 0x1;
@@ -36,6 +37,9 @@ public:
 
     // The find field's text in the code page.
     std::string FindText() const;
+    // Moves the dialog off area (screen coordinates) when it covers it: just
+    // below it where the dialog fits on the screen there, else just above.
+    void KeepClearOf(const QRect& area);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,4 +59,5 @@ private:
     FindReplaceHandler m_report;
     std::string m_strInitial;
     bool m_bClosed = false;
+    int m_nFindsRunning = 0;  // reports of find next not yet returned
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,18 @@ int ParseTenths(const QString& text)
 QString FormatTenths(int tenths)
 {
     return tenths % 10 == 0 ? QString::number(tenths / 10) : QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+}
+
+// Whether the narrowest and the widest letters take the same width: what a
+// face declares about its pitch is missing in many monospaced faces.
+bool IsFixedPitch(const QString& face)
+{
+    QFont font(face);
+    font.setPixelSize(48);
+    const QFontMetricsF metrics(font);
+    const qreal width = metrics.horizontalAdvance(u'i');
+    return width > 0 && metrics.horizontalAdvance(u'W') == width && metrics.horizontalAdvance(u'm') == width
+           && metrics.horizontalAdvance(u'.') == width;
 }
 
 }  // namespace
@@ -228,8 +241,8 @@ void CFontDialogX::Refresh()
     QString description;
     if (!face.isEmpty()) {
         description = QFontDatabase::isSmoothlyScalable(face) ? QStringLiteral("拡大縮小できる") : QStringLiteral("ビットマップの");
-        description += QFontDatabase::isFixedPitch(face) ? QStringLiteral("固定ピッチ フォントです。")
-                                                         : QStringLiteral("プロポーショナル フォントです。");
+        description += IsFixedPitch(face) ? QStringLiteral("固定ピッチ フォントです。")
+                                          : QStringLiteral("プロポーショナル フォントです。");
     }
     SetDlgItemText(IDC_DESCRIPTION, description);
     // Only a face that exists, at a size that reads, can be chosen.

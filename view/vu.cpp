@@ -41,8 +41,11 @@ void CVu::OnCreate()
 long CVu::WindowProc(unsigned msg, long wParam, long lParam)
 {
     switch (msg) {
-    case WM_APPENDED:
-        return OnAppended(wParam, lParam);
+    case WM_APPENDED: {
+        const long result = OnAppended(wParam, lParam);
+        emit Appended();
+        return result;
+    }
     default:
         return CView::WindowProc(msg, wParam, lParam);
     }

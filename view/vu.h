@@ -11,6 +11,7 @@
 
 class CDoc;
 class CFindDlg;
+class CLineFilter;
 
 // The pixels a row is painted wide, and so how far the view scrolls right.
 constexpr int kRowWidth = 4096;
@@ -19,6 +20,13 @@ constexpr int kRowWidth = 4096;
 enum : int {
     HIT_CHAR = 1, HIT_GUTTER = 2, HIT_EOL = 4, HIT_ABOVE = 8, HIT_BELOW = 16, HIT_OUTSIDE = 32
 };
+
+// Puts bytes of the code page on the clipboard (and the selection), offered
+// raw and as text.
+void SetClipboardBytes(const QByteArray& bytes);
+// The background of a marked occurrence: apart from the selection's colour
+// and readable with the window's text.
+QColor MarkColor();
 
 class CVu : public CView {
     Q_OBJECT
@@ -67,6 +75,9 @@ public:
     // Selection and highlight.
     void PaintRun(int line, int first, int last, int on);
     void HighlightSelection(int on);
+    // The selection's part on lines first to last painted highlighted or
+    // normal: on the page, or on rows just drawn in normal colours.
+    void HighlightRows(int first, int last, int on);
     void CollapseSelection();
 
     // Painting.
@@ -76,6 +87,12 @@ public:
     void DrawBottomRows(CDC* pDC);
     void DrawAppendedRows(CDC* pDC);
     long OnAppended(long wParam, long lParam);
+    // The marks of every occurrence of m_pMarks in the columns [from, to) of a
+    // row whose text starts at x, over the row's or run's background.
+    void DrawMarks(CDC* pDC, int x, int y, const char* text, int from, int to);
+    // Marks every occurrence of filter on the page (none: no marks); the
+    // filter stays the caller's.
+    void SetMarks(CLineFilter* filter);
 
     // Keyboard, scroll bars and wheel.
     void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags) override;
@@ -105,12 +122,14 @@ public:
     void OnFindNextKey();
     void OnFindPrevKey();
     void OnSearchAbort() { m_bAbort = 1; }
+    // Shows a match the way a search does: on the page, selected.
+    void ShowMatch(int line, int start, int end);
     void OnEditFind();
     long OnFindReplace(unsigned flags, const char* findText, int regexOpt);
 
     // State (see the members' meanings in the design of the view).
     int m_nTopLine = 0;
-    int m_nPageLines = 0;
+    int m_nPageLines = 1;  // the whole rows, and 1 in a view shorter than a row
     int m_nLineHeight = 1;
     CRect m_rcBottomRow;
     int m_nPaintMode = 0;
@@ -132,6 +151,7 @@ public:
     int m_nHOffset = 0;
     int m_bSearching = 0;
     int m_bAbort = 0;
+    CLineFilter* m_pMarks = nullptr;
     CFont m_font;
     // Rows painted since construction (text and blank rows); tests and the
     // benchmark read it to see what a paint drew.
@@ -142,6 +162,11 @@ public:
     QElapsedTimer m_appendShown;
     bool m_bRepaintWhole = false;
 
+signals:
+    // Lines were appended to the document, or it was reset (a new file).
+    void Appended();
+    void DocumentReset();
+
 private:
     // The selection's bytes with CR LF between lines; false when they do not fit in memory.
     bool BuildSelectionText(QByteArray* out);
@@ -150,13 +175,14 @@ private:
     QWidget* DialogOwner();
     void FocusAfterDialog();
     // Viewport helpers: a line of the document into out (kLineBuffer bytes;
-    // every line is empty while there is no document), the line count, and
-    // the rows the moves page by: at least one, even in a view shorter than a row.
+    // every line is empty while there is no document), and the line count.
     int ReadViewLine(int line, char* out);
     // A line's text into buf (kLineBuffer bytes); its length, 0 for an unreadable line.
     int ReadLineText(int line, char* buf);
     int LineCount() const;
-    int PageRows() const { return m_nPageLines > 0 ? m_nPageLines : 1; }
+    // The top line that puts the end of the document (the empty position
+    // after its last line) on the last whole row: the vertical range's end.
+    int EndTopLine() const { return LineCount() - m_nPageLines + 1; }
     TEXTMETRIC ReadFontMetrics();  // of m_font, through the window's DC
     void RepaintAll(bool erase);
     void MoveAnchorToCaret();  // collapse, without touching the highlight
@@ -165,9 +191,14 @@ private:
     void FinishJump(int extend, bool erase);
     void SetVBar();
     void SetHBar();
+    // Both bars' ranges (when there is a document) and positions.
+    void SetScrollBars();
     // The top line one row down (step 1) or up (-1), the pixels moved with it
     // and the row that came into view painted at once.
     void ShiftTopLine(int step, const CRect* alsoRepaint);
+    // The caret one line down (step 1) or up (-1) with a scroll that would
+    // leave it off the page.
+    void TakeCaretAlong(int col, int extend, int step);
     // Highlight: the changed runs of a move of the caret to (line, col) with
     // extend, the text from one position to a later one, and whole lines from
     // one line down to another (none when to lies above from).
@@ -176,6 +207,7 @@ private:
     void PaintLines(int from, int to, int on);
     // Opaque output of a row's part, issued once more when it fails.
     static void RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n);
-    // Auto-scroll's end state for an append, reached without painting.
-    void FollowEndUnpainted(int n, int a, int oldLast);
+    // Auto-scroll's end state for an append after line oldLast, reached
+    // without painting: the paint of the whole page follows when the frame ends.
+    void FollowEndUnpainted(int oldLast);
 };

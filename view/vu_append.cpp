@@ -6,13 +6,77 @@
 #include "res/resource.h"
 #include "view/vu.h"
 
+namespace {
+
+// How auto-scroll follows an append that leaves n lines, the last line
+// before it being oldLast: a jump to the end when that line was on the last
+// whole row or below it, the new rows shown, then the caret down to the end
+// a line at a time, each line past the last whole row scrolling the view a
+// row. Moves makes the moves: on the view, or on the numbers alone.
+template <typename Moves>
+void FollowEnd(Moves& moves, int rows, int n, int oldLast)
+{
+    const int a = n - 1 - oldLast;
+    if (oldLast >= moves.Top() + rows - 1)
+        moves.GotoBottom();
+    moves.ShowAppended();
+    moves.SetCaret(std::min(moves.Top() + rows - 1, n - 1));
+    moves.LineDown();
+    for (int k = std::min(moves.Top() + rows - 1 - oldLast, a); k < a; ++k) {
+        moves.SetCaret(std::min(moves.Top() + rows, n));
+        moves.LineDown();
+    }
+}
+
+// The moves on the view, each painted as it is made.
+struct PaintedMoves {
+    CVu& vu;
+    int Top() const { return vu.m_nTopLine; }
+    void GotoBottom() { vu.GotoBottom(0); }
+    void ShowAppended()
+    {
+        vu.HideCaret();
+        vu.m_nPaintMode = 3;
+        vu.Invalidate(false);
+        vu.UpdateWindow();
+        // The selection ends here; its highlight must not outlive it on the screen.
+        vu.HighlightSelection(0);
+        vu.ShowCaret();
+    }
+    void SetCaret(int line) { vu.SetCaret(0, line, 0, 0); }
+    void LineDown() { vu.LineDown(0, 0); }
+};
+
+// The same moves on the top line and the caret line alone.
+struct CountedMoves {
+    int top, caret, lines, rows, endTop;
+    int Top() const { return top; }
+    void GotoBottom()
+    {
+        top = endTop;
+        caret = lines;
+    }
+    void ShowAppended() {}
+    void SetCaret(int line) { caret = line; }
+    // The caret stops at the end; a step past the last whole row scrolls the view a row.
+    void LineDown()
+    {
+        if (caret == lines)
+            return;
+        if (caret + 1 >= top + rows)
+            ++top;
+        ++caret;
+    }
+};
+
+}  // namespace
+
 long CVu::OnAppended(long wParam, long lParam)
 {
     m_nAppended = static_cast<int>(wParam);
     const int n = LineCount();
-    const int a = m_nAppended;
-    const int oldLast = n - 1 - a;
-    const int rows = PageRows();
+    const int oldLast = n - 1 - m_nAppended;
+    const int rows = m_nPageLines;
     // Lines of a followed file do not take the view away from a user who has
     // moved off the end: it follows while the caret is on the last line
     // and that line is on the page.
@@ -25,8 +89,9 @@ long CVu::OnAppended(long wParam, long lParam)
     // paint of the last frame is still due.
     const bool paced = lParam && oldLast != -1
                        && (m_bRepaintWhole || (m_appendShown.isValid() && m_appendShown.elapsed() < kFrameMs));
-    if (n - rows + 1 > 0) {
-        SetScrollRange(SB_VERT, 0, n - rows + 1);
+    if (EndTopLine() > 0) {
+        SetScrollRange(SB_VERT, 0, EndTopLine());
+        SetVBar();  // a top line past the range's old end shows on the bar now
         if (!paced)
             UpdateWindow();
     }
@@ -55,51 +120,22 @@ long CVu::OnAppended(long wParam, long lParam)
     }
 
     if (paced) {
-        FollowEndUnpainted(n, a, oldLast);
+        FollowEndUnpainted(oldLast);
         return 0;
     }
     m_appendShown.start();
-    if (oldLast >= m_nTopLine + rows - 1)
-        GotoBottom(0);
-    HideCaret();
-    m_nPaintMode = 3;
-    Invalidate(false);
-    UpdateWindow();
-    // The selection ends here; its highlight must not outlive it on the screen.
-    if (CanCopy())
-        HighlightSelection(0);
-    SetCaret(0, std::min(m_nTopLine + rows - 1, n - 1), 0, 0);
-    ShowCaret();
-    LineDown(0, 0);
-    for (int k = std::min(m_nTopLine + rows - 1 - oldLast, a); k < a; ++k) {
-        SetCaret(0, std::min(m_nTopLine + rows, n), 0, 0);
-        LineDown(0, 0);
-    }
+    PaintedMoves moves{*this};
+    FollowEnd(moves, rows, n, oldLast);
     return 0;
 }
 
-void CVu::FollowEndUnpainted(int n, int a, int oldLast)
+void CVu::FollowEndUnpainted(int oldLast)
 {
-    // The moves of the row-by-row follow above, on the numbers alone.
-    const int rows = PageRows();
-    int top = m_nTopLine;
-    if (oldLast >= top + rows - 1)
-        top = std::max(0, n - rows + 1);
-    int caret = std::min(top + rows - 1, n - 1);
-    const auto lineDown = [&] {
-        if (caret + 1 > n)
-            return;
-        if (caret + 1 >= top + rows)
-            ++top;
-        ++caret;
-    };
-    lineDown();
-    for (int k = std::min(top + rows - 1 - oldLast, a); k < a; ++k) {
-        caret = std::min(top + rows, n);
-        lineDown();
-    }
-    m_nTopLine = top;
-    m_nCaretLine = caret;
+    const int n = LineCount();
+    CountedMoves moves{m_nTopLine, m_nCaretLine, n, m_nPageLines, std::max(0, EndTopLine())};
+    FollowEnd(moves, m_nPageLines, n, oldLast);
+    m_nTopLine = moves.top;
+    m_nCaretLine = moves.caret;
     m_nCaretCol = 0;
     MoveAnchorToCaret();
     m_nHOffset = 0;  // column 0 always brings the view back to its margin
@@ -115,7 +151,7 @@ void CVu::FollowEndUnpainted(int n, int a, int oldLast)
 void CVu::DrawAppendedRows(CDC* pDC)
 {
     const int oldLast = LineCount() - m_nAppended - 1;
-    const int count = std::min(m_nTopLine + PageRows() - 1 - oldLast, m_nAppended);
+    const int count = std::min(m_nTopLine + m_nPageLines - 1 - oldLast, m_nAppended);
     char text[kLineBuffer];
     for (int i = 0; i < count; ++i) {
         const int line = oldLast + 1 + i;

@@ -164,6 +164,11 @@ void CVu::OnEditCopy()
         ErrorBox("メモリが足りません");
         return;
     }
+    SetClipboardBytes(bytes);
+}
+
+void SetClipboardBytes(const QByteArray& bytes)
+{
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(new CClipboardText(bytes), QClipboard::Clipboard);
     if (clipboard->supportsSelection())

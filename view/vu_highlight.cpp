@@ -1,6 +1,7 @@
 // The selection's highlight: painted straight onto the window one run of one
 // line at a time, and after a caret move with extend only where it changed.
 #include <algorithm>
+#include <utility>
 
 #include "document/doc.h"
 #include "view/vu.h"
@@ -8,7 +9,7 @@
 void CVu::PaintRun(int line, int first, int last, int on)
 {
     // A line off the page would land outside the client area: nothing to read.
-    if (line < m_nTopLine || line > m_nTopLine + PageRows())
+    if (line < m_nTopLine || line > m_nTopLine + m_nPageLines)
         return;
     char text[kLineBuffer];
     const int len = ReadLineText(line, text);
@@ -31,6 +32,8 @@ void CVu::PaintRun(int line, int first, int last, int on)
     dc->SetTabOrigin(g);
     HideCaret();
     dc->ExtTextOut(rc.left, rc.top, ETO_OPAQUE, &rc, text + first, end - first);
+    if (!on)
+        DrawMarks(dc, g, top, text, first, end);
     ShowCaret();
     dc->SelectObject(old);
     ReleaseDC(dc);
@@ -45,10 +48,29 @@ bool Before(int l1, int c1, int l2, int c2) { return l1 < l2 || (l1 == l2 && c1 
 
 void CVu::HighlightSelection(int on)
 {
-    if (Before(m_nCaretLine, m_nCaretCol, m_nAnchorLine, m_nAnchorCol))
-        PaintSpan(m_nCaretLine, m_nCaretCol, m_nAnchorLine, m_nAnchorCol, on);
-    else
-        PaintSpan(m_nAnchorLine, m_nAnchorCol, m_nCaretLine, m_nCaretCol, on);
+    HighlightRows(m_nTopLine, m_nTopLine + m_nPageLines, on);
+}
+
+void CVu::HighlightRows(int first, int last, int on)
+{
+    if (!CanCopy())
+        return;
+    int fromLine = m_nAnchorLine, fromCol = m_nAnchorCol, toLine = m_nCaretLine, toCol = m_nCaretCol;
+    if (Before(toLine, toCol, fromLine, fromCol)) {
+        std::swap(fromLine, toLine);
+        std::swap(fromCol, toCol);
+    }
+    if (fromLine > last || toLine < first)
+        return;
+    if (fromLine < first) {
+        fromLine = first;
+        fromCol = 0;
+    }
+    if (toLine > last) {
+        toLine = last;
+        toCol = -1;
+    }
+    PaintSpan(fromLine, fromCol, toLine, toCol, on);
 }
 
 void CVu::PaintSpan(int fromLine, int fromCol, int toLine, int toCol, int on)
@@ -66,7 +88,7 @@ void CVu::PaintSpan(int fromLine, int fromCol, int toLine, int toCol, int on)
 void CVu::PaintLines(int from, int to, int on)
 {
     // Only the lines on the page can show; the others are skipped unread.
-    const int last = std::min(to, m_nTopLine + PageRows());
+    const int last = std::min(to, m_nTopLine + m_nPageLines);
     for (int l = std::max(from, m_nTopLine); l <= last; ++l)
         PaintRun(l, 0, -1, on);
 }

@@ -10,6 +10,10 @@ constexpr int kHScrollStep = 32;    // pixels per horizontal line step
 constexpr int kWheelNotch = 120;    // wheel units of one notch
 constexpr int kWheelRows = 3;       // rows scrolled per notch
 
+// The offset a step right of offset gives: no further than the bar's limit,
+// and where a caret followed past that limit left it, never back left.
+int RightOf(int offset, int step) { return std::min(offset, std::max(offset - step, -kRowWidth)); }
+
 }  // namespace
 
 void CVu::CollapseSelection()
@@ -104,13 +108,13 @@ void CVu::OnHScroll(int code, int pos)
         offset = std::min(m_nHOffset + kHScrollStep, 0);
         break;
     case SB_LINERIGHT:
-        offset = std::max(m_nHOffset - kHScrollStep, -kRowWidth);
+        offset = RightOf(m_nHOffset, kHScrollStep);
         break;
     case SB_PAGELEFT:
         offset = std::min(m_nHOffset + m_nClientWidth, 0);
         break;
     case SB_PAGERIGHT:
-        offset = std::max(m_nHOffset - m_nClientWidth, -kRowWidth);
+        offset = RightOf(m_nHOffset, m_nClientWidth);
         break;
     case SB_THUMBTRACK:
         offset = std::max(-pos, -kRowWidth);
@@ -143,7 +147,7 @@ void CVu::OnMouseWheel(int delta, bool horizontal)
         if (horizontal) {
             if (back ? m_nHOffset < 0 : m_nHOffset > -kRowWidth)
                 OnHScroll(back ? SB_LINELEFT : SB_LINERIGHT, 0);
-        } else if (back ? m_nTopLine > 0 : m_nTopLine + PageRows() <= lines) {
+        } else if (back ? m_nTopLine > 0 : m_nTopLine + m_nPageLines <= lines) {
             OnVScroll(back ? SB_LINEUP : SB_LINEDOWN, 0);
         }
     }

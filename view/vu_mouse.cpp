@@ -42,7 +42,7 @@ int CVu::HitTest(int x, int y, int* col, int* line)
         *line = lines;
         flags = HIT_OUTSIDE;
     } else if (L >= m_nTopLine + m_nPageLines) {
-        *line = std::max(0, m_nTopLine + m_nPageLines - 1);  // a window shorter than a row has no last row
+        *line = m_nTopLine + m_nPageLines - 1;
         flags = HIT_BELOW;
     } else {
         *line = L;

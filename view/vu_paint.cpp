@@ -22,9 +22,11 @@ void CVu::OnDraw(CDC* pDC)
     switch (mode) {
     case 1:
         DrawTopRow(pDC);
+        HighlightRows(m_nTopLine, m_nTopLine, 1);
         return;
     case 2:
         DrawBottomRows(pDC);
+        HighlightRows(m_nTopLine + m_nPageLines - 1, m_nTopLine + m_nPageLines, 1);
         return;
     case 3:
         DrawAppendedRows(pDC);
@@ -34,12 +36,12 @@ void CVu::OnDraw(CDC* pDC)
     }
     CDoc* doc = GetDocument();
     std::vector<std::string> lines;
-    const int got = doc ? doc->ReadLines(lines, m_nTopLine, PageRows() + 1) : 0;
+    const int got = doc ? doc->ReadLines(lines, m_nTopLine, m_nPageLines + 1) : 0;
     if (got == 0)
         return;
     for (int i = 0; i < got; ++i)
         DrawRow(pDC, 0, i * m_nLineHeight, lines[i].c_str(), m_nTopLine + i);
-    for (int r = got; r <= PageRows(); ++r)
+    for (int r = got; r <= m_nPageLines; ++r)
         DrawBlankRow(pDC, 0, r * m_nLineHeight);
     HighlightSelection(1);
 }
@@ -57,12 +59,12 @@ void CVu::DrawBottomRows(CDC* pDC)
 {
     CDoc* doc = GetDocument();
     std::vector<std::string> lines;
-    const int first = m_nTopLine + PageRows() - 1;
+    const int first = m_nTopLine + m_nPageLines - 1;
     const int got = doc ? doc->ReadLines(lines, first, 2) : 0;
     if (got >= 1)
-        DrawRow(pDC, 0, (PageRows() - 1) * m_nLineHeight, lines[0].c_str(), first);
+        DrawRow(pDC, 0, (m_nPageLines - 1) * m_nLineHeight, lines[0].c_str(), first);
     if (got >= 2)
-        DrawRow(pDC, 0, PageRows() * m_nLineHeight, lines[1].c_str(), first + 1);
+        DrawRow(pDC, 0, m_nPageLines * m_nLineHeight, lines[1].c_str(), first + 1);
 }
 
 void CVu::RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n)
@@ -91,6 +93,7 @@ void CVu::DrawRow(CDC* pDC, int x, int y, const char* text, int line)
     pDC->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
     pDC->SetTabOrigin(x);
     RowTextOut(pDC, x, y, CRect{x, y, std::max(right, x + kRowWidth), y + m_nLineHeight}, text, n);
+    DrawMarks(pDC, x, y, text, 0, n);
     pDC->SelectObject(old);
 }
 

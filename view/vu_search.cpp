@@ -48,10 +48,12 @@ private:
 };
 
 // The wait cursor and the flags of one search. A search started at a progress
-// point of another leaves it running: the abort command stays available.
+// point of another leaves it running: the abort command stays available, and
+// an abort given to it before or during this one still stops it.
 class CSearchRun {
 public:
-    explicit CSearchRun(CVu& vu) : m_vu(vu), m_bWasSearching(vu.m_bSearching)
+    explicit CSearchRun(CVu& vu)
+        : m_vu(vu), m_bWasSearching(vu.m_bSearching), m_bOuterAbort(vu.m_bSearching && vu.m_bAbort)
     {
         m_vu.m_bAbort = 0;
         m_vu.m_bSearching = 1;
@@ -60,6 +62,8 @@ public:
     {
         if (m_vu.m_bSearching)
             m_vu.m_bSearching = m_bWasSearching;
+        if (m_bOuterAbort)
+            m_vu.m_bAbort = 1;
     }
     CSearchRun(const CSearchRun&) = delete;
     CSearchRun& operator=(const CSearchRun&) = delete;
@@ -67,8 +71,19 @@ public:
 private:
     CVu& m_vu;
     const int m_bWasSearching;
+    const bool m_bOuterAbort;
     CWaitCursor m_wait;  // on before the flags are set, off after they are restored
 };
+
+// The find dialog moves off the match's row, where it would hide the match.
+void KeepFindDialogClear(CVu& vu, int line)
+{
+    if (!vu.m_pFindDlg)
+        return;
+    QWidget* client = vu.ClientWidget();
+    const QPoint rowOrigin = client->mapToGlobal(QPoint(0, (line - vu.m_nTopLine) * vu.m_nLineHeight));
+    vu.m_pFindDlg->KeepClearOf(QRect(rowOrigin, QSize(client->width(), vu.m_nLineHeight)));
+}
 
 // A match off the page lands a quarter page below the top; one on the page is
 // shown where it is. The view follows the match's end sideways.
@@ -84,6 +99,7 @@ void ShowMatch(CVu& vu, const SearchHit& hit)
     vu.SnapColumn(hit.end, hit.line, 0);
     vu.PlaceCaret();
     vu.HighlightSelection(1);
+    KeepFindDialogClear(vu, hit.line);
     StatusPrintf(0, "%d", hit.line);
 }
 
@@ -93,9 +109,17 @@ void Finish(CVu& vu, SearchResult result, const SearchHit& hit)
         ShowMatch(vu, hit);
     else
         BeepIfEnabled();
+    // Otherwise the pane would keep the last progress number, which reads like a hit.
+    if (result == SearchResult::NotFound)
+        StatusPrintf(0, "%s", "見つかりません");
 }
 
 }  // namespace
+
+void CVu::ShowMatch(int line, int start, int end)
+{
+    ::ShowMatch(*this, SearchHit{line, start, end});
+}
 
 int CVu::MatchInLine(const char* text, int len, int startCol, int* matchStart, int* matchEnd)
 {
@@ -117,7 +141,7 @@ void CVu::FindNext()
     // After a pattern that did not compile there is nothing to match with.
     const bool ready = m_bRegex ? m_pPattern != nullptr : !m_strFind.empty();
     if (!doc || !ready || m_nCaretLine >= doc->m_nLines) {
-        BeepIfEnabled();
+        Finish(*this, doc && ready ? SearchResult::NotFound : SearchResult::Stopped, SearchHit{});
         return;
     }
     CVuSearchHost host(*this);
@@ -143,14 +167,13 @@ void CVu::FindPrev()
     Finish(*this, result, hit);
 }
 
+// The last search again, plain or pattern; FindNext beeps when there is none.
 void CVu::OnFindNextKey()
 {
-    if (m_strFind.empty())
-        BeepIfEnabled();
-    else
-        FindNext();
+    FindNext();
 }
 
+// Backward searches are plain: the last plain text, also after a pattern search.
 void CVu::OnFindPrevKey()
 {
     if (m_strFind.empty())

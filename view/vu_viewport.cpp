@@ -64,6 +64,16 @@ void CVu::SetVBar() { SetScrollPos(SB_VERT, m_nTopLine); }
 
 void CVu::SetHBar() { SetScrollPos(SB_HORZ, -m_nHOffset); }
 
+void CVu::SetScrollBars()
+{
+    if (GetDocument()) {
+        SetScrollRange(SB_VERT, 0, EndTopLine());
+        SetScrollRange(SB_HORZ, 0, kRowWidth);
+    }
+    SetVBar();
+    SetHBar();
+}
+
 void CVu::ResetState()
 {
     m_nHOffset = 0;
@@ -80,7 +90,6 @@ void CVu::ResetState()
 void CVu::OnInitialUpdate()
 {
     ResetState();
-    SetHBar();
     RecalcGeometry();
     RepaintAll(true);
     SetCaret(0, 0, 0, 0);
@@ -91,10 +100,14 @@ void CVu::OnUpdate(CView* sender, long hint, void* object)
     (void)sender;
     if (hint == kHintReindexed) {
         KeepPlaceAfterReindex(*static_cast<const int*>(object));
+        emit DocumentReset();
         return;
     }
     ResetState();
+    SetScrollBars();
+    PlaceCaret();
     RepaintAll(true);
+    emit DocumentReset();
 }
 
 void CVu::KeepPlaceAfterReindex(int before)
@@ -104,13 +117,12 @@ void CVu::KeepPlaceAfterReindex(int before)
     // A view that followed the end goes on following it in the new lines.
     const bool follow = doc && doc->m_bAutoScroll && m_nCaretLine >= before - 1;
     m_nPaintMode = 0;
-    m_nTopLine = std::clamp(m_nTopLine, 0, std::max(0, n - PageRows() + 1));
+    m_nTopLine = std::clamp(m_nTopLine, 0, std::max(0, EndTopLine()));
     m_nCaretLine = std::min(m_nCaretLine, n);
     m_nAnchorLine = std::min(m_nAnchorLine, n);
     m_nAnchorCol = SnapColumn(m_nAnchorCol, m_nAnchorLine, 0);
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
-    SetScrollRange(SB_VERT, 0, n - PageRows() + 1);
-    SetVBar();
+    SetScrollBars();
     if (follow && n > 0) {
         GotoBottom(0);
         return;
@@ -150,19 +162,17 @@ void CVu::RecalcGeometry()
     CRect rc;
     GetClientRect(&rc);
     m_nClientWidth = rc.Width();
-    m_nPageLines = rc.Height() / m_nLineHeight;
-    // A view shorter than one row pages, scrolls and paints as a view of one row.
+    // A view shorter than one row pages, scrolls, paints and hits as a view
+    // of one row, the top of which it shows.
+    m_nPageLines = std::max(1, rc.Height() / m_nLineHeight);
     m_rcBottomRow = rc;
-    m_rcBottomRow.top = (PageRows() - 1) * m_nLineHeight;
+    m_rcBottomRow.top = (m_nPageLines - 1) * m_nLineHeight;
     m_nGutterWidth = MeasureColumn("", 0);
 
-    m_nCaretLine = std::max(0, std::min(m_nCaretLine, m_nTopLine + PageRows() - 1));
+    m_nCaretLine = std::max(0, std::min(m_nCaretLine, m_nTopLine + m_nPageLines - 1));
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
     PlaceCaret();
-    if (GetDocument()) {
-        SetScrollRange(SB_VERT, 0, LineCount() - PageRows() + 1);
-        SetScrollRange(SB_HORZ, 0, kRowWidth);
-    }
+    SetScrollBars();
 }
 
 int CVu::MeasureColumn(const char* text, int col)
@@ -273,7 +283,7 @@ void CVu::LineDown(int col, int extend)
         BeepIfEnabled();
         return;
     }
-    if (m_nCaretLine + 1 < m_nTopLine + PageRows()) {
+    if (m_nCaretLine + 1 < m_nTopLine + m_nPageLines) {
         CaretDown(col, extend);
         return;
     }
@@ -297,15 +307,23 @@ void CVu::LineUp(int col, int extend)
     SetVBar();
 }
 
+void CVu::TakeCaretAlong(int col, int extend, int step)
+{
+    // Without extend the selection ends here: its highlight goes first.
+    if (!extend)
+        HighlightSelection(0);
+    SetCaret(col, m_nCaretLine + step, extend, 0);
+}
+
 void CVu::ScrollLineDown(int col, int extend)
 {
-    if (m_nTopLine + PageRows() > LineCount()) {
+    if (m_nTopLine + m_nPageLines > LineCount()) {
         BeepIfEnabled();
         return;
     }
     ShiftTopLine(1, nullptr);
     if (m_nCaretLine < m_nTopLine)
-        CaretDown(col, extend);
+        TakeCaretAlong(col, extend, 1);
     SetVBar();
 }
 
@@ -316,16 +334,17 @@ void CVu::ScrollLineUp(int col, int extend)
         return;
     }
     ShiftTopLine(-1, nullptr);
-    if (m_nCaretLine == m_nTopLine + PageRows())
-        CaretUp(col, extend);
+    if (m_nCaretLine == m_nTopLine + m_nPageLines)
+        TakeCaretAlong(col, extend, -1);
     SetVBar();
 }
 
 void CVu::PageDown(int extend)
 {
     const int n = LineCount();
-    const int t = std::max(0, std::min(m_nTopLine + PageRows() - 1, n - PageRows()));
-    if (t == m_nTopLine) {
+    const int t = std::max(0, std::min(m_nTopLine + m_nPageLines - 1, n - m_nPageLines));
+    // At the end (or past the line it stops at, after GotoBottom) it stays.
+    if (t <= m_nTopLine) {
         BeepIfEnabled();
         return;
     }
@@ -338,7 +357,7 @@ void CVu::PageDown(int extend)
 
 void CVu::PageUp(int extend)
 {
-    const int t = std::max(0, m_nTopLine - PageRows() + 1);
+    const int t = std::max(0, m_nTopLine - m_nPageLines + 1);
     if (t == m_nTopLine) {
         BeepIfEnabled();
         return;
@@ -373,7 +392,7 @@ void CVu::GotoBottom(int extend)
     const int n = LineCount();
     if (n == 0)
         return;
-    m_nTopLine = std::max(0, n - PageRows() + 1);
+    m_nTopLine = std::max(0, EndTopLine());
     m_nCaretLine = n;
     m_nCaretCol = 0;
     FinishJump(extend, true);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "document/write_guard.h"
+
 extern char** environ;
 
 namespace {
@@ -110,6 +112,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string path = AbsolutePath(argv[1]);
+    // Another user could have planted the name in a shared folder such as /tmp.
+    std::string where;
+    if (const WriteRisk risk = CheckWritePath(path, &where); risk != WriteRisk::None) {
+        std::fprintf(stderr, "zabo-tail: not writing to %s: it is a %s another user owns in a shared folder\n",
+                     where.c_str(), risk == WriteRisk::ForeignLink ? "link" : "file");
+        return 1;
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -26,30 +26,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 3;
-
-double Best(const std::function<void()>& run)
-{
-    double best = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
-// Runs grep with args over path and returns its count. Its output goes to a
-// pipe: with /dev/null as its output grep would stop at the first match.
-long Grep(std::vector<std::string> args, const std::string& path)
-{
-    args.insert(args.begin(), "grep");
-    args.push_back(path);
-    std::string out;
-    RunTool(args, &out);
-    return out.empty() ? -1 : std::strtol(out.c_str(), nullptr, 10);
-}
 
 struct Figure {
     const char* what;
@@ -86,7 +63,7 @@ int main(int argc, char** argv)
     }
     view->OnInitialUpdate();
     const int last = doc.m_nLines - 1;
-    Grep({"-F", "-c", "LASTLINE-MARKER"}, path);  // warm the page cache
+    GrepCount({"-F", "-c", "LASTLINE-MARKER"}, path);  // warm the page cache
 
     auto search = [&](int line, const char* text, unsigned flags, int regexOpt, int expectLine) {
         view->m_nCaretLine = view->m_nAnchorLine = line;
@@ -110,16 +87,16 @@ int main(int argc, char** argv)
          {"-E", "-c", "LASTLINE-[A-Z]+"}, 2.0},
     };
     for (const Figure& f : figures) {
-        if (Grep(f.grep, path) != 1) {
+        if (GrepCount(f.grep, path) != 1) {
             std::fprintf(stderr, "bench_search: grep does not find \"%s\" once\n", f.grep.back().c_str());
             return 1;
         }
         AfxSetMainWnd(&main);
-        const double zabo = Best(f.search);
+        const double zabo = BestSeconds(kRuns, f.search);
         // The same search with no status bar to paint shows what the progress reports cost.
         AfxSetMainWnd(nullptr);
-        const double quiet = Best(f.search);
-        const double grep = Best([&] { Grep(f.grep, path); });
+        const double quiet = BestSeconds(kRuns, f.search);
+        const double grep = BestSeconds(kRuns, [&] { GrepCount(f.grep, path); });
         std::printf("%-32s %8.3fs %8.3fs %8.3fs %7.2f %7.2f %7.1f\n", f.what, zabo, quiet, grep, zabo / grep,
                     quiet / grep, f.target);
     }

@@ -4,7 +4,11 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 #include <string>
+
+#include "tests/file_contents.h"
 
 #include "app/aboutdlg.h"
 #include "platform/message_recorder.h"
@@ -73,6 +77,35 @@ TEST_F(AboutBox, HomePageButtonStartsTheBrowserAndTheBoxStaysOpen)
     Button(dlg, "1000")->click();
     EXPECT_TRUE(AppearsSoon(dir + "/visited"));
     EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(m_rec.boxes.empty());
+}
+
+// The address is data: blanks, quotes or dashes in it never make more arguments.
+TEST_F(AboutBox, TheAddressReachesTheBrowserAsOneArgument)
+{
+    const std::string dir = m_xdg.Path().toStdString();
+    const std::string browser = dir + "/browser";
+    // Writes its arguments one a line, then a last line, so that a reader knows it is done.
+    WriteFile(browser, "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"; mv \"$0.tmp\" \"$0.args\"\n");
+    ASSERT_EQ(chmod(browser.c_str(), 0700), 0);
+    struct Case {
+        std::string command;
+        std::string address;
+        std::string args;
+    } cases[] = {
+        {browser, "http://x/ --new-window file:///etc/shadow", "http://x/ --new-window file:///etc/shadow\n"},
+        {browser + " --flag %1 end", "a \"b c\" d", "--flag\na \"b c\" d\nend\n"},
+        {browser + " \"--title=%1\"", "x\ty", "--title=x\ty\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        std::remove((browser + ".args").c_str());
+        WriteProfileString(Settings::HomePage, c.address.c_str());
+        CAboutDlg dlg(c.command);
+        dlg.OnHomePage();
+        ASSERT_TRUE(AppearsSoon(browser + ".args"));
+        EXPECT_EQ(FileContents(browser + ".args"), c.args);
+    }
     EXPECT_TRUE(m_rec.boxes.empty());
 }
 

@@ -1,12 +1,20 @@
 // Command routing and delivery, the main window's stored position, its
 // status-line prompts and tooltips, and exit all as the receiver sees it.
+#include <unistd.h>
+
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QSplitter>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include <fstream>
+#include <functional>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -17,6 +25,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/file_contents.h"
 #include "platform/statusbar.h"
+#include "view/match_pane.h"
 #include "view/vu.h"
 
 namespace {
@@ -82,6 +91,30 @@ TEST_F(FrameTest, KeyOfADisabledCommandNeverReachesTheView)
     QKeyEvent plainKey(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier);
     QCoreApplication::sendEvent(client, &plainKey);
     EXPECT_EQ(View()->m_nKeys, 1);
+}
+
+// A key with priority reaches its command from a dialog's text field, which
+// would take it for Cut, while the command is enabled, even before an idle
+// pass has enabled its action; while the command is disabled the field keeps it.
+TEST_F(FrameTest, KeyWithPriorityBeatsTheFocusedFieldWhileItsCommandIsEnabled)
+{
+    CFrameWnd* frame = PlainFrame(ID_SEARCH_ABORT);
+    frame->GiveKeysPriority(ID_SEARCH_ABORT);
+    frame->show();
+    QDialog dlg(View());
+    auto* field = new QLineEdit(&dlg);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    field->setFocus();
+    for (bool enabled : {false, true}) {
+        View()->m_bEnabled = enabled;
+        View()->m_nDelivered = 0;
+        field->setText("text");
+        field->selectAll();
+        QTest::keyClick(dlg.windowHandle(), Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(View()->m_nDelivered, enabled ? 1 : 0) << enabled;
+        EXPECT_EQ(field->text(), enabled ? "text" : "") << enabled;
+    }
 }
 
 TEST_F(FrameTest, ViewComesFirstThenTheApplication)
@@ -190,16 +223,37 @@ TEST_F(FrameTest, PromptsInPaneZeroAndTooltipsFromTheCommandStrings)
     EXPECT_EQ(bar->GetPaneText(0), "ﾚﾃﾞｨ");
 }
 
+// However the readme is reached (its command, the recent-file list, a path
+// from the command line, the open dialog or a drop, or a link to it), it is
+// shown and never written.
 TEST_F(FrameTest, ReadmeIsShownButNeverAppendedTo)
 {
     m_app.m_strReadme = PathOf("readme.txt");
     std::ofstream(m_app.m_strReadme) << "readme\r\n";
+    const std::string link = PathOf("link.txt"), other = PathOf("other.log");
+    ASSERT_EQ(symlink(m_app.m_strReadme.c_str(), link.c_str()), 0);
+    std::ofstream(other) << "other\r\n";
     CMainFrame* frame = MainFrame();
-    ASSERT_TRUE(frame->OnCommand(ID_README));
-    auto* doc = static_cast<CDoc*>(frame->GetActiveDocument());
-    EXPECT_EQ(doc->m_nLines, 1);
-    EXPECT_EQ(doc->Append("appended\r\n"), 0);
-    EXPECT_EQ(FileContents(m_app.m_strReadme), "readme\r\n");
+    m_app.LoadStdProfileSettings(16);
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"command", [&] { frame->OnCommand(ID_README); }},
+        {"recent list",
+         [&] {
+             m_app.AddToRecentFileList(m_app.m_strReadme);
+             m_app.OnOpenRecentFile(ID_FILE_MRU_FILE1);
+         }},
+        {"path", [&] { m_app.OpenDocumentFile(m_app.m_strReadme.c_str()); }},
+        {"link", [&] { m_app.OpenDocumentFile(link.c_str()); }},
+    };
+    for (const auto& [name, open] : ways) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(m_app.OpenDocumentFile(other.c_str()));
+        open();
+        auto* doc = static_cast<CDoc*>(frame->GetActiveDocument());
+        EXPECT_EQ(doc->GetPathName(), name == std::string("link") ? link : m_app.m_strReadme);
+        EXPECT_EQ(doc->Append("appended\r\n"), 0);
+        EXPECT_EQ(FileContents(m_app.m_strReadme), "readme\r\n");
+    }
 }
 
 TEST_F(FrameTest, DroppedFileBecomesTheDocument)
@@ -232,3 +286,21 @@ TEST_F(FrameTest, TerminateAllClosesEveryWindowButTheSenders)
 }
 
 }  // namespace
+
+TEST_F(FrameTest, CtrlLShowsTheMatchListWhichTheSettingsKeep)
+{
+    CMainFrame* frame = MainFrame();
+    ASSERT_NE(frame->m_pMatchPane, nullptr);
+    EXPECT_FALSE(frame->m_pMatchPane->isVisible());
+    QAction* action = frame->GetCommandAction(ID_VIEW_MATCH_LIST);
+    EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+L"));
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    action->trigger();
+    EXPECT_TRUE(frame->m_pMatchPane->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), frame->m_pMatchPane->TextField());
+    frame->m_pSplitter->setSizes({400, 150});
+    frame->close();
+    EXPECT_EQ(GetProfileInt(Settings::MatchListShown), 1);
+    EXPECT_EQ(GetProfileInt(Settings::MatchListHeight), 150);
+}

@@ -3,12 +3,15 @@
 // window as the user would.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/profile.h"
 #include "view/gui_env.h"
@@ -66,6 +69,32 @@ TEST_F(InstanceCounter, TwoInstancesTakeZeroAndOneAndTheCountReturnsToZero)
     EXPECT_FALSE(GetProfileString("WindowPos", "Instance0").empty());
     EXPECT_FALSE(GetProfileString("WindowPos", "Instance1").empty());
     EXPECT_EQ(GetProfileInt("WindowPos", "Forget", -1), 0);
+}
+
+// Exit all and a desktop session's end close every instance at once: each
+// writes its values in one locked write, none is lost, every number was its own.
+TEST_F(InstanceCounter, TenInstancesClosedTogetherAllCloseAndTheCountReturnsToZero)
+{
+    constexpr int kInstances = 10;
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int i = 0; i < kInstances; ++i) {
+        running.push_back(Start());
+        // One after the other, each instance takes the next number.
+        ASSERT_TRUE(Eventually([i] { return Count() == i + 1; }));
+    }
+    QElapsedTimer closing;
+    closing.start();
+    for (auto& process : running)
+        process->terminate();
+    for (auto& process : running) {
+        ASSERT_TRUE(process->waitForFinished(30000));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0);
+    }
+    std::printf("%d instances closed in %lld ms\n", kInstances, static_cast<long long>(closing.elapsed()));
+    EXPECT_EQ(Count(), 0);
+    for (int n = 0; n < kInstances; ++n)
+        EXPECT_FALSE(GetProfileString("WindowPos", ("Instance" + std::to_string(n)).c_str()).empty()) << n;
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 // The application's commands and their update rules, the reset of the saved
 // positions, the command line, the recent-file list and the document template.
+#include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 
 #include <fstream>
 
@@ -86,11 +92,34 @@ TEST_F(ShellTest, ResetMakesThisInstanceZeroAndClearsPositionsUpToTheFirstGap)
     EXPECT_EQ(GetProfileString("WindowPlacement", "Find2"), "placement");
 }
 
-TEST_F(ShellTest, ExitStepWritesOnlyWhatStartUpRead)
+TEST_F(ShellTest, AStartThatFailsBeforeReadingTheSettingsLeavesThemAsTheyWere)
 {
-    // Start-up failed before the settings were read: nothing is written.
-    EXPECT_EQ(m_app.ExitInstance(), 0);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(ProfilePath())));
+    const QString profile = QString::fromStdString(ProfilePath());
+    const QByteArray stored = "[Option]\nBeep=1\n\n[WindowPos]\nForget=1\n\n[Instance]\nCount=5\n";
+    for (const bool existed : {false, true}) {
+        if (existed) {
+            QDir().mkpath(QFileInfo(profile).path());
+            QFile file(profile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(stored);
+        }
+        // The real program, refused at its command line.
+        for (const QStringList& args : {QStringList{QStringLiteral("-x")},
+                                        QStringList{QStringLiteral("a.log"), QStringLiteral("b.log")}}) {
+            SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+            QProcess zabo;
+            zabo.start(QStringLiteral(ZABO_BINARY), args);
+            ASSERT_TRUE(zabo.waitForFinished(60000));
+            EXPECT_EQ(zabo.exitCode(), 1);
+            QFile file(profile);
+            if (existed) {
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll(), stored);
+            } else {
+                EXPECT_FALSE(file.exists());
+            }
+        }
+    }
 }
 
 struct CommandLineCase {
@@ -202,3 +231,39 @@ TEST_F(ShellTest, TemplateOpensReopensAndKeepsTheDocumentWhenAnOpenFails)
 }
 
 }  // namespace
+
+// The desktop's default handler may take long to tell: the first About box
+// shows at once, greyed, and its button comes alive when the answer comes.
+TEST_F(ShellTest, FirstAboutBoxShowsWhileTheBrowserIsLookedUp)
+{
+    const std::string bin = PathOf("bin"), gate = PathOf("gate");
+    QDir().mkpath(QString::fromStdString(bin));
+    QDir().mkpath(m_xdg.Path() + "/data/applications");
+    std::ofstream(bin + "/xdg-mime") << "#!/bin/sh\nwhile [ ! -e '" << gate << "' ]; do sleep 0.02; done\n"
+                                     << "echo slow.desktop\n";
+    std::ofstream(bin + "/slowbrowser") << "#!/bin/sh\n";
+    QFile::setPermissions(QString::fromStdString(bin + "/xdg-mime"), QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(QString::fromStdString(bin + "/slowbrowser"), QFile::ReadOwner | QFile::ExeOwner);
+    std::ofstream(m_xdg.Path().toStdString() + "/data/applications/slow.desktop")
+        << "[Desktop Entry]\nExec=slowbrowser %u\n";
+    const QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER");
+    qputenv("PATH", QByteArray::fromStdString(bin) + ":" + path);
+    qunsetenv("BROWSER");
+
+    bool greyedAtFirst = false, aliveLater = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        auto* home = box->findChild<QPushButton*>("1000");
+        greyedAtFirst = home && !home->isEnabled();
+        std::ofstream(gate) << "open";
+        aliveLater = WaitUntil([home] { return home->isEnabled(); }, 20000);
+        box->reject();
+    });
+    m_app.OnAppAbout();
+    qputenv("PATH", path);
+    if (!browser.isNull())
+        qputenv("BROWSER", browser);
+    EXPECT_TRUE(greyedAtFirst);
+    EXPECT_TRUE(aliveLater);
+}

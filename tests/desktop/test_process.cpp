@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -39,6 +41,26 @@ public:
 private:
     std::map<std::string, std::optional<std::string>> m_saved;
 };
+
+// The command LookUpBrowserCommand answers, waited for in an event loop.
+std::string LookedUpBrowserCommand()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    std::optional<std::string> answer;
+    {
+        QObject context;
+        LookUpBrowserCommand(&context, [&answer](const std::string& command) { answer = command; });
+        EXPECT_FALSE(answer) << "answered before returning";
+        QElapsedTimer waited;
+        waited.start();
+        while (!answer && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return answer.value_or("(no answer)");
+}
 
 }  // namespace
 
@@ -155,10 +177,10 @@ TEST_F(BrowserCommand, BrowserVariableComesFirst)
     };
     for (const Case& c : cases) {
         m_env.Set("BROWSER", c.value);
-        EXPECT_EQ(GetBrowserCommand(), c.command) << c.value;
+        EXPECT_EQ(LookedUpBrowserCommand(), c.command) << c.value;
     }
     m_env.Set("BROWSER", "");
-    EXPECT_EQ(GetBrowserCommand(), "fakebrowser %1");
+    EXPECT_EQ(LookedUpBrowserCommand(), "fakebrowser %1");
 }
 
 TEST_F(BrowserCommand, ExecLineOfTheDefaultHandler)
@@ -169,32 +191,32 @@ TEST_F(BrowserCommand, ExecLineOfTheDefaultHandler)
     const std::string home = m_root + "/data/applications/fake-browser.desktop";
     WriteFile(home, "[Desktop Entry]\n# comment\nName=Fake\nExec=fakebrowser \"--title=a\\sb\" %i %U\n"
                     "Exec[de]=nicht %u\n[Desktop Action new-window]\nExec=fakebrowser --new-window %u\n");
-    EXPECT_EQ(GetBrowserCommand(), "fakebrowser \"--title=a b\" %1");
+    EXPECT_EQ(LookedUpBrowserCommand(), "fakebrowser \"--title=a b\" %1");
 
     QFile::remove(QString::fromStdString(home));
-    EXPECT_EQ(GetBrowserCommand(), "otherbrowser %1");
+    EXPECT_EQ(LookedUpBrowserCommand(), "otherbrowser %1");
 
     // A vendor prefix may name a subfolder.
     SetDefaultHandler("vendor-web.desktop");
     QDir().mkpath(QString::fromStdString(m_root + "/data/applications/vendor"));
     WriteEntry("/data/applications/vendor/web.desktop", "fakebrowser --vendor %u");
-    EXPECT_EQ(GetBrowserCommand(), "fakebrowser --vendor %1");
+    EXPECT_EQ(LookedUpBrowserCommand(), "fakebrowser --vendor %1");
 }
 
 TEST_F(BrowserCommand, EmptyWhenThereIsNone)
 {
-    EXPECT_EQ(GetBrowserCommand(), "");  // no default handler
+    EXPECT_EQ(LookedUpBrowserCommand(), "");  // no default handler
 
     SetDefaultHandler("missing.desktop");
-    EXPECT_EQ(GetBrowserCommand(), "");  // its entry is not installed
+    EXPECT_EQ(LookedUpBrowserCommand(), "");  // its entry is not installed
 
     SetDefaultHandler("long.desktop");
     WriteEntry("/data/applications/long.desktop", "fakebrowser " + std::string(520, 'b') + " %u");
-    EXPECT_EQ(GetBrowserCommand(), "");  // beyond a command line
+    EXPECT_EQ(LookedUpBrowserCommand(), "");  // beyond a command line
 
     SetDefaultHandler("fake.desktop");
     WriteEntry("/data/applications/fake.desktop", "fakebrowser %u");
-    ASSERT_EQ(GetBrowserCommand(), "fakebrowser %1");
+    ASSERT_EQ(LookedUpBrowserCommand(), "fakebrowser %1");
     m_env.Set("PATH", m_root + "/bin");  // xdg-mime is not installed
-    EXPECT_EQ(GetBrowserCommand(), "");
+    EXPECT_EQ(LookedUpBrowserCommand(), "");
 }

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QCoreApplication>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -73,6 +74,8 @@ protected:
         // As the application does: the path already open is not read again.
         AfxSetOpenDocumentHandler([this](const char* path) -> CDocument* {
             namespace fs = std::filesystem;
+            if (!path)
+                return m_doc->OnNewDocument() ? m_doc.get() : nullptr;
             std::error_code ec;
             if (!m_doc->GetPathName().empty() && fs::equivalent(m_doc->GetPathName(), path, ec))
                 return m_doc.get();
@@ -152,7 +155,11 @@ const std::string k8189(8189, 'a'), k8191(8191, 'a');
 const AppendCase kAppends[] = {
     {"line in two pieces", "-", {{"abc", 1, 0}, {"def\r\n", 1, 1}}, "abcdef\r\n", {"abcdef"}, {0, 8}},
     {"CR LF split across calls", "-", {{"x\r", 1, 0}, {"\ny\r\n", 1, 2}}, "x\r\ny\r\n", {"x", "y"}, {0, 3, 6}},
-    {"lone LF is text", "-", {{"a\nb\r\n", 1, 1}}, "a\nb\r\n", {"a\nb"}, {0, 5}},
+    {"LF ends a line as in a loaded file", "-", {{"a\nb\r\nc\r\n", 1, 3}}, "a\nb\r\nc\r\n", {"a", "b", "c"},
+     {0, 2, 5, 8}},
+    {"LF line before a pending rest", "-", {{"a\nb", 1, 1}, {"\r", 1, 0}, {"\n", 1, 1}}, "a\nb\r\n", {"a", "b"},
+     {0, 2, 5}},
+    {"lone CR is text", "-", {{"a\rb\r\n", 1, 1}}, "a\rb\r\n", {"a\rb"}, {0, 5}},
     {"empty text", "-", {{"", 1, 0}}, "", {}, {0}},
     {"8191 bytes fit", "-", {{k8191, 1, 0}}, "", {}, {0}},
     {"8192 bytes do not", "-", {{k8191 + "a", 0, -1}, {"z\r\n", 1, 1}}, "z\r\n", {"z"}, {0, 3}},
@@ -193,6 +200,10 @@ TEST_P(Appends, FileIndexAndView)
         EXPECT_EQ(m_view->m_appended[i].autoScroll, 1) << "call " << i;
         EXPECT_EQ(m_view->m_appended[i].texts, expected[i].texts) << "call " << i;
     }
+    // Opened again, the file gives the lines the appends showed.
+    CDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(DocLines(reopened), c.lines);
     size_t refused = 0;
     for (const Call& call : c.calls)
         refused += call.result == 0;
@@ -234,6 +245,27 @@ TEST_F(DocGui, OpenCreatesAMissingFileOrSaysWhyNot)
     ASSERT_EQ(m_boxes.boxes.size(), 1u);
     EXPECT_EQ(m_boxes.boxes[0].text, "can't open " + bad);
     EXPECT_EQ(m_doc->m_nLines, 0);
+}
+
+TEST_F(DocGui, AFailedOpenLeavesNoFileBehind)
+{
+    ASSERT_EQ(mkdir(Path("dir").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    const std::string log = Write("a.log", "");
+    for (const std::string& bad : {Path("dir"), Path("fifo"), Path("no/such/dir/log.txt")}) {
+        SCOPED_TRACE(bad);
+        ASSERT_TRUE(m_doc->Open(log.c_str()));
+        ASSERT_EQ(m_doc->Append("kept\r\n"), 1);
+        m_boxes.boxes.clear();
+        EXPECT_FALSE(m_doc->Open(bad.c_str()));
+        EXPECT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_doc->GetPathName(), "");
+        EXPECT_EQ(m_doc->m_nLines, 0);
+        EXPECT_EQ(m_doc->Append("lost\r\n"), 0);
+        EXPECT_EQ(m_boxes.boxes.size(), 1u) << "a refused append of a document without a file is no news";
+    }
+    EXPECT_EQ(FileContents(log), "kept\r\nkept\r\nkept\r\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("dir/lost")));
 }
 
 TEST_F(DocGui, AutoScrollCommandFollowsServerModeAndTheFlag)

@@ -73,6 +73,8 @@ protected:
     // a client take it.
     Pair& Start(const char* tag, int randomStart, int longestPiece)
     {
+        // The instance before has given up the name: this one takes it.
+        EXPECT_TRUE(Wait([&] { return !NameOwned(); })) << "the name stayed taken";
         auto pair = std::make_unique<Pair>();
         pair->path = m_dir.filePath(QString::fromLatin1(tag) + QStringLiteral(".log"));
         pair->instance.setProcessChannelMode(QProcess::ForwardedChannels);

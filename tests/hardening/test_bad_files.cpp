@@ -184,8 +184,9 @@ TEST_F(BadFileTest, FileMadeReadOnlyBetweenTwoAppendsTakesTheSecond)
 struct Change {
     const char* name;
     void (*apply)(const std::string& path, const std::string& dir);
-    // What the path holds afterwards (null: nothing), which an append must not touch.
-    const char* leftAtPath;
+    // What the path holds after the append when it came to name another file
+    // (null: the same file, cut shorter), which the document then shows.
+    const char* atPath;
 };
 
 void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
@@ -201,13 +202,16 @@ const Change kChanges[] = {
          std::ofstream(fresh, std::ios::binary) << "new file\r\n";
          ASSERT_EQ(::rename(fresh.c_str(), p.c_str()), 0);
      },
-     "new file\r\n"},
-    {"deleted", [](const std::string& p, const std::string&) { ASSERT_EQ(::unlink(p.c_str()), 0); }, nullptr},
+     "new file\r\nappended line\r\n"},
+    {"deleted", [](const std::string& p, const std::string&) { ASSERT_EQ(::unlink(p.c_str()), 0); },
+     "appended line\r\n"},
+    {"renamed away", [](const std::string& p, const std::string&) { ASSERT_EQ(::rename(p.c_str(), (p + ".1").c_str()), 0); },
+     "appended line\r\n"},
 };
 
 class ChangedWhileOpen : public BadFileTest, public ::testing::WithParamInterface<Change> {};
 
-TEST_P(ChangedWhileOpen, ReadsStayWithinTheFileAndAppendsKeepItWhole)
+TEST_P(ChangedWhileOpen, ReadsStayWithinTheFileAndAppendsGoWhereThePathLeads)
 {
     const Change& c = GetParam();
     std::string text;
@@ -226,17 +230,21 @@ TEST_P(ChangedWhileOpen, ReadsStayWithinTheFileAndAppendsKeepItWhole)
     EXPECT_STREQ(buf, "appended line");
     for (int i = 0; i < m_doc.m_nLines; ++i)
         ASSERT_LT(m_doc.LineOffset(i), m_doc.LineOffset(i + 1)) << "line " << i;
-    struct stat st {};
-    if (c.leftAtPath) {
-        EXPECT_EQ(FileContents(path), c.leftAtPath) << "the append went into the file now at the path";
-    } else if (::stat(path.c_str(), &st) == 0) {
-        const std::string now = FileContents(path);
-        EXPECT_EQ(m_doc.LineOffset(m_doc.m_nLines), static_cast<int64_t>(now.size()));
+    const std::string now = FileContents(path);
+    EXPECT_EQ(m_doc.LineOffset(m_doc.m_nLines), static_cast<int64_t>(now.size()));
+    if (c.atPath) {
+        EXPECT_EQ(now, c.atPath) << "the append went elsewhere than the file the path names";
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; (end = now.find("\r\n", at)) != std::string::npos; at = end + 2)
+            lines.push_back(now.substr(at, end - at));
+        EXPECT_EQ(DocLines(m_doc), lines) << "the document does not show the file the path names";
+    } else {
         ASSERT_GE(now.size(), 15u);
         EXPECT_EQ(now.substr(now.size() - 15), "appended line\r\n");
-    } else {
-        EXPECT_EQ(errno, ENOENT) << "a deleted file came back";
     }
+    // A file moved away keeps what it had.
+    if (std::ifstream(path + ".1"))
+        EXPECT_EQ(FileContents(path + ".1"), text);
     ExerciseAll("appended");
 }
 

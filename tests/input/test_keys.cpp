@@ -120,6 +120,7 @@ TEST_F(Keys, HorizontalBarStepsWithinItsLimits)
     } const cases[] = {
         {SB_LINERIGHT, 0, -4090, -4096, true},
         {SB_LINERIGHT, 0, -4096, -4096, true},
+        {SB_LINERIGHT, 0, -10833, -10833, true},  // a caret followed past the limit: stays
         {SB_LINELEFT, 0, -20, 0, true},
         {SB_LINELEFT, 0, 0, 0, false},
         {SB_LINELEFT, 0, -100, -68, true},
@@ -127,6 +128,7 @@ TEST_F(Keys, HorizontalBarStepsWithinItsLimits)
         {SB_PAGELEFT, 0, -1200, -1200 + w, true},
         {SB_PAGERIGHT, 0, -3800, -4096, true},
         {SB_PAGERIGHT, 0, 0, -w, true},
+        {SB_PAGERIGHT, 0, -10833, -10833, true},
         {SB_THUMBTRACK, 100, 0, -100, true},
         {SB_THUMBTRACK, 100, -100, -100, false},
         {SB_THUMBTRACK, 5000, 0, -4096, true},
@@ -141,7 +143,7 @@ TEST_F(Keys, HorizontalBarStepsWithinItsLimits)
         EXPECT_EQ(m_view->m_nHOffset, c.after);
         EXPECT_EQ(m_view->m_nRowsDrawn > rows, c.repaints);
         if (c.repaints) {
-            EXPECT_EQ(m_view->GetScrollPos(SB_HORZ), -c.after);
+            EXPECT_EQ(m_view->GetScrollPos(SB_HORZ), std::min(-c.after, kRowWidth));
         }
     }
 }
@@ -175,9 +177,9 @@ TEST_F(Keys, WheelScrollsThreeRowsANotchAndSidewaysByTheLineStep)
     m_view->OnMouseWheel(-120, false);
     EXPECT_EQ(m_view->m_nTopLine, 100 - kRows + 1);
     EXPECT_EQ(m_nBeeps, 0);
-    // So does a view shorter than a row, on the last line.
+    // So does a view of one row (as one shorter than a row is), on the last line.
     const int rows = m_view->m_nPageLines, top = m_view->m_nTopLine;
-    m_view->m_nPageLines = 0;
+    m_view->m_nPageLines = 1;
     m_view->m_nTopLine = m_doc.m_nLines;
     m_view->OnMouseWheel(-120, false);
     EXPECT_EQ(m_view->m_nTopLine, m_doc.m_nLines);

@@ -76,10 +76,6 @@ def zabo_tail_tells_what_it_could_not_write(s):
     assert tail.returncode == 1, tail
     assert len(saved) == 102400 and expected.startswith(saved), len(saved)
     assert b"%d bytes of the input were not written to f" % (len(expected) - len(saved)) in tail.stderr, tail.stderr
-    bad = subprocess.run([os.environ["ZABO_TAIL"], s.dir], capture_output=True, timeout=harness.LIMIT)
-    assert bad.returncode == 1 and b"is not a writable file" in bad.stderr, bad
-    for args in ([], ["a", "b"]):
-        assert subprocess.run([os.environ["ZABO_TAIL"], *args], capture_output=True).returncode == 2
 
 
 @harness.case

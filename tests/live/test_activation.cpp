@@ -2,6 +2,7 @@
 // gdbus and dbus-python as clients.
 #include <gtest/gtest.h>
 
+#include <QDBusMetaType>
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,10 @@
 #include <QTemporaryDir>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
 #include "bus_client.h"
@@ -77,8 +80,6 @@ protected:
         return WaitUntil([&] { return !m_watcherBus.interface()->isServiceRegistered(name).value(); });
     }
 
-    // As closing the window does.
-    void CloseWindow(const QString& instance) { ASSERT_EQ(::kill(static_cast<pid_t>(Pid(instance)), SIGTERM), 0); }
 
     // No instance may outlive its test.
     void TearDown() override
@@ -98,10 +99,31 @@ TEST_F(Activation, TheActivationFileLeadsToTheProgramThatRanLast)
     EXPECT_EQ(ActivationFilePath(), file);
     EXPECT_EQ(FileBytes(file), "[D-BUS Service]\nName=Zabo.Server\nExec=" + QByteArray(ZABO_BINARY) + " -Automation\n");
 
-    const QString odd = m_dir.filePath(QStringLiteral("it's a dir/zabo"));
-    ASSERT_TRUE(RenewActivationFile(odd));
-    QByteArray quoted = "'" + odd.toUtf8().replace("'", "'\\''") + "'";
-    EXPECT_EQ(FileBytes(file), "[D-BUS Service]\nName=Zabo.Server\nExec=" + quoted + " -Automation\n");
+    // Folders whose names the bus's file and its shell-like split both treat
+    // specially: the instance still starts from exactly that path.
+    for (const char* folder : {"it's a dir", "back\\slash \\s", "tab\tand \"quotes\""}) {
+        SCOPED_TRACE(folder);
+        const QString dir = m_dir.filePath(QString::fromUtf8(folder));
+        const QString program = dir + QStringLiteral("/zabo");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_TRUE(QFile::link(QStringLiteral(ZABO_BINARY), program));
+        ASSERT_TRUE(RenewActivationFile(program));
+        // Calls of one connection are served in order: the bus has reread its files.
+        ASSERT_TRUE(QDBusConnection::sessionBus()
+                        .call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                             QStringLiteral("/org/freedesktop/DBus"),
+                                                             QStringLiteral("org.freedesktop.DBus"),
+                                                             QStringLiteral("ReloadConfig")))
+                        .type()
+                    == QDBusMessage::ReplyMessage);
+        BusClient client(QStringLiteral("odd"));
+        const QDBusMessage reply = client.Get(kName, QStringLiteral("hWnd"));
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        const QByteArray cmdline = FileBytes(QStringLiteral("/proc/%1/cmdline").arg(Pid(reply.service())));
+        EXPECT_EQ(cmdline, QFile::encodeName(program) + QByteArray("\0-Automation\0", 13));
+        client.Leave();
+        ASSERT_TRUE(Ended(kName));
+    }
 }
 
 TEST_F(Activation, EachClientGetsAProcessOfItsOwnThatServesOnlyIt)
@@ -122,6 +144,8 @@ TEST_F(Activation, EachClientGetsAProcessOfItsOwnThatServesOnlyIt)
         EXPECT_EQ(Result(a.Server(ia, QStringLiteral("Append"), {QLatin1String(line)})), QVariant(true));
     EXPECT_EQ(FileBytes(path), "first\r\nsecond\r\n");
 
+    // Once the name is free again, the next client activates a new process.
+    ASSERT_TRUE(Ended(kName));
     QDBusMessage second = b.Get(kName, QStringLiteral("hWnd"));
     ASSERT_EQ(second.type(), QDBusMessage::ReplyMessage) << second.errorMessage().toStdString();
     const QString ib = second.service();
@@ -129,18 +153,22 @@ TEST_F(Activation, EachClientGetsAProcessOfItsOwnThatServesOnlyIt)
     EXPECT_NE(Pid(ib), Pid(ia));
     EXPECT_EQ(m_log.Owners(), (std::vector<QString>{ia, ib}));
 
-    // Neither another QtDBus client nor the stock tool reaches a's instance.
-    EXPECT_EQ(third.Get(ia, QStringLiteral("hWnd")).errorName(),
-              QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    // Neither another QtDBus client nor the stock tool reaches a's document:
+    // calling a's instance, they are served by instances of their own.
+    EXPECT_EQ(Result(third.Get(ia, QStringLiteral("bAutoScroll"))), QVariant(true));
     QString out;
-    EXPECT_FALSE(Gdbus(GdbusTo(ia, {QStringLiteral("--method"), QStringLiteral("Zabo.Server.Append"),
-                                    QStringLiteral("'intruder\r\n'")}),
-                       &out));
-    EXPECT_TRUE(out.contains(QLatin1String("AccessDenied"))) << out.toStdString();
+    EXPECT_TRUE(Gdbus(GdbusTo(ia, {QStringLiteral("--method"), QStringLiteral("Zabo.Server.Append"),
+                                   QStringLiteral("'intruder\r\n'")}),
+                      &out));
+    EXPECT_EQ(out.trimmed(), QStringLiteral("(false,)")) << "an instance without a file writes nothing";
+    EXPECT_EQ(Result(a.Get(ia, QStringLiteral("bAutoScroll"))), QVariant(false));
     EXPECT_EQ(FileBytes(path), "first\r\nsecond\r\n");
 
+    // The instance goes once its client and those it relays have left.
     a.Leave();
-    EXPECT_TRUE(Ended(ia)) << "the instance outlived its client";
+    EXPECT_TRUE(m_watcherBus.interface()->isServiceRegistered(ia).value()) << "third's calls lost their way";
+    third.Leave();
+    EXPECT_TRUE(Ended(ia)) << "the instance outlived its clients";
     EXPECT_TRUE(m_watcherBus.interface()->isServiceRegistered(ib).value()) << "b's instance went with a";
 }
 
@@ -167,6 +195,26 @@ TEST_F(Activation, GdbusCreatesAnInstanceThatEndsWithIt)
     EXPECT_TRUE(QFileInfo(path).isFile());
     ASSERT_TRUE(WaitUntil([&] { return m_log.Owners().size() > before; }));
     EXPECT_EQ(m_log.Owners().size(), before + 1);
+}
+
+TEST_F(Activation, AnInstanceStartedWithoutACallEnds)
+{
+    QDBusConnectionInterface* bus = m_watcherBus.interface();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    ASSERT_EQ(m_watcherBus
+                  .call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("UpdateActivationEnvironment"))
+                        << QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("ZABO_AUTOMATION_WAIT_MS"),
+                                                                       QStringLiteral("500")}}))
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    // A client that only had the instance started, and left.
+    ASSERT_TRUE(bus->startService(kName).isValid());
+    ASSERT_TRUE(bus->isServiceRegistered(kName).value());
+    ASSERT_TRUE(WaitUntil([&] { return m_log.Owners().size() == 1; }));
+    EXPECT_TRUE(Ended(m_log.Owners()[0])) << "nobody bound it, yet it stayed";
 }
 
 TEST_F(Activation, DbusPythonDrivesAnInstanceAsTheGuideShows)
@@ -196,6 +244,96 @@ print('ok')
         GTEST_SKIP() << "dbus-python is not installed";
     EXPECT_EQ(out.trimmed(), QStringLiteral("ok"));
     EXPECT_EQ(FileBytes(path), "line 0\r\nline 1\r\nline 2\r\n");
+}
+
+// Clients that all start at once, of every kind: each is served by an
+// instance of its own, the first time, and writes only its own file.
+TEST_F(Activation, ClientsStartedTogetherEachGetAnInstanceOfTheirOwn)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "no system Python";
+    const QString script = QStringLiteral(R"(
+import dbus, sys
+zabo = dbus.SessionBus().get_object('Zabo.Server', '/Zabo/Server')
+server = dbus.Interface(zabo, 'Zabo.Server')
+assert server.Open(sys.argv[1])
+for i in range(3):
+    assert server.Append('%s %d\r\n' % (sys.argv[2], i))
+print('ok')
+)");
+    struct Client {
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        QString path;
+        QByteArray written;
+    };
+    std::vector<Client> clients;
+    auto add = [&](const QString& program, const QStringList& args, const QString& path, const QByteArray& written) {
+        Client c;
+        c.path = path;
+        c.written = written;
+        c.process->setProcessChannelMode(QProcess::MergedChannels);
+        c.process->start(program, args);
+        clients.push_back(std::move(c));
+    };
+    for (int i = 0; i < 40; ++i) {
+        const QString tag = QStringLiteral("py%1").arg(i), path = Path(qPrintable(tag + ".log"));
+        add(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path, tag}, path,
+            (tag + " 0\r\n" + tag + " 1\r\n" + tag + " 2\r\n").toUtf8());
+    }
+    for (int i = 0; i < 5; ++i) {
+        const QString path = Path(qPrintable(QStringLiteral("gdbus%1.log").arg(i)));
+        add(QStringLiteral("gdbus"), GdbusTo(kName, {QStringLiteral("--method"), QStringLiteral("Zabo.Server.Open"), path}),
+            path, QByteArray());
+    }
+    for (Client& c : clients) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(c.process->waitForFinished(120000));
+        const QString out = QString::fromUtf8(c.process->readAll()).trimmed();
+        if (out.contains(QLatin1String("No module named 'dbus'")))
+            GTEST_SKIP() << "dbus-python is not installed";
+        if (c.process->program() == QLatin1String("/usr/bin/python3"))
+            EXPECT_EQ(out.split(QLatin1Char('\n')).last(), QStringLiteral("ok"));
+        else if (c.process->program() == QLatin1String("gdbus"))
+            EXPECT_EQ(out, QStringLiteral("(true,)"));
+        EXPECT_EQ(FileBytes(c.path), c.written);
+    }
+}
+
+TEST(ZaboTail, RefusesWhatZaboCouldNotWrite)
+{
+    QTemporaryDir dir;
+    const QString readOnly = dir.filePath(QStringLiteral("ro.log"));
+    QFile(readOnly).open(QIODevice::WriteOnly);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
+    struct Case {
+        QStringList args;
+        int code;
+        const char* told = "";
+    };
+    std::vector<Case> cases = {
+        {{}, 2},
+        {{QStringLiteral("a"), QStringLiteral("b")}, 2},
+        {{dir.path()}, 1},
+    };
+    if (geteuid() != 0) {  // root may write it anyway
+        cases.push_back({{readOnly}, 1});
+    } else {
+        // Another user's link in a shared sticky folder, leading to our file.
+        const QString shared = dir.filePath(QStringLiteral("shared")), link = shared + QStringLiteral("/run.log");
+        ASSERT_TRUE(QDir().mkdir(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        ASSERT_TRUE(QFile::link(readOnly, link));
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        cases.push_back({{link}, 1, "a link another user owns in a shared folder"});
+    }
+    for (const Case& c : cases) {
+        QProcess tail;
+        tail.start(QStringLiteral(ZABO_TAIL_BINARY), c.args);
+        tail.closeWriteChannel();
+        ASSERT_TRUE(tail.waitForFinished(60000));
+        EXPECT_EQ(tail.exitCode(), c.code) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(tail.readAllStandardError()).contains(QLatin1String(c.told)));
+    }
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 namespace {
 
 const QString kName = QLatin1String(kAutomationService);
-const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 
 class Adaptor : public ::testing::Test, public WithGuiApp {
 protected:
@@ -32,10 +31,13 @@ protected:
         m_pDoc = std::make_unique<CDoc>();
         // The application's open: the same path again only keeps the document.
         AfxSetOpenDocumentHandler([this](const char* path) -> CDocument* {
+            if (!path)
+                return m_pDoc->OnNewDocument() ? m_pDoc.get() : nullptr;
             if (m_pDoc->GetPathName() == path)
                 return m_pDoc.get();
             return m_pDoc->OnOpenDocument(path) ? m_pDoc.get() : nullptr;
         });
+        SetRelayProgram(QStringLiteral(ZABO_BINARY));
         ASSERT_TRUE(PublishDocument(m_pDoc.get()));
         m_strServer = QDBusConnection::sessionBus().baseService();
     }
@@ -52,7 +54,13 @@ protected:
     QString m_strServer;
 };
 
-TEST_F(Adaptor, TheFirstCallerIsTheOnlyClient)
+// Names of the instances started for relayed callers.
+QStringList RelayedInstances(BusClient& c)
+{
+    return c.Bus().interface()->registeredServiceNames().value().filter(QStringLiteral("Zabo.Relayed."));
+}
+
+TEST_F(Adaptor, TheFirstCallerIsTheClientAndAnotherGetsAnInstanceOfItsOwn)
 {
     BusClient a(QStringLiteral("a")), b(QStringLiteral("b"));
     m_pDoc->m_hWndMain = 0x1234;
@@ -63,30 +71,26 @@ TEST_F(Adaptor, TheFirstCallerIsTheOnlyClient)
     EXPECT_EQ(a.Owner(kName), m_strServer);
 
     EXPECT_EQ(Result(a.Get(kName, QStringLiteral("hWnd"))).toInt(), 0x1234);
-    EXPECT_FALSE(a.HasOwner(kName)) << "the next activation must start a new process";
+    EXPECT_TRUE(WaitUntil([&] { return !a.HasOwner(kName); })) << "the next activation must start a new process";
 
-    const QString path = Path("third.log");
-    const QVariantList none;
-    struct Attempt {
-        const char* what;
-        QString iface, member;
-        QVariantList args;
-    } attempts[] = {
-        {"Open", QLatin1String(kAutomationInterface), QStringLiteral("Open"), {path}},
-        {"Append", QLatin1String(kAutomationInterface), QStringLiteral("Append"), {QStringLiteral("x\r\n")}},
-        {"Get", kProps, QStringLiteral("Get"), {QLatin1String(kAutomationInterface), QStringLiteral("hWnd")}},
-        {"GetAll", kProps, QStringLiteral("GetAll"), {QLatin1String(kAutomationInterface)}},
-        {"Set", kProps, QStringLiteral("Set"),
-         {QLatin1String(kAutomationInterface), QStringLiteral("hWnd"), QVariant::fromValue(QDBusVariant(7))}},
-        {"Introspect", QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), none},
-        {"a method it lacks", QLatin1String(kAutomationInterface), QStringLiteral("Close"), none},
-    };
-    for (const Attempt& t : attempts)
-        EXPECT_EQ(b.Call(m_strServer, t.iface, t.member, t.args).errorName(), kAccessDenied) << t.what;
+    // b reached this instance too, as clients that start together do: its
+    // calls go to a process of its own, and this document sees none of them.
+    const QString path = Path("b.log");
+    EXPECT_EQ(b.Set(m_strServer, QStringLiteral("hWnd"), 7).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Result(b.Get(m_strServer, QStringLiteral("hWnd"))).toInt(), 7);
+    EXPECT_EQ(Result(b.Server(m_strServer, QStringLiteral("Open"), {path})), QVariant(true));
+    EXPECT_EQ(Result(b.Server(m_strServer, QStringLiteral("Append"), {QStringLiteral("b\r\n")})), QVariant(true));
+    EXPECT_EQ(b.Call(m_strServer, QLatin1String(kAutomationInterface), QStringLiteral("Close")).errorName(),
+              QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
+    EXPECT_EQ(FileBytes(path), "b\r\n");
     EXPECT_EQ(m_pDoc->m_hWndMain, 0x1234);
-    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(m_pDoc->GetPathName(), "");
     EXPECT_TRUE(m_boxes.boxes.empty());
+    EXPECT_EQ(RelayedInstances(a).size(), 1);
 
+    // Leaving ends b's instance; this one still serves a.
+    b.Leave();
+    EXPECT_TRUE(WaitUntil([&] { return RelayedInstances(a).isEmpty(); })) << "b's instance outlived it";
     EXPECT_EQ(Result(a.Get(m_strServer, QStringLiteral("hWnd"))).toInt(), 0x1234);
 }
 
@@ -168,6 +172,7 @@ TEST_F(Adaptor, MalformedCallsGetErrorsAndChangeNothing)
     } cases[] = {
         {"Open without a path", server, QStringLiteral("Open"), {}, "InvalidArgs"},
         {"Open of a number", server, QStringLiteral("Open"), {42}, "InvalidArgs"},
+        {"Open of a relative path", server, QStringLiteral("Open"), {QStringLiteral("relative.log")}, "InvalidArgs"},
         {"Append of two texts", server, QStringLiteral("Append"), {QStringLiteral("a"), QStringLiteral("b")}, "InvalidArgs"},
         {"a method it lacks", server, QStringLiteral("Close"), {}, "UnknownMethod"},
         {"an interface it lacks", QStringLiteral("org.example.Other"), QStringLiteral("Open"), {QStringLiteral("x")}, "UnknownInterface"},
@@ -183,6 +188,7 @@ TEST_F(Adaptor, MalformedCallsGetErrorsAndChangeNothing)
             << c.what;
     EXPECT_EQ(m_pDoc->m_hWndMain, 5);
     EXPECT_EQ(m_pDoc->m_nLines, 0);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("relative.log")));
     EXPECT_TRUE(m_boxes.boxes.empty());
 }
 
@@ -287,6 +293,29 @@ TEST_F(Adaptor, AnInstanceThatNobodyBindsClosesWithItsFirstCaller)
     EXPECT_EQ(tool.Owner(kName), m_strServer);
     tool.Leave();
     EXPECT_TRUE(WaitUntil([&] { return !main.isVisible(); }));
+    AfxSetMainWnd(nullptr);
+}
+
+TEST_F(Adaptor, AnInstanceThatNoClientBindsClosesAfterAWhile)
+{
+    QWidget main;
+    AfxSetMainWnd(&main);
+    qputenv("ZABO_AUTOMATION_WAIT_MS", "300");
+    const struct {
+        const char* what;
+        bool bind;
+    } cases[] = {{"nobody calls", false}, {"a client binds", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.show();
+        ASSERT_TRUE(PublishDocument(m_pDoc.get()));
+        BusClient a(QStringLiteral("a"));
+        if (c.bind)
+            ASSERT_EQ(a.Get(kName, QStringLiteral("hWnd")).type(), QDBusMessage::ReplyMessage);
+        RunEventsFor(900);
+        EXPECT_EQ(main.isVisible(), c.bind);
+    }
+    qunsetenv("ZABO_AUTOMATION_WAIT_MS");
     AfxSetMainWnd(nullptr);
 }
 

@@ -56,14 +56,40 @@ TEST(StatusBar, ProgressIsPaintedAtOnceAndAtMostOnceAFrame)
     AfxSetMainWnd(nullptr);
 }
 
-TEST(StatusBar, NothingHappensWithoutAStatusBar)
+// Only the main window's own bar receives the text; a hidden bar keeps it and
+// shows it when it comes back.
+TEST(StatusBar, TextGoesToTheMainWindowsBarOnly)
 {
     GuiApp();
+    QWidget other;
+    auto* otherBar = new CStatusBar(&other);
     QWidget main;
     AfxSetMainWnd(&main);
-    StatusPrintf(1, "%d", 5);  // no bar: no crash, nothing to write
+    StatusPrintf(1, "%d", 5);  // a main window without a bar
     AfxSetMainWnd(nullptr);
-    StatusPrintf(1, "%d", 5);
+    StatusPrintf(1, "%d", 6);  // no main window
+    EXPECT_EQ(otherBar->GetPaneText(1), "");
+
+    auto* bar = new CStatusBar(&main);
+    main.resize(400, 60);
+    bar->setGeometry(0, 30, 400, 30);
+    main.show();
+    bar->hide();
+    RunEventsFor(40);
+    AfxSetMainWnd(&main);
+    StatusPrintf(1, "%d", 7);
+    EXPECT_EQ(bar->GetPaneText(1), "7");
+    EXPECT_EQ(otherBar->GetPaneText(1), "");
+    auto panes = bar->findChildren<CStatusPane*>();
+    ASSERT_EQ(panes.size(), 2);
+    CStatusPane* pane1 = panes[0]->width() == 64 ? panes[0] : panes[1];
+    PaintRecorder recorder;
+    pane1->installEventFilter(&recorder);
+    bar->show();
+    RunEventsFor(40);
+    ASSERT_FALSE(recorder.m_painted.isEmpty());
+    EXPECT_EQ(recorder.m_painted.back(), "7");
+    AfxSetMainWnd(nullptr);
 }
 
 TEST(StatusBar, BothPanesLieWithinTheWindow)

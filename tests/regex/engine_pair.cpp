@@ -12,8 +12,11 @@ void Record(const char* text) { g_capture->push_back(text); }
 std::string Join(const std::vector<std::string>& v)
 {
     std::string s;
-    for (const std::string& m : v)
-        s += "[" + Escape(m) + "]";
+    for (const std::string& m : v) {
+        s += '[';
+        s += Escape(m);
+        s += ']';
+    }
     return s;
 }
 
@@ -122,32 +125,43 @@ std::string EnginePair::Match(const std::string& text, long budget)
     if (want < 0 || !m_pattern)
         return "";  // the reference gave up, or a pattern without groups was refused
 
+    // Both ways in: by the zero byte, and with the length, as the search calls it.
+    std::string where = "text " + Escape(text) + ": ";
+    for (bool withLength : {false, true}) {
+        std::string diff = CompareMatch(t, static_cast<int>(text.size()), withLength, want);
+        if (!diff.empty())
+            return where + (withLength ? "with its length, " : "") + diff;
+    }
+    return "";
+}
+
+std::string EnginePair::CompareMatch(const char* t, int len, bool withLength, int want)
+{
     CRegex& re = *m_engine;
     const char* sentinel = t + 1;
     re.m_nGroups = -7;
     std::fill(std::begin(re.m_pStart), std::end(re.m_pStart), sentinel);
     std::fill(std::begin(re.m_pEnd), std::end(re.m_pEnd), sentinel);
-    int got = re.Match(m_pattern, t);
+    int got = withLength ? re.Match(m_pattern, t, len) : re.Match(m_pattern, t);
 
-    std::string where = "text " + Escape(text) + ": ";
     if (got != want)
-        return where + "result " + std::to_string(got) + " != " + std::to_string(want);
+        return "result " + std::to_string(got) + " != " + std::to_string(want);
     if (got == 0) {
         for (int g = 0; g < kMaxGroups; ++g)
             if (re.m_pStart[g] != sentinel || re.m_pEnd[g] != sentinel || re.m_nGroups != -7)
-                return where + "a failed match changed the groups";
+                return "a failed match changed the groups";
         return "";
     }
     if (re.m_nGroups != m_ref.groups)
-        return where + "group count differs";
+        return "group count differs";
     for (int g = 0; g < m_ref.groups; ++g) {
         int s = static_cast<int>(re.m_pStart[g] - t), e = static_cast<int>(re.m_pEnd[g] - t);
         if (s != m_ref.start[g] || e != m_ref.end[g])
-            return where + "group " + std::to_string(g) + " is " + std::to_string(s) + ".." + std::to_string(e) +
+            return "group " + std::to_string(g) + " is " + std::to_string(s) + ".." + std::to_string(e) +
                    ", the reference " + std::to_string(m_ref.start[g]) + ".." + std::to_string(m_ref.end[g]);
     }
     for (int g = m_ref.groups; g < kMaxGroups; ++g)
         if (re.m_pStart[g] != sentinel || re.m_pEnd[g] != sentinel)
-            return where + "a group beyond the count was written";
+            return "a group beyond the count was written";
     return "";
 }

@@ -17,14 +17,18 @@ public:
 
     // Compiles pattern (as given, not wrapped) in both; "" when they agree.
     std::string Compile(const std::string& pattern);
-    // Matches text with the last compiled pattern; "" when the results agree
-    // or the reference gave up after budget steps.
+    // Matches text with the last compiled pattern, through both of the
+    // engine's Match calls; "" when the results agree or the reference gave
+    // up after budget steps.
     std::string Match(const std::string& text, long budget);
 
     bool compiled() const { return m_pattern != nullptr; }
     CRegex& engine() { return *m_engine; }
 
 private:
+    // One engine call on t (len bytes) against the reference's result want.
+    std::string CompareMatch(const char* t, int len, bool withLength, int want);
+
     std::unique_ptr<CRegex> m_engine;
     re_pattern* m_pattern = nullptr;
     ref::Regex m_ref;

@@ -42,8 +42,10 @@ std::string Describe(const re_pattern* p)
         s += e->negate ? "[^" : "[";
         for (const occ* o = e->set; o; o = o->next) {
             s += Code(o->from);
-            if (o->to != o->from)
-                s += "-" + Code(o->to);
+            if (o->to != o->from) {
+                s += '-';
+                s += Code(o->to);
+            }
             if (o->next)
                 s += ',';
         }

@@ -11,10 +11,11 @@ constexpr long kBudget = 200000;  // reference steps; beyond, the case is skippe
 
 enum class Form { Wrapped, Grouped, Raw };
 
+// All patterns of a run are compiled into one pool, as the view's searches are.
 void RunRandom(std::mt19937& rng, Form form, int patterns, int maxTokens, int texts, int maxPieces)
 {
+    EnginePair pair;
     for (int i = 0; i < patterns; ++i) {
-        EnginePair pair;
         std::string pattern = RandomPattern(rng, maxTokens);
         if (form == Form::Wrapped)
             pattern = pair.engine().WrapPattern(pattern.c_str());
@@ -47,8 +48,8 @@ TEST(RegexDifferential, LongTextsWithLeadRuns)
     // the repeat limit of 32767, long runs of lead-byte values.
     std::mt19937 rng(99);
     const char* users[] = {"a", "a.*b", "[^a]+", "b$", "^x?a", ".", "\x81\x81", "a*", "x\x82\xA0"};
+    EnginePair pair;
     for (const char* user : users) {
-        EnginePair pair;
         ASSERT_EQ(pair.Compile(pair.engine().WrapPattern(user)), "");
         for (int k = 0; k < 6; ++k) {
             std::string t = RandomText(rng, 200);

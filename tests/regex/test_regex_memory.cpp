@@ -127,16 +127,19 @@ TEST(RegexMemory, EveryPatternStaysUsableUntilTheObjectIsDestroyed)
         CRegex re(kCounted);
         std::vector<re_pattern*> patterns;
         for (int i = 0; i < 400; ++i) {
-            std::string user = "k" + std::to_string(i) + "[0-9]*x";
+            std::string user = "k";
+            user += std::to_string(i) + "[0-9]*x";
             patterns.push_back(re.Compile(re.WrapPattern(user.c_str()).c_str()));
             ASSERT_NE(patterns.back(), nullptr);
         }
         EXPECT_GT(re.m_mem.m_aFull.size(), 1u);
         for (int i = 0; i < 400; ++i) {
-            std::string text = "..k" + std::to_string(i) + "77x..";
+            std::string text = "..k";
+            text += std::to_string(i) + "77x..";
             ASSERT_EQ(re.Match(patterns[i], text.c_str()), 1) << i;
             EXPECT_EQ(re.m_pStart[0] - text.c_str(), 2);
-            text = "k" + std::to_string(i) + "77y";
+            text = "k";
+            text += std::to_string(i) + "77y";
             EXPECT_EQ(re.Match(patterns[i], text.c_str()), 0);
         }
         EXPECT_EQ(Blocks::live.size(), re.m_mem.m_aFull.size() + 1);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The find dialog end to end: Ctrl+F, a pattern typed, the pattern box ticked
-by its mnemonic, Enter, the dialog closed, and the match copied."""
+by its mnemonic, Enter, the dialog closed, and the match copied; and Ctrl+X
+stopping a long search while the find field has the focus."""
 
 import os
 import sys
@@ -23,6 +24,28 @@ def find_pattern_and_copy(s):
     s.wait_until(lambda: s.clipboard() == b"c42d", "the match on the clipboard")
     # The dialog saved its position for this instance as it closed.
     assert s.settings()["WindowPlacement"]["Find0"], s.settings()
+
+
+@harness.case
+def ctrl_x_in_the_find_field_stops_the_search(s):
+    # Every line makes the pattern backtrack over its run of digits, so the
+    # whole search would take far longer than any wait here; the last line matches.
+    line = b"0" * 120 + b"a0\r\n"
+    log = s.write("slow.log", line * 300000 + b"found ab\r\n")
+    app = s.start(log)
+    win = s.wait_window(app, "slow.log - zabo")
+    s.key(win, "ctrl+f")
+    dlg = s.wait_window(app, "検索")
+    s.type(dlg, "[0-9]*[a-z][a-z]")
+    # The pattern box, then the find field again with its text selected, then
+    # the search, and Ctrl+X while it runs.
+    s.key(dlg, "alt+r", "alt+n", "Return", "ctrl+x")
+    s.key(dlg, "Escape")
+    s.wait_until(lambda: not s.windows(app, "検索"), "the find dialog to close")
+    # The find command comes back only once no search runs.
+    s.key(win, "ctrl+f")
+    s.wait_window(app, "検索")
+    assert s.clipboard() == b"", s.clipboard()  # the field's text was not cut
 
 
 if __name__ == "__main__":

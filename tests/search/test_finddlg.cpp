@@ -1,11 +1,14 @@
 // The find dialog: its initial text, its fixed options, the up and regular-
-// expression boxes kept apart, its reports to the view and its position per
-// running instance.
+// expression boxes kept apart, its reports to the view, its closing during its
+// own search, its keeping clear of a match and its position per running instance.
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include "res/resource.h"
@@ -187,6 +190,78 @@ TEST_F(FindDlgTest, ReportsEachFindNextAndItsEnd)
     dlg = m_view->m_pFindDlg;
     dlg->close();  // the window's close box
     EXPECT_EQ(m_view->m_pFindDlg, nullptr);
+}
+
+// Escape at a progress point of a search that the dialog's find next started:
+// the dialog closes at once, and the search runs on in the handler.
+TEST_F(FindDlgTest, ClosedDuringItsOwnSearchGoesOnlyAfterTheHandler)
+{
+    Open(Numbered(6000, {{4500, " MARK"}}));
+    QPointer<CFindDlg> dlg = OpenDialog();
+    auto* edit = Item<QLineEdit>(IDC_FIND_TEXT);
+    edit->setText("MARK");
+    bool shownAfterEscape = true, keptAfterEscape = false;
+    AtProgress("1000", [&] {
+        Close();
+        shownAfterEscape = dlg && dlg->isVisible();
+        PumpMessages(1);  // as the search's next progress point does
+        keptAfterEscape = !dlg.isNull();
+    });
+    Key(edit, Qt::Key_Return);
+    EXPECT_FALSE(shownAfterEscape);
+    EXPECT_TRUE(keptAfterEscape);
+    EXPECT_EQ(m_view->m_pFindDlg, nullptr);
+    EXPECT_EQ(GetSelection(), (Selection{4500, 10, 4500, 14}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg.isNull());
+}
+
+// The dialog moves off the row of a match it covers: below it, or above it
+// where the screen has no room below; a match it leaves clear keeps it in place.
+TEST_F(FindDlgTest, MovesOffTheMatchItCovers)
+{
+    Open(Numbered(200, {{38, " NEAR"}, {100, " FAR"}}));
+    QWidget* client = m_view->ClientWidget();
+    enum Where { Below, Above, Stays };
+    struct Case {
+        const char* name;
+        bool viewAtScreenFoot;
+        const char* find;
+        int dialogTop;  // in rows of the view from its top; -1: where the dialog opens
+        int dialogLeft;  // pixels right of the view's right edge, or 0: where it opens
+        Where expect;
+    } cases[] = {
+        {"where it opens, over the row a quarter page down", false, "FAR", -1, 0, Below},
+        {"over a row at the foot of the screen", true, "NEAR", 36, 0, Above},
+        {"beside the view", false, "NEAR", 36, 10, Stays},
+    };
+    const int screenFoot = QGuiApplication::primaryScreen()->availableGeometry().bottom();
+    for (const Case& c : cases) {
+        m_main->move(0, 0);
+        if (c.viewAtScreenFoot)
+            m_main->move(0, screenFoot - client->mapToGlobal(QPoint(0, client->height())).y());
+        m_view->GotoLine(0);
+        CFindDlg* dlg = OpenDialog();
+        const QPoint origin = client->mapToGlobal(QPoint(0, 0));
+        if (c.dialogTop >= 0)
+            dlg->move(c.dialogLeft ? origin.x() + client->width() + c.dialogLeft : dlg->frameGeometry().left(),
+                      origin.y() + c.dialogTop * m_view->m_nLineHeight);
+        const QRect before = dlg->frameGeometry();
+        m_view->OnFindReplace(FR_FINDNEXT | FR_DOWN, c.find, 0);
+        const int rowY = (m_view->m_nCaretLine - m_view->m_nTopLine) * m_view->m_nLineHeight;
+        const QRect row(client->mapToGlobal(QPoint(0, rowY)), QSize(client->width(), m_view->m_nLineHeight));
+        const QRect after = dlg->frameGeometry();
+        EXPECT_FALSE(after.intersects(row)) << c.name;
+        if (c.expect == Stays) {
+            EXPECT_EQ(after, before) << c.name;
+        } else {
+            EXPECT_TRUE(before.intersects(row)) << c.name;
+            EXPECT_EQ(after.left(), before.left()) << c.name;
+            EXPECT_EQ(c.expect == Below ? after.top() : after.bottom(),
+                      c.expect == Below ? row.bottom() + 1 : row.top() - 1) << c.name;
+        }
+        Close();
+    }
 }
 
 TEST_F(FindDlgTest, KeepsItsPositionPerRunningInstance)

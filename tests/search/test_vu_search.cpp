@@ -1,8 +1,5 @@
 // The view's searches on a real document: where they start, what they select,
 // where the match lands, what the status line shows, and how they stop.
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <functional>
 
 #include "res/resource.h"
@@ -20,21 +17,6 @@ protected:
         m_view->OnFindReplace(FR_FINDNEXT | (down ? FR_DOWN : 0), text, 0);
     }
     long Pattern(const char* text) { return m_view->OnFindReplace(FR_FINDNEXT | FR_DOWN, text, 1); }
-
-    // Runs action once from the message loop of the search's first progress
-    // point whose status text is pane; the idle pass posts it, so it arrives at
-    // the progress point after that one.
-    void AtProgress(const std::string& pane, std::function<void()> action)
-    {
-        auto posted = std::make_shared<bool>(false);
-        AfxSetIdleHandler([this, pane, action, posted](long) {
-            if (!*posted && Pane0() == pane) {
-                *posted = true;
-                QTimer::singleShot(0, m_view, action);
-            }
-            return false;
-        });
-    }
 };
 
 TEST_F(VuSearchTest, ForwardSelectsTheNextOccurrenceFromTheCaret)
@@ -72,7 +54,7 @@ TEST_F(VuSearchTest, F3MovesOnFromTheLastMatchAndBeepsAtTheEnd)
     Command(ID_FIND_NEXT_KEY);
     EXPECT_EQ(m_nBeeps, 1);
     EXPECT_EQ(GetSelection(), (Selection{1, 0, 1, 3}));
-    EXPECT_EQ(Pane0(), "1");
+    EXPECT_EQ(Pane0(), "見つかりません");  // not the last progress number
 }
 
 TEST_F(VuSearchTest, BeepsAtOnceWithNothingToSearch)
@@ -126,7 +108,7 @@ TEST_F(VuSearchTest, BackwardStartsBeforeTheAnchorColumnOnTheCaretLine)
 TEST_F(VuSearchTest, PatternFindsTheRightmostMatchAndTheEmptyMatchAtTheLineEnd)
 {
     Open({"xx abc yy abc", "abc", "baaa"});
-    Plain("yy");  // a plain text for F3
+    Plain("yy");  // a plain text, which pattern searches leave as it is
     SetSelection(0, 0, 0, 0);
     EXPECT_EQ(Pattern("abc"), 0);
     EXPECT_EQ(GetSelection(), (Selection{0, 10, 0, 13}));
@@ -149,6 +131,32 @@ TEST_F(VuSearchTest, PatternFindsTheRightmostMatchAndTheEmptyMatchAtTheLineEnd)
     Pattern("^abc");
     EXPECT_EQ(GetSelection(), (Selection{1, 0, 1, 3}));
     EXPECT_EQ(m_nBeeps, 0);
+}
+
+// F3 repeats the last search, a pattern too; Shift+F3 always looks for the
+// last plain text.
+TEST_F(VuSearchTest, F3RepeatsThePatternAndShiftF3ThePlainText)
+{
+    Open({"ab abb", "x", "abbb ab"});
+    struct Step {
+        const char* name;
+        std::function<void()> action;
+        Selection expect;
+        int beeps;
+    } steps[] = {
+        {"a pattern", [this] { Pattern("ab+"); }, {0, 3, 0, 6}, 0},
+        {"F3 after it", [this] { Command(ID_FIND_NEXT_KEY); }, {2, 5, 2, 7}, 0},
+        {"Shift+F3 without a plain text", [this] { Command(ID_FIND_PREV_KEY); }, {2, 5, 2, 7}, 1},
+        {"a plain text", [this] { SetSelection(0, 0, 0, 0), Plain("x"); }, {1, 0, 1, 1}, 1},
+        {"the pattern again", [this] { Pattern("ab+"); }, {2, 5, 2, 7}, 1},
+        {"Shift+F3 finds the plain text", [this] { Command(ID_FIND_PREV_KEY); }, {1, 0, 1, 1}, 1},
+        {"F3 finds the pattern", [this] { Command(ID_FIND_NEXT_KEY); }, {2, 5, 2, 7}, 1},
+    };
+    for (const Step& s : steps) {
+        s.action();
+        EXPECT_EQ(GetSelection(), s.expect) << s.name;
+        EXPECT_EQ(m_nBeeps, s.beeps) << s.name;
+    }
 }
 
 TEST_F(VuSearchTest, PatternThatFailsToCompileRunsNoSearch)
@@ -291,6 +299,23 @@ TEST_F(VuSearchTest, NestedSearchRunsToItsEndAndTheOuterGoesOn)
     EXPECT_EQ(GetSelection(), (Selection{4500, 10, 4500, 14}));
     EXPECT_EQ(m_view->m_bSearching, 0);
     EXPECT_EQ(m_nBeeps, 0);
+}
+
+// Ctrl+X and F3 handled in one pass of the message loop: the nested search
+// runs, and the outer one still stops at its next progress point.
+TEST_F(VuSearchTest, AbortGivenBeforeANestedSearchStillStopsTheOuter)
+{
+    Open(Numbered(6000, {{10, " MARK"}, {4500, " MARK"}}));
+    SetSelection(20, 0, 20, 0);
+    AtProgress("1020", [this] {
+        Command(ID_SEARCH_ABORT);
+        SetSelection(0, 0, 0, 0);
+        Command(ID_FIND_NEXT_KEY);
+    });
+    Plain("MARK");
+    EXPECT_EQ(GetSelection(), (Selection{10, 8, 10, 12}));
+    EXPECT_EQ(m_nBeeps, 1);
+    EXPECT_EQ(m_view->m_bSearching, 0);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +115,21 @@ protected:
     }
 
     std::string Pane0() const { return m_bar->GetPaneText(0).toStdString(); }
+
+    // Runs action once from the message loop of the search's first progress
+    // point whose status text is pane; the idle pass posts it, so it arrives at
+    // the progress point after that one.
+    void AtProgress(const std::string& pane, std::function<void()> action)
+    {
+        auto posted = std::make_shared<bool>(false);
+        AfxSetIdleHandler([this, pane, action, posted](long) {
+            if (!*posted && Pane0() == pane) {
+                *posted = true;
+                QTimer::singleShot(0, m_view, action);
+            }
+            return false;
+        });
+    }
 
     // Runs a command as the menu or a key would, or asks whether it is enabled.
     void Command(int id) { m_view->OnCmdMsg(id, nullptr); }

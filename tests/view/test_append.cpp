@@ -1,5 +1,7 @@
 #include "view_fixture.h"
 
+#include "res/resource.h"
+
 #include <QThread>
 
 namespace {
@@ -154,4 +156,38 @@ TEST_F(ViewFixture, AppendsFasterThanFramesAreFollowedAtOnceAndPaintedWhenTheFra
     RunEventsFor(60);
     EXPECT_EQ(m_view->m_nRowsDrawn - drawn, 11);  // one whole page, once
     EXPECT_TRUE(AllRows() == FullPaintRows());
+}
+
+// Appends that come within a frame of the last paint are followed on the
+// numbers alone; they must leave the view where the painted follow does.
+TEST_F(ViewFixture, TheFollowWithoutPaintingEndsWhereThePaintedFollowEnds)
+{
+    Open(NumberedLines(30), 10);
+    CVu paced;
+    m_doc->AddView(&paced);
+    paced.resize(m_view->size());
+    paced.show();
+    QCoreApplication::processEvents();
+    paced.OnInitialUpdate();
+    ASSERT_EQ(paced.m_nPageLines, 10);
+    for (int fromEnd : {0, 3, 8, 9, 10, 11, 30}) {
+        for (int count : {0, 1, 2, 3, 9, 10, 11, 12, 25}) {
+            SCOPED_TRACE(testing::Message() << "last line " << fromEnd << " rows below the top, " << count << " new");
+            const int top = std::max(0, m_doc->m_nLines - 1 - fromEnd);
+            for (CVu* view : {m_view.get(), &paced}) {
+                view->GotoLine(top);
+                view->SetCaret(0, top + 2, 0, 0);
+            }
+            m_view->m_appendShown.invalidate();
+            paced.m_appendShown.start();
+            ASSERT_EQ(m_doc->Append(NewLines(count).c_str()), 1);  // the painted follow, in the first view
+            paced.SendMessage(WM_APPENDED, count, 1);
+            EXPECT_EQ(paced.m_nTopLine, m_view->m_nTopLine);
+            EXPECT_EQ(paced.m_nCaretLine, m_view->m_nCaretLine);
+            EXPECT_EQ(paced.m_nAnchorLine, m_view->m_nAnchorLine);
+            EXPECT_EQ(paced.GetCaretPos().y, m_view->GetCaretPos().y);
+            EXPECT_EQ(paced.GetScrollPos(SB_VERT), m_view->GetScrollPos(SB_VERT));
+        }
+    }
+    m_doc->RemoveView(&paced);
 }

@@ -1,4 +1,5 @@
 #include <set>
+#include <string>
 #include <utility>
 
 #include "view_fixture.h"
@@ -56,6 +57,15 @@ protected:
         m_view->ReleaseDC(dc);
     }
     bool Marked(Cell c) const { return Pixel(Probe(c).x(), Probe(c).y()) == QColor(Qt::magenta); }
+    // The first visible cell that does not show the state the selection gives it, or "".
+    std::string FirstCellAmiss() const
+    {
+        const Cell a{m_view->m_nAnchorLine, m_view->m_nAnchorCol}, p{m_view->m_nCaretLine, m_view->m_nCaretCol};
+        for (Cell c : VisibleCells())
+            if (Pixel(Probe(c).x(), Probe(c).y()) != (Selected(a, p, c) ? HighlightColour() : Window()))
+                return std::to_string(c.first) + "," + std::to_string(c.second);
+        return "";
+    }
 
     // Moves the caret from P to N with extend after showing A..P, then checks
     // that exactly the cells whose state changed were painted, each in its new state.
@@ -189,4 +199,65 @@ TEST_F(HighlightRuns, ASelectionThatLeavesThePageMarksOnlyItsPartOfTheEdgeRow)
                 << "row " << c.edgeLine << " column " << col;
         }
     }
+}
+
+namespace {
+
+// A move of the view: by the keys, the bars, the wheel or a drag resting above or below the page.
+enum class Move { ShiftDown, ShiftUp, ShiftCtrlDown, ShiftCtrlUp, BarDown, BarUp, WheelDown, WheelUp, DragAbove, DragBelow };
+
+}  // namespace
+
+// Rows that a one-row scroll brings into view show their part of the
+// selection, and a scroll that ends the selection takes its highlight along.
+TEST_F(HighlightRuns, AfterEveryMoveThatScrollsTheWindowShowsExactlyTheSelection)
+{
+    using enum Move;
+    const struct {
+        const char* name;
+        int top;
+        Cell a, p;
+        std::vector<Move> moves;
+    } cases[] = {
+        {"shrinking down to an anchor below the page", 0, {50, 5}, {25, 3}, std::vector(8, ShiftDown)},
+        {"shrinking up to an anchor above the page", 100, {80, 5}, {104, 3}, std::vector(8, ShiftUp)},
+        {"growing down across the bottom", 0, {20, 4}, {27, 2}, std::vector(6, ShiftDown)},
+        {"growing up across the top", 100, {110, 4}, {102, 2}, std::vector(6, ShiftUp)},
+        {"scrolling the caret along down", 0, {50, 5}, {0, 3}, {ShiftCtrlDown, ShiftCtrlDown}},
+        {"scrolling the caret along up", 100, {80, 5}, {129, 3}, {ShiftCtrlUp, ShiftCtrlUp}},
+        {"the bar ends a selection from the top row", 0, {3, 1}, {0, 1}, {BarDown}},
+        {"the bar ends a selection from the last row", 100, {120, 1}, {129, 6}, {BarUp}},
+        {"the wheel ends a selection from the top row", 0, {40, 1}, {0, 1}, {WheelDown}},
+        {"the wheel ends a selection from the last row", 100, {90, 1}, {129, 6}, {WheelUp}},
+        {"a drag above the page and back below it", 40, {68, 5}, {68, 5},
+         {DragAbove, DragAbove, DragAbove, DragAbove, DragAbove, DragAbove, DragBelow, DragBelow, DragBelow, DragBelow}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view->GotoLine(c.top);
+        Show(c.a, c.p);
+        m_view->m_bButtonDown = 1;
+        m_view->m_bCapture = 1;
+        const int col = kCols / 2 * m_cw, above = -1, below = m_view->m_nPageLines * m_h + 2;
+        for (size_t i = 0; i < c.moves.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "move " << i);
+            const int caret = m_view->m_nCaretCol;
+            switch (c.moves[i]) {
+            case ShiftDown: m_view->LineDown(caret, 1); break;
+            case ShiftUp: m_view->LineUp(caret, 1); break;
+            case ShiftCtrlDown: m_view->ScrollLineDown(caret, 1); break;
+            case ShiftCtrlUp: m_view->ScrollLineUp(caret, 1); break;
+            case BarDown: m_view->OnVScroll(SB_LINEDOWN, 0); break;
+            case BarUp: m_view->OnVScroll(SB_LINEUP, 0); break;
+            case WheelDown: m_view->OnMouseWheel(-40, false); break;
+            case WheelUp: m_view->OnMouseWheel(40, false); break;
+            case DragAbove: m_view->OnMouseMove(MK_LBUTTON, {col, above}); break;
+            case DragBelow: m_view->OnMouseMove(MK_LBUTTON, {col, below}); break;
+            }
+            EXPECT_EQ(FirstCellAmiss(), "") << "top " << m_view->m_nTopLine;
+        }
+        m_view->m_bButtonDown = 0;
+        m_view->m_bCapture = 0;
+    }
+    // The drag's scroll moves posted back to the view are not run.
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "view_fixture.h"
 
@@ -56,10 +57,12 @@ TEST_F(Viewport, PageMovesOnHundredLinesInFortyRows)
     Expect(0, 5, 0, 2);
     m_view->GotoBottom(0);
     Expect(61, 100, 0, 2);
-    m_view->ScrollLineDown(0, 0);
+    m_view->PageDown(0);  // past the top line it stops at: stays
     Expect(61, 100, 0, 3);
+    m_view->ScrollLineDown(0, 0);
+    Expect(61, 100, 0, 4);
     m_view->GotoTop(0);
-    Expect(0, 0, 0, 3);
+    Expect(0, 0, 0, 4);
 }
 
 TEST_F(Viewport, MovesAtTheEndsOfTheDocument)
@@ -164,6 +167,49 @@ TEST_F(Viewport, WithTheGutterACaretNearTheLeftEdgeReturnsTheViewToItsMargin)
     EXPECT_EQ(m_view->m_nHOffset, 0);
 }
 
+// Whatever the view showed before, a new document or a fresh index starts it
+// at the top: bars, offset and screen caret included.
+TEST_F(Viewport, AnotherFileOrAResetIndexSetsTheBarsAndTheScreenCaret)
+{
+    const std::string path = (m_xdg.Path() + "/doc.txt").toStdString();
+    const std::string other = (m_xdg.Path() + "/other.txt").toStdString();
+    const struct {
+        const char* name;
+        std::function<void()> reset;
+        int lines;
+    } cases[] = {
+        {"another file opens", [&] {
+             std::ofstream(other, std::ios::binary) << NumberedLines(20);
+             ASSERT_TRUE(m_doc->OnOpenDocument(other.c_str()));
+             m_view->OnInitialUpdate();
+         }, 20},
+        {"the file is cut to nothing and three lines come", [&] {
+             std::ofstream(path, std::ios::binary | std::ios::trunc);
+             ASSERT_EQ(m_doc->Append("a\r\nb\r\nc\r\n"), 1);
+         }, 3},
+        {"the index is dropped", [&] { m_doc->ResetIndex(); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = NumberedLines(100);
+        text.insert(text.find("\r\nL56\r\n"), Repeat('x', 200));  // line 55 is long
+        Open(text, 10);
+        m_view->GotoLine(50);
+        m_view->SetCaret(200, 55, 0, 0);
+        ASSERT_LT(m_view->m_nHOffset, 0);
+        c.reset();
+        Expect(0, 0, 0, 0);
+        int lo, hi;
+        m_view->GetScrollRange(SB_VERT, &lo, &hi);
+        EXPECT_EQ(std::max(lo, hi), std::max(0, c.lines - 10 + 1));  // the range the bar shows
+        EXPECT_EQ(m_view->m_nHOffset, 0);
+        EXPECT_EQ(m_view->GetScrollPos(SB_HORZ), 0);
+        EXPECT_EQ(m_view->GetCaretPos().x, 0);
+        m_view.reset();
+        m_doc.reset();
+    }
+}
+
 TEST_F(Viewport, GotoLineLimits)
 {
     Open(NumberedLines(100), 40);
@@ -204,7 +250,12 @@ TEST_F(Viewport, OneRowViewScrollsButDoesNotPage)
 TEST_F(Viewport, ViewShorterThanARowKeepsTheCaretInTheDocument)
 {
     Open(NumberedLines(5), 0, false, 400, 3);
-    EXPECT_EQ(m_view->m_nPageLines, 0);
+    EXPECT_EQ(m_view->m_nPageLines, 1);  // it pages as a view of one row
+    m_view->GotoLine(2);
+    m_view->OnLButtonDown(MK_LBUTTON, {m_cw + 1, 1});
+    m_view->OnLButtonUp(0, {m_cw + 1, 1});
+    Expect(2, 2, 1, 0);  // the click lands on the top line
+    m_view->GotoTop(0);
     for (int i = 0; i < 8; ++i)
         m_view->LineDown(0, 0);
     Expect(5, 5, 0, 3);

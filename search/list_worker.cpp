@@ -1,0 +1,94 @@
+#include "search/list_worker.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QMetaObject>
+
+#include "search/line_starts.h"
+
+CListWorker::CListWorker() : m_thread([this] { Loop(); }) {}
+
+CListWorker::~CListWorker()
+{
+    Cancel();
+    {
+        std::lock_guard lock(m_mutex);
+        m_bQuit = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void CListWorker::Start(ListRequest request)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(std::move(request));
+    }
+    m_wake.notify_one();
+}
+
+void CListWorker::Loop()
+{
+    for (;;) {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_bQuit || !m_requests.empty(); });
+        if (m_bQuit)
+            return;
+        const ListRequest request = std::move(m_requests.front());
+        m_requests.pop_front();
+        lock.unlock();
+        Run(request);
+    }
+}
+
+void CListWorker::Post(Report report)
+{
+    bool post = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back(std::move(report));
+        post = !m_bPosted;
+        m_bPosted = true;
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
+}
+
+void CListWorker::Deliver()
+{
+    std::vector<Report> reports;
+    {
+        std::lock_guard lock(m_mutex);
+        reports.swap(m_reports);
+        m_bPosted = false;
+    }
+    for (Report& r : reports) {
+        if (r.finished)
+            emit Finished(r.generation, static_cast<int>(r.end), r.reached);
+        else
+            emit Found(r.generation, QVector<uint32_t>(r.lines.begin(), r.lines.end()), r.reached);
+    }
+}
+
+void CListWorker::Run(const ListRequest& request)
+{
+    const int generation = request.generation;
+    auto stale = [&] { return m_nCurrent.load(std::memory_order_relaxed) != generation; };
+    if (stale())
+        return;
+    CLineFilter filter(request.spec);
+    const int fd = ::open(request.path.c_str(), O_RDONLY | O_CLOEXEC);
+    ScanEnd end = ScanEnd::Failed;
+    if (fd >= 0 && filter.Compile(nullptr)) {
+        const ScanRange range{fd, request.starts.get(), request.from, request.to, request.crLineEnds};
+        end = ScanLines(range, filter, stale, [&](std::vector<uint32_t>& lines, int reached) {
+            Post({generation, false, std::move(lines), reached, ScanEnd::Done});
+            lines.clear();
+        });
+    }
+    if (fd >= 0)
+        ::close(fd);
+    Post({generation, true, {}, request.to, end});
+}

@@ -1,0 +1,277 @@
+#include "view/match_pane.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "document/doc.h"
+#include "search/line_starts.h"
+#include "text/codepage.h"
+#include "view/match_list_view.h"
+#include "view/match_model.h"
+#include "view/vu.h"
+
+namespace {
+
+// A pause in typing this long starts the listing.
+constexpr int kTypingPauseMs = 400;
+
+// "1 234": thousands apart by a space.
+QString Grouped(qsizetype n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(' '));
+    return digits;
+}
+
+QString Count(qsizetype n) { return Grouped(n) + QStringLiteral(" 件"); }
+
+}  // namespace
+
+CMatchPane::CMatchPane(CVu* view, QWidget* parent)
+    : QWidget(parent),
+      m_pView(view),
+      m_pEdit(new QLineEdit(this)),
+      m_pMode(new QComboBox(this)),
+      m_pCase(new QCheckBox(QStringLiteral("大文字と小文字を区別"), this)),
+      m_pState(new QLabel(this)),
+      m_pList(new CMatchListView(this)),
+      m_pModel(new CMatchModel(this)),
+      m_pDelegate(new CMatchRowDelegate(view, m_pModel, this))
+{
+    m_pMode->addItems({QStringLiteral("テキスト"), QStringLiteral("パターン"), QStringLiteral("正規表現")});
+    m_pCase->setChecked(true);
+    m_pState->setMinimumWidth(160);
+    m_pList->setModel(m_pModel);
+    m_pList->setItemDelegate(m_pDelegate);
+    m_pList->setFont(view->m_font.GetQFont());
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->addWidget(m_pEdit, 1);
+    bar->addWidget(m_pMode);
+    bar->addWidget(m_pCase);
+    bar->addWidget(m_pState);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(m_pList, 1);
+    setTabOrder(m_pEdit, m_pList);
+    setTabOrder(m_pList, m_pMode);
+    setTabOrder(m_pMode, m_pCase);
+
+    m_typing.setSingleShot(true);
+    m_typing.setInterval(kTypingPauseMs);
+    connect(&m_typing, &QTimer::timeout, this, &CMatchPane::StartListing);
+    connect(m_pEdit, &QLineEdit::textEdited, this, [this] { m_typing.start(); });
+    connect(m_pEdit, &QLineEdit::returnPressed, this, &CMatchPane::StartListing);
+    connect(m_pMode, &QComboBox::currentIndexChanged, this, &CMatchPane::StartListing);
+    connect(m_pCase, &QCheckBox::toggled, this, &CMatchPane::StartListing);
+    m_pEdit->installEventFilter(this);
+
+    connect(m_pList, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { JumpToRow(i.row()); });
+    connect(m_pList, &CMatchListView::JumpRequested, this, &CMatchPane::JumpToRow);
+    connect(m_pList, &CMatchListView::CopyRequested, this, &CMatchPane::CopyRows);
+    connect(m_pList, &CMatchListView::EscapePressed, this, &CMatchPane::StopListing);
+
+    connect(&m_worker, &CListWorker::Found, this, &CMatchPane::OnFound);
+    connect(&m_worker, &CListWorker::Finished, this, &CMatchPane::OnFinished);
+    connect(view, &CVu::Appended, this, &CMatchPane::OnAppended);
+    connect(view, &CVu::DocumentReset, this, &CMatchPane::OnDocumentReset);
+}
+
+CMatchPane::~CMatchPane()
+{
+    m_worker.Cancel();
+    if (m_pView)
+        m_pView->SetMarks(nullptr);
+}
+
+void CMatchPane::Open()
+{
+    show();
+    m_pEdit->setFocus();
+    m_pEdit->selectAll();
+}
+
+bool CMatchPane::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_pEdit && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Escape) {
+            StopListing();
+            return true;
+        }
+        if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::NoModifier) {
+            m_pList->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void CMatchPane::Forget()
+{
+    m_worker.Cancel();
+    m_nPending = 0;
+    m_bFollow = false;
+    m_pView->SetMarks(nullptr);
+    m_pDelegate->SetFilter(nullptr);
+    m_pFilter.reset();
+    m_pModel->Reset(nullptr);
+}
+
+void CMatchPane::StartListing()
+{
+    m_typing.stop();
+    FilterSpec spec;
+    spec.mode = static_cast<FilterMode>(m_pMode->currentIndex());
+    spec.text = EncodeText(m_pEdit->text());
+    spec.matchCase = m_pCase->isChecked();
+    auto filter = std::make_unique<CLineFilter>(spec);
+    std::string error;
+    CDoc* doc = m_pView->GetDocument();
+    const bool compiled = filter->Compile(&error);
+    Forget();
+    if (!compiled) {
+        m_pState->setText(QString::fromStdString(error));
+        return;
+    }
+    // The view lets go of the old filter before it goes.
+    m_pView->SetMarks(filter.get());
+    m_pDelegate->SetFilter(filter.get());
+    m_pFilter = std::move(filter);
+    m_pModel->Reset(doc);
+    m_nGeneration = m_worker.NewGeneration();
+    m_nListed = m_nReached = 0;
+    m_bFollow = true;
+    ListLinesUpTo(doc ? doc->m_nLines : 0);
+    ShowState();
+}
+
+void CMatchPane::ListLinesUpTo(int to)
+{
+    CDoc* doc = m_pView->GetDocument();
+    if (!doc || to <= m_nListed || doc->GetPathName().empty())
+        return;
+    ListRequest request;
+    request.generation = m_nGeneration;
+    request.path = doc->GetPathName();
+    request.spec = m_pFilter->Spec();
+    request.starts = std::make_shared<CLineStarts>(*doc, m_nListed, to);
+    request.from = m_nListed;
+    request.to = to;
+    request.crLineEnds = doc->HasCrLineEnds();
+    m_nListed = to;
+    ++m_nPending;
+    m_worker.Start(std::move(request));
+}
+
+void CMatchPane::StopListing()
+{
+    if (!IsListing()) {
+        m_pView->setFocus();
+        return;
+    }
+    m_worker.Cancel();
+    m_nPending = 0;
+    m_bFollow = false;
+    ShowState(QStringLiteral("中断しました"));
+}
+
+void CMatchPane::OnFound(int generation, const QVector<uint32_t>& lines, int reached)
+{
+    if (generation != m_nGeneration || !m_nPending)
+        return;
+    m_pModel->Append(std::vector<uint32_t>(lines.begin(), lines.end()));
+    m_nReached = reached;
+    ShowState();
+}
+
+void CMatchPane::OnFinished(int generation, int end, int reached)
+{
+    if (generation != m_nGeneration || !m_nPending)
+        return;
+    --m_nPending;
+    m_nReached = reached;
+    switch (static_cast<ScanEnd>(end)) {
+    case ScanEnd::Done:
+    case ScanEnd::Stopped:
+        ShowState();
+        return;
+    case ScanEnd::Truncated:
+        ShowState(QStringLiteral("ファイルが短くなったため一覧を終えました"));
+        break;
+    case ScanEnd::Failed:
+        ShowState(QStringLiteral("ファイルを読めません"));
+        break;
+    case ScanEnd::Limit:
+        ShowState(QStringLiteral("式が複雑すぎて照合の上限に達しました"));
+        break;
+    }
+    m_worker.Cancel();
+    m_nPending = 0;
+    m_bFollow = false;
+}
+
+void CMatchPane::ShowState(const QString& notice)
+{
+    const qsizetype found = m_pModel->rowCount();
+    QString text;
+    if (IsListing()) {
+        const int percent = m_nListed > 0 ? static_cast<int>(int64_t{m_nReached} * 100 / m_nListed) : 0;
+        text = QStringLiteral("%1%  ").arg(std::min(percent, 99)) + Count(found);
+    } else if (found == 0 && notice.isEmpty()) {
+        text = QStringLiteral("見つかりません");
+    } else {
+        text = Count(found);
+    }
+    m_pState->setText(notice.isEmpty() ? text : notice + QStringLiteral("  ") + text);
+}
+
+void CMatchPane::OnAppended()
+{
+    CDoc* doc = m_pView->GetDocument();
+    if (m_bFollow && m_pFilter && doc)
+        ListLinesUpTo(doc->m_nLines);
+}
+
+void CMatchPane::OnDocumentReset()
+{
+    Forget();
+    m_pState->clear();
+}
+
+void CMatchPane::JumpToRow(int row)
+{
+    if (row < 0 || row >= m_pModel->rowCount() || !m_pFilter)
+        return;
+    const int line = m_pModel->Line(row);
+    const QByteArray text = m_pModel->LineText(line);
+    std::vector<Occurrence> found;
+    m_pFilter->Occurrences(text.constData(), static_cast<int>(text.size()), &found);
+    const Occurrence at = found.empty() ? Occurrence{0, 0} : found.front();
+    m_pView->ShowMatch(line, at.first, at.second);
+}
+
+void CMatchPane::CopyRows()
+{
+    QModelIndexList rows = m_pList->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QByteArray bytes;
+    for (const QModelIndex& i : rows) {
+        if (!bytes.isEmpty())
+            bytes += "\r\n";
+        bytes += m_pModel->LineText(m_pModel->Line(i.row()));
+    }
+    if (!rows.isEmpty())
+        SetClipboardBytes(bytes);
+}
