@@ -57,7 +57,8 @@ std::string ViewerProgram()
 }
 
 // Starts zabo on path in a session of its own, so that the terminal's Ctrl+C
-// and hang-up, meant for the pipeline, leave the window alone.
+// and hang-up, meant for the pipeline, leave the window alone; nor does it
+// hold on to our output, which a caller may be reading to its end.
 bool StartViewer(const std::string& path)
 {
     const std::string program = ViewerProgram();
@@ -67,6 +68,8 @@ bool StartViewer(const std::string& path)
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     pid_t pid = 0;

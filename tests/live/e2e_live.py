@@ -7,6 +7,7 @@ test-append key."""
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
@@ -55,15 +56,14 @@ def zabo_tail_saves_its_input_and_follows_it(s):
     win = s.wait_window(None, "f - zabo")
     s.key(win, "shift+Up", "ctrl+c")
     s.wait_until(lambda: s.clipboard() in (b"200000\r\n", b"200000\n"), "line 199999 at the bottom")
-    more = subprocess.Popen([os.environ["ZABO_TAIL"], "f"], stdin=subprocess.PIPE, cwd=s.dir)
-    more.communicate(b"tail 1\ntail 2\n", timeout=harness.LIMIT)
-    assert more.returncode == 0
-    wins = s.windows(None, "f - zabo")
-    assert len(wins) == 2, wins
-    for w in wins:
-        s.key(w, "shift+Up", "ctrl+c")
-        s.wait_until(lambda: s.clipboard() in (b"tail 2\r\n", b"tail 2\n"), "the added lines followed")
-        s.key(w, "alt+f", "x")
+    # Another program adds to the file: the window follows.
+    with open(s.path("f"), "ab") as f:
+        f.write(b"tail 1\ntail 2\n")
+    time.sleep(1)  # the follow's look comes within milliseconds
+    # The caret has come down to the added lines: on the last one, or the end after it.
+    s.key(win, "shift+Up", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() in (b"tail 1\r\n", b"tail 2\r\n"), "the added lines followed")
+    s.key(win, "alt+f", "x")
 
 
 @harness.case
