@@ -37,7 +37,10 @@ CFollow::CFollow(std::function<void()> onChange) : m_onChange(std::move(onChange
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     m_poll.setInterval(kPollMs);
-    connect(&m_settle, &QTimer::timeout, this, [this] { m_onChange(); });
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        AddWatches();
+        m_onChange();
+    });
     connect(&m_poll, &QTimer::timeout, this, [this] { m_onChange(); });
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &CFollow::OnEvent);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &CFollow::OnEvent);
@@ -101,7 +104,7 @@ void CFollow::AddWatches()
 
 void CFollow::OnEvent()
 {
-    AddWatches();
+    // A writer's every write is an event: they wait for the one look.
     if (!m_settle.isActive())
         m_settle.start();
 }

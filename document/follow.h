@@ -33,7 +33,7 @@
 
 class CFollow : public QObject {
 public:
-    static constexpr int kSettleMs = 5;
+    static constexpr int kSettleMs = 50;
     static constexpr int kPollMs = 500;
 
     explicit CFollow(std::function<void()> onChange);

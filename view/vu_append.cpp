@@ -124,6 +124,12 @@ long CVu::OnAppended(long wParam, long lParam)
         return 0;
     }
     m_appendShown.start();
+    // A followed file may grow by any number of lines at once: more than a
+    // page of them is a jump to the end, not a scroll row by row.
+    if (followEnd && n - 1 - oldLast > rows) {
+        GotoBottom(0);
+        return 0;
+    }
     PaintedMoves moves{*this};
     FollowEnd(moves, rows, n, oldLast);
     return 0;

@@ -2,13 +2,15 @@
 // auto-scroll on:
 // - a writer process appends 100 000 lines a second for 10 s, in batches of
 //   100 lines each millisecond, every line carrying the time of its write;
-//   figures: the delay from a write to its last line being indexed and its
-//   view updated (median, 99th percentile, worst), and this process's CPU
-//   time against the writer's;
+//   figures: the delay from a write to its lines being indexed and the view
+//   updated (median, 99th percentile, worst, each update taken at its line
+//   that waited longest), and this process's CPU time against the writer's;
 // - the same followed file quiet for 10 s: the CPU it costs.
 //   bench_follow [SECONDS]   (default 10)
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,22 +75,42 @@ double CpuSelf()
     std::_Exit(0);
 }
 
-// Takes the delay of every update the document sends.
+// Takes the delay of every update the document sends: of its first new line,
+// the one that waited longest, from the write time the line carries (a line
+// still being written carries none).
 class TimedView : public CVu {
 public:
     long WindowProc(unsigned msg, long wParam, long lParam) override
     {
         const long result = CVu::WindowProc(msg, wParam, lParam);
         CDoc* doc = GetDocument();
-        if (msg == WM_APPENDED && doc && doc->m_nLines > 0) {
+        if (msg == WM_APPENDED && doc && wParam > 0) {
             char text[kLineBuffer];
-            doc->ReadLine(text, doc->m_nLines - 1);
-            m_delays.push_back((NowNs() - std::atoll(text)) / 1e6);
+            doc->ReadLine(text, doc->m_nLines - static_cast<int>(wParam));
+            if (std::strlen(text) > 20 && text[19] == ' ')
+                m_delays.push_back((NowNs() - std::atoll(text)) / 1e6);
         }
         return result;
     }
     std::vector<double> m_delays;
 };
+
+// Runs the event loop (sleeping while it has nothing to do) until done()
+// holds, looked at every check ms, or limit ms have passed.
+template <class Done>
+void RunLoopUntil(Done done, int limit, int check = 50)
+{
+    QEventLoop loop;
+    QTimer timer;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        if (done() || elapsed.elapsed() >= limit)
+            loop.quit();
+    });
+    timer.start(std::min(check, limit));
+    loop.exec();
+}
 
 }  // namespace
 
@@ -116,13 +139,9 @@ int main(int argc, char** argv)
         Writer(path, seconds);
     int status = 0;
     rusage child {};
-    while (wait4(writer, &status, WNOHANG, &child) == 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    RunLoopUntil([&] { return wait4(writer, &status, WNOHANG, &child) != 0; }, 24 * 3600 * 1000);
     // What the last write brought.
-    QElapsedTimer settle;
-    settle.start();
-    while (doc.m_nLines < seconds * kLinesPerSecond && settle.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    RunLoopUntil([&] { return doc.m_nLines >= seconds * kLinesPerSecond; }, 2000);
     const double cpu = CpuSelf() - cpuBefore;
     const double writerCpu = Seconds(child.ru_utime) + Seconds(child.ru_stime);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || doc.m_nLines != seconds * kLinesPerSecond) {
@@ -140,10 +159,7 @@ int main(int argc, char** argv)
                 cpu / writerCpu);
 
     const double quietBefore = CpuSelf();
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    RunLoopUntil([] { return false; }, seconds * 1000, seconds * 1000);
     const double quietCpu = CpuSelf() - quietBefore;
     std::printf("quiet followed file, %d s: CPU %.4f s, %.3f %% (target < 0.1 %%)\n", seconds, quietCpu,
                 100 * quietCpu / seconds);
