@@ -64,13 +64,20 @@ inline int RunTool(const std::vector<std::string>& args, std::string* out = null
 // Runs grep with args over path and returns its count (-c), -1 without one.
 // Its output goes to a pipe: with /dev/null as its output grep would stop at
 // the first match.
-inline long GrepCount(std::vector<std::string> args, const std::string& path)
+inline long ToolCount(const char* tool, std::vector<std::string> args, const std::string& path)
 {
-    args.insert(args.begin(), "grep");
+    args.insert(args.begin(), tool);
+    if (std::string(tool) == "rg")  // the single-thread figure is the one compared
+        args.insert(args.begin() + 1, "-j1");
     args.push_back(path);
     std::string out;
     RunTool(args, &out);
     return out.empty() ? -1 : std::strtol(out.c_str(), nullptr, 10);
+}
+
+inline long GrepCount(std::vector<std::string> args, const std::string& path)
+{
+    return ToolCount("grep", std::move(args), path);
 }
 
 // The fastest of runs runs of run, in seconds.

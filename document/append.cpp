@@ -72,6 +72,8 @@ bool CDoc::DropLinesPast(int64_t size)
     if (lines == m_nLines)
         return false;
     m_nLines = lines;
+    if (lines == 0)
+        m_bBom = false;  // the mark went with the text
     SetEntry(lines, size);
     DropReadAhead();
     return true;
@@ -145,6 +147,8 @@ int CDoc::Append(const char* text)
 {
     if (!text)
         text = "";
+    if (m_bIndexing)
+        return 0;
     size_t len = std::strlen(text);
     if (len > static_cast<size_t>(kAppendBuffer - 1 - m_nAppend)) {
         ErrorBox("Append() の引数が長すぎます");

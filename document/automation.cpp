@@ -413,8 +413,8 @@ QDBusMessage CAutomation::Execute(const QDBusMessage& msg)
                                         QStringLiteral("Open needs an absolute path, not \"%1\"").arg(arg));
         ok = m_pDoc->Open(QFile::encodeName(arg).constData());
     } else {
-        // Characters the code page lacks become '?'.
-        ok = m_pDoc->Append(EncodeText(arg).c_str()) != 0;
+        // In the document's encoding: characters CP932 lacks become '?'.
+        ok = m_pDoc->Append(EncodeText(m_pDoc->GetEncoding(), arg).c_str()) != 0;
     }
     return msg.createReply(QVariant(ok));
 }

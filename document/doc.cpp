@@ -45,6 +45,7 @@ void CDoc::DropIndex()
     m_pLineTop = nullptr;
     m_aHighStart.clear();
     m_bCrLineEnds = false;
+    m_bBom = false;
     m_nAppend = 0;
     m_szAppend[0] = 0;
     CloseStream();
@@ -98,6 +99,28 @@ bool CDoc::AddLine(int64_t end)
     return true;
 }
 
+void CDoc::ApplyEncoding()
+{
+    switch (m_encodingChoice) {
+    case EncodingChoice::Cp932: m_encoding = Encoding::Cp932; break;
+    case EncodingChoice::Utf8: m_encoding = Encoding::Utf8; break;
+    default: m_encoding = m_detected; break;
+    }
+    if (m_bBom && m_pLineTop && m_nLines > 0) {
+        m_pLineTop[0] = m_encoding == Encoding::Utf8 ? kUtf8BomLength : 0;
+        DropReadAhead();
+    }
+    StatusSetTip(1, m_encoding == Encoding::Utf8 ? "文字ｺｰﾄﾞ: UTF-8" : "文字ｺｰﾄﾞ: Shift_JIS");
+}
+
+void CDoc::SetEncodingChoice(EncodingChoice choice)
+{
+    WriteProfileInt(Settings::Encoding, static_cast<int>(choice));
+    m_encodingChoice = choice;
+    ApplyEncoding();
+    UpdateAllViews(nullptr, kHintEncoding, nullptr);
+}
+
 int64_t CDoc::LineOffset(int i) const
 {
     if (!m_pLineTop || i < 0 || i >= m_nAlloc)
@@ -106,11 +129,25 @@ int64_t CDoc::LineOffset(int i) const
     return (step << 32) | m_pLineTop[i];
 }
 
+int CDoc::LineAt(int64_t offset) const
+{
+    // The first line that starts past offset, found among lines 1 .. m_nLines - 1.
+    int lo = 1, hi = m_nLines;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (LineOffset(mid) <= offset)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo - 1;
+}
+
 bool CDoc::OpenStream()
 {
     if (m_fp)
         return true;
-    if (GetPathName().empty())
+    if (GetPathName().empty() || m_bIndexing)
         return false;
     // Without write permission the file is still shown: the stream then only reads.
     // Non-blocking open so that a FIFO put in the file's place cannot hang us.

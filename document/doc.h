@@ -11,22 +11,34 @@
 
 #include "document/follow.h"
 #include "platform/document.h"
+#include "text/charset.h"
 
 constexpr int kLineBuffer = 8192;      // every reader's line buffer
 constexpr int kMaxLineText = 8190;     // longest text of one indexed line
 constexpr int kIndexStep = 524288;     // index capacity grows by this many entries
 constexpr int kAppendBuffer = 8192;    // pending append text, with its zero
+constexpr long kHintEncoding = 1;      // UpdateAllViews: the text's encoding changed
+
+// How a document's encoding is chosen: from its first bytes, or by the user
+// (the values are those stored in the settings).
+enum class EncodingChoice { Auto = 0, Cp932 = 1, Utf8 = 2 };
 
 // The text of a line from the n bytes between its start and the next line's
 // start, as ReadLine gives it, into out (kLineBuffer bytes); its length.
-int CopyLineText(char* out, const char* p, int n, bool crLineEnds);
+int CopyLineText(char* out, const char* p, int n, bool crLineEnds, Encoding enc);
+
+// What a line's text holds in place of a zero byte of the file, which would
+// end the text early for every reader: an undefined single byte of the code
+// page, shown as the replacement mark.
+constexpr char kZeroSubstitute = '\xFF';
 
 class CDoc : public CDocument {
 public:
     CDoc();
     ~CDoc() override;
 
-    // Index builder (loading). An empty file gives no index.
+    // Index builder (loading). An empty file gives no index; a failed build
+    // leaves none either, and no file (ar.m_bFailed).
     void Serialize(CArchive& ar) override;
     bool OnNewDocument() override;
     // Opens path and follows it from then on (document/follow.h).
@@ -49,10 +61,22 @@ public:
     // how many were delivered (0 without a file or lines).
     int ReadLines(std::vector<std::string>& lines, int first, int count);
 
+    // The encoding the text is read in, and how it was chosen. A new choice
+    // applies at once, becomes the one the next file opens with, and repaints.
+    Encoding GetEncoding() const { return m_encoding; }
+    EncodingChoice GetEncodingChoice() const { return m_encodingChoice; }
+    void SetEncodingChoice(EncodingChoice choice);
+
     // Offset of the start of line i (0 <= i <= m_nLines).
     int64_t LineOffset(int i) const;
     // Lines end at CR alone (a file without LF); CopyLineText needs it.
     bool HasCrLineEnds() const { return m_bCrLineEnds; }
+    // The line that holds the byte at offset (0 .. m_nLines - 1; 0 without lines).
+    int LineAt(int64_t offset) const;
+    // Up to size bytes of the file from offset into out, fewer only where the
+    // file ends (none without a stream); -1 when it cannot be read, after the
+    // message. The read-ahead block stays as it was; what it holds is used.
+    int ReadBlock(char* out, int64_t offset, int size);
 
     // Live log (appending): whole lines of text go to the end of the file.
     // 1 on success; 0 after a failure, when the call's text was not taken.
@@ -98,6 +122,9 @@ private:
     void SetEntry(int i, int64_t offset);
     // Indexes the file's lines from offset from (where the index ends) on.
     bool BuildIndex(int fd, int64_t from = 0);
+    // Applies the choice to the encoding found; a UTF-8 byte-order mark is
+    // then no part of line 0.
+    void ApplyEncoding();
 
     // Text of line into out: 1, or 0 when the file cannot be read.
     int ReadRawLine(char* out, int line);
@@ -132,6 +159,7 @@ private:
     bool m_bFallbackTold = false;
     bool m_bAutoScrollIsSetting = true;  // m_bAutoScroll is the user's setting
 
+    bool m_bIndexing = false;     // the index is being built: no stream, no reads, no appends
     bool m_bWritable = false;     // m_fp was opened for writing as well
     bool m_bWriteChecked = false; // no other user can steer writes to the path
     bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR
@@ -139,4 +167,8 @@ private:
     int64_t m_nReadAheadStart = 0;
     int m_nReadAhead = 0;         // bytes held, from m_nReadAheadStart
     bool m_bReadAheadEof = false; // the file ends where the held bytes end
+    EncodingChoice m_encodingChoice = EncodingChoice::Auto;
+    Encoding m_detected = Encoding::Cp932;  // what the file's first bytes show
+    bool m_bBom = false;                    // the file begins with a UTF-8 byte-order mark
+    Encoding m_encoding = Encoding::Cp932;
 };

@@ -25,6 +25,16 @@ bool CDoc::OnCmdMsg(int nID, CCmdUI* pUI)
         if (!pUI)
             OnTestAppend();
         return true;
+    case ID_ENCODING_AUTO:
+    case ID_ENCODING_SJIS:
+    case ID_ENCODING_UTF8: {
+        const auto choice = static_cast<EncodingChoice>(nID - ID_ENCODING_AUTO);
+        if (!pUI)
+            SetEncodingChoice(choice);
+        else
+            pUI->SetCheck(m_encodingChoice == choice);
+        return true;
+    }
     default:
         return CDocument::OnCmdMsg(nID, pUI);
     }

@@ -11,6 +11,7 @@
 #include "document/doc.h"
 #include "text/codepage.h"
 #include "platform/messages.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -23,19 +24,34 @@ void CDoc::Serialize(CArchive& ar)
 {
     // The framework opened the file read-only; Linux has no share mode that
     // would keep other writers out while we read.
+    // Each file opens with the last choice made, whichever document it was made for.
+    const int choice = GetProfileInt(Settings::Encoding);
+    m_encodingChoice = choice == 1 || choice == 2 ? static_cast<EncodingChoice>(choice) : EncodingChoice::Auto;
+    m_detected = Encoding::Cp932;
     // The index builder's descriptor stays with the follow, which reads what
     // is added later from the very file indexed now.
     if (ar.m_nSize == 0) {
         ResetIndex();
+        ApplyEncoding();
         m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
         return;
     }
     PumpMessages(128);
     ResetIndex();
+    ApplyEncoding();
     m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
     CWaitCursor wait;
-    if (GrowIndex() && BuildIndex(ar.m_fd))
-        StatusPrintf(1, "%d", m_nLines);
+    // The path is still the previous file's: until the index is whole, the
+    // messages of the build (and whatever they let through) read and append nothing.
+    m_bIndexing = true;
+    const bool built = GrowIndex() && BuildIndex(ar.m_fd);
+    m_bIndexing = false;
+    if (!built) {
+        ResetIndex();
+        ar.m_bFailed = true;
+        return;
+    }
+    StatusPrintf(1, "%d", m_nLines);
 }
 
 bool CDoc::BuildIndex(int fd, int64_t from)
@@ -101,6 +117,12 @@ bool CDoc::BuildIndex(int fd, int64_t from)
             if (!std::memchr(buf + kLineBuffer, '\n', got) && std::memchr(buf + kLineBuffer, '\r', got))
                 eol = '\r';
             m_bCrLineEnds = eol == '\r';
+            m_detected = DetectEncoding(buf + kLineBuffer, static_cast<int>(got), &m_bBom);
+            ApplyEncoding();
+            if (m_bBom && m_encoding == Encoding::Utf8) {
+                start = kLineBuffer + kUtf8BomLength;  // the mark is not text
+                top[0] = kUtf8BomLength;
+            }
         }
         have = kLineBuffer + got;
         for (;;) {
@@ -109,7 +131,7 @@ bool CDoc::BuildIndex(int fd, int64_t from)
                 // So far without a line end: whatever is surely too long for
                 // one line becomes lines of its own, 8190 bytes at most each.
                 while (ok && have - start >= kLineBuffer) {
-                    start += PieceLength(buf + start, kMaxLineText);
+                    start += PieceLength(m_encoding, buf + start, kMaxLineText);
                     ok = addLine(base + start);
                 }
                 scan = have;
@@ -118,7 +140,7 @@ bool CDoc::BuildIndex(int fd, int64_t from)
             size_t at = end - buf;
             size_t textEnd = at - (eol == '\n' && at > start && buf[at - 1] == '\r');
             while (ok && textEnd - start > kMaxLineText) {
-                start += PieceLength(buf + start, kMaxLineText);
+                start += PieceLength(m_encoding, buf + start, kMaxLineText);
                 ok = addLine(base + start);
             }
             start = scan = at + 1;
@@ -137,7 +159,7 @@ bool CDoc::BuildIndex(int fd, int64_t from)
     // The last line has no line end; its end entry lies two bytes past the
     // file's end, where a CR LF would put it.
     while (ok && have - start > kMaxLineText) {
-        start += PieceLength(buf + start, kMaxLineText);
+        start += PieceLength(m_encoding, buf + start, kMaxLineText);
         ok = addLine(base + start);
     }
     if (ok && have > start)

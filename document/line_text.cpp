@@ -5,15 +5,7 @@
 #include "document/doc.h"
 #include "text/codepage.h"
 
-namespace {
-
-// Stands for a zero byte, which would end the text early for every reader;
-// an undefined single byte of the code page, shown as the replacement mark.
-constexpr char kZeroSubstitute = '\xFF';
-
-}  // namespace
-
-int CopyLineText(char* out, const char* p, int n, bool crLineEnds)
+int CopyLineText(char* out, const char* p, int n, bool crLineEnds, Encoding enc)
 {
     // The line end goes; a CR counts as one only before the LF, or in a CR
     // file. There a lone LF is text, which may end a piece of a long line;
@@ -26,7 +18,7 @@ int CopyLineText(char* out, const char* p, int n, bool crLineEnds)
         --n;
     }
     if (n > kMaxLineText)
-        n = PieceLength(p, kMaxLineText);
+        n = PieceLength(enc, p, kMaxLineText);
     std::memcpy(out, p, n);
     out[n] = 0;
     // One scan finds the first zero; from there a plain pass, since a run of

@@ -89,8 +89,40 @@ int CDoc::ReadRawLine(char* out, int line)
     const char* p = Fetch(start, want, &n);
     if (!p)
         return 0;
-    CopyLineText(out, p, n, m_bCrLineEnds);
+    CopyLineText(out, p, n, m_bCrLineEnds, m_encoding);
     return 1;
+}
+
+int CDoc::ReadBlock(char* out, int64_t offset, int size)
+{
+    if (!OpenStream())
+        return 0;
+    int held = 0;
+    while (held < size) {
+        ssize_t got = ::pread(fileno(m_fp), out + held, size - held, offset + held);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ErrorBox("fseek error (1)");
+            return -1;
+        }
+        if (got == 0)
+            break;
+        held += static_cast<int>(got);
+    }
+    // Where the read-ahead block holds bytes, the line reader shows those,
+    // even when the file changed since: a search must find what is shown.
+    const int64_t aheadEnd = m_nReadAheadStart + m_nReadAhead;
+    const int64_t lo = std::max(offset, m_nReadAheadStart), hi = std::min(offset + size, aheadEnd);
+    if (m_nReadAhead > 0 && lo < hi) {
+        if (held < lo - offset)
+            std::memset(out + held, 0, lo - offset - held);
+        std::memcpy(out + (lo - offset), m_pReadAhead + (lo - m_nReadAheadStart), hi - lo);
+        held = static_cast<int>(std::max<int64_t>(held, hi - offset));
+        if (m_bReadAheadEof && hi == aheadEnd)
+            held = static_cast<int>(hi - offset);
+    }
+    return held;
 }
 
 int CDoc::ReadLine(char* out, int line)

@@ -37,6 +37,10 @@ bool CDocument::OnOpenDocument(const char* path)
     ar.m_nSize = st.st_size;
     Serialize(ar);
     ::close(fd);
+    if (ar.m_bFailed) {
+        m_strPathName.clear();
+        return false;
+    }
     m_strPathName = path;
     m_nFileDev = st.st_dev;
     m_nFileIno = st.st_ino;

@@ -13,10 +13,12 @@
 class CView;
 
 // The open file as the document's load step sees it: a descriptor opened for
-// reading and its size. Storing is never asked for.
+// reading and its size, and whether loading it failed (after the message).
+// Storing is never asked for.
 struct CArchive {
     int m_fd = -1;
     int64_t m_nSize = 0;
+    bool m_bFailed = false;
 };
 
 class CDocument : public CCmdTarget {
@@ -30,7 +32,8 @@ public:
     virtual bool OnNewDocument();
     // Opens path for reading (a regular file only), runs Serialize on it and
     // takes the path. On failure the framework's message is shown, the
-    // document is unchanged and the result is false.
+    // document is unchanged and the result is false; after a failed load the
+    // document is left with no path (Serialize leaves it empty).
     virtual bool OnOpenDocument(const char* path);
     virtual void Serialize(CArchive& ar) = 0;
     // The path already open is opened again: read it afresh.

@@ -1,6 +1,7 @@
 #include "platform/frame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -186,9 +187,18 @@ void CFrameWnd::BuildMenu(int nIDResource)
     if (nIDResource != IDR_MAINFRAME)
         return;
     QMenu* menu = nullptr;
+    QMenu* parent = nullptr;        // the pop-up that holds the open inner one
+    QActionGroup* radio = nullptr;  // the open inner pop-up's radio items
     for (const MenuRes& item : kMainMenu) {
-        if (item.id == MENU_POPUP) {
-            menu = menuBar()->addMenu(QString::fromUtf8(item.text));
+        if (item.id == MENU_POPUP || item.id == MENU_RADIO_POPUP) {
+            const QString text = QString::fromUtf8(item.text);
+            if (item.id == MENU_RADIO_POPUP && menu) {
+                parent = menu;
+                menu = parent->addMenu(text);
+                radio = new QActionGroup(menu);
+            } else {
+                menu = menuBar()->addMenu(text);
+            }
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
             connect(menu, &QMenu::hovered, this, [this](QAction* a) {
                 if (int id = CommandOf(a))
@@ -196,12 +206,19 @@ void CFrameWnd::BuildMenu(int nIDResource)
             });
             connect(menu, &QMenu::aboutToHide, this, [this] { SetMessageText(AFX_IDS_IDLEMESSAGE); });
         } else if (item.id == MENU_END) {
-            menu = nullptr;
+            menu = parent;
+            parent = nullptr;
+            radio = nullptr;
         } else if (item.id == MENU_SEPARATOR) {
             if (menu)
                 menu->addSeparator();
         } else if (menu) {
-            menu->addAction(MakeCommandAction(item.id, item.text));
+            QAction* action = MakeCommandAction(item.id, item.text);
+            if (radio) {
+                action->setCheckable(true);
+                radio->addAction(action);
+            }
+            menu->addAction(action);
             if (item.id == ID_FILE_MRU_FILE1) {
                 // The further entries of the recent-file list wait hidden behind the first.
                 m_strMRUPlaceholder = item.text;
@@ -319,7 +336,8 @@ void CFrameWnd::UpdateCommandAction(int nID, QAction* action)
     bool checked = state.m_nCheck != 0;
     if (action->isEnabled() != enabled)
         action->setEnabled(enabled);
-    if (action->isCheckable() != checked)
+    // A radio item stays checkable: its group shows which one is checked.
+    if (action->isCheckable() != checked && !action->actionGroup())
         action->setCheckable(checked);
     if (action->isChecked() != checked)
         action->setChecked(checked);

@@ -52,7 +52,7 @@ public:
         return slot.get();
     }
 
-    const Glyph& Get(char16_t u)
+    const Glyph& Get(char32_t u)
     {
         auto& page = m_pages[u >> 8];
         if (!page)
@@ -68,14 +68,14 @@ public:
     const QFontMetrics& Metrics() const { return m_metrics; }
 
 private:
-    void Fill(char16_t u, Glyph& g)
+    void Fill(char32_t u, Glyph& g)
     {
         Lookup(u, g);
         // Glyph 0 is the font's "missing" box: a control symbol no font holds
         // shows in caret notation instead, so that each stays recognisable.
         if (g.index == 0 && u >= 0x2400 && u <= 0x2421) {
             const Glyph caret = Get(u'^');
-            const Glyph letter = Get(u == 0x2421 ? u'?' : static_cast<char16_t>(u - 0x2400 + 0x40));
+            const Glyph letter = Get(u == 0x2421 ? U'?' : u - 0x2400 + 0x40);
             g.font = caret.font;
             g.index = caret.index;
             g.font2 = letter.font;
@@ -85,11 +85,13 @@ private:
         }
     }
 
-    void Lookup(char16_t u, Glyph& g)
+    void Lookup(char32_t u, Glyph& g)
     {
-        QChar ch(u);
-        g.advance = m_metrics.horizontalAdvance(ch);
-        QTextLayout layout(QString(ch), m_font);
+        // A character outside the BMP is measured as the pair of UTF-16 units it takes.
+        const QString text = QString::fromUcs4(&u, 1);
+        g.advance = u < 0x10000 ? m_metrics.horizontalAdvance(QChar(static_cast<char16_t>(u)))
+                                : m_metrics.horizontalAdvance(text);
+        QTextLayout layout(text, m_font);
         layout.beginLayout();
         layout.createLine();
         layout.endLayout();
@@ -116,38 +118,38 @@ private:
     QFontMetrics m_metrics;
     int m_nTabWidth = 8;
     std::vector<QRawFont> m_fonts;
-    std::array<std::unique_ptr<std::array<Glyph, 256>>, 256> m_pages;
+    std::array<std::unique_ptr<std::array<Glyph, 256>>, 0x110000 / 256> m_pages;
 };
 
 namespace {
 
-constexpr char16_t kTab = 0;  // no glyph: a tab only moves the pen
+constexpr char32_t kTab = 0;  // no glyph: a tab only moves the pen
 constexpr int64_t kMaxFontPixels = 16384;
 
 // What a byte sequence shows as: tabs move the pen, other control bytes show
 // their visible symbol, undefined bytes U+FFFD (from the code page).
-char16_t Shown(char32_t cp)
+char32_t Shown(char32_t cp)
 {
     if (cp == '\t')
         return kTab;
     if (cp < 0x20)
-        return static_cast<char16_t>(0x2400 + cp);
+        return 0x2400 + cp;
     if (cp == 0x7F)
         return 0x2421;
-    return static_cast<char16_t>(cp);
+    return cp;
 }
 
 // Walks the n bytes of s from pen position x, with tab stops every TabWidth
 // from origin, calling visit(glyph, x) for each shown character (stopping when
 // visit returns false). Returns the pen position after the last byte walked.
-template <class Visit>
-int Walk(CGlyphCache& cache, const char* s, int n, int x, int origin, Visit&& visit)
+template <Encoding E, class Visit>
+int WalkAs(CGlyphCache& cache, const char* s, int n, int x, int origin, Visit&& visit)
 {
     const int tab = cache.TabWidth();
     for (int i = 0; i < n;) {
         char32_t cp;
-        i += DecodeChar(s + i, n - i, &cp);
-        char16_t u = Shown(cp);
+        i += E == Encoding::Cp932 ? DecodeChar(s + i, n - i, &cp) : DecodeChar(E, s + i, n - i, &cp);
+        char32_t u = Shown(cp);
         if (u == kTab) {
             int rel = x - origin;
             int stop = (rel >= 0 ? rel / tab + 1 : -((-rel) / tab)) * tab;
@@ -162,6 +164,14 @@ int Walk(CGlyphCache& cache, const char* s, int n, int x, int origin, Visit&& vi
         x += g.advance;
     }
     return x;
+}
+
+template <class Visit>
+int Walk(Encoding enc, CGlyphCache& cache, const char* s, int n, int x, int origin, Visit&& visit)
+{
+    if (enc == Encoding::Utf8)
+        return WalkAs<Encoding::Utf8>(cache, s, n, x, origin, visit);
+    return WalkAs<Encoding::Cp932>(cache, s, n, x, origin, visit);
 }
 
 QFont WithoutKerning(QFont font)
@@ -292,7 +302,7 @@ bool CDC::GetTextMetrics(TEXTMETRIC* tm) const
 
 int CDC::GetTextExtent(const char* s, int n) const
 {
-    return Walk(*m_pCache, s, n, 0, 0, [](const CGlyphCache::Glyph&, int) { return true; });
+    return Walk(m_encoding, *m_pCache, s, n, 0, 0, [](const CGlyphCache::Glyph&, int) { return true; });
 }
 
 bool CDC::ExtTextOut(int x, int y, unsigned options, const CRect* rc, const char* s, int n)
@@ -329,7 +339,7 @@ bool CDC::ExtTextOut(int x, int y, unsigned options, const CRect* rc, const char
         indexes.clear();
         positions.clear();
     };
-    const int end = Walk(*m_pCache, s, n, x, m_nTabOrigin, [&](const CGlyphCache::Glyph& g, int gx) {
+    const int end = Walk(m_encoding, *m_pCache, s, n, x, m_nTabOrigin, [&](const CGlyphCache::Glyph& g, int gx) {
         if (gx > visible.right())
             return false;
         if (gx + g.advance < visible.left())

@@ -1,6 +1,6 @@
 // Geometry, fonts, colours and the device context of the drawing layer.
-// Text handed to a DC is bytes in the document's code page; the DC decodes it
-// for drawing and measuring. A tab advances to the next stop (every eight space
+// Text handed to a DC is bytes in the document's encoding (SetEncoding); the
+// DC decodes it for drawing and measuring. A tab advances to the next stop (every eight space
 // widths from the tab origin); other control bytes show as visible symbols;
 // undefined bytes as U+FFFD. Widths add up over a string.
 #pragma once
@@ -10,6 +10,8 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
+
+#include "text/charset.h"
 
 class QPainter;
 class QPaintDevice;
@@ -79,6 +81,8 @@ public:
     // Tab stops are counted from the tab origin (SetTabOrigin), in logical x.
     bool ExtTextOut(int x, int y, unsigned options, const CRect* rc, const char* s, int n);
     void SetTabOrigin(int x) { m_nTabOrigin = x; }
+    // The encoding of the text handed to this DC (CP932 until set).
+    void SetEncoding(Encoding enc) { m_encoding = enc; }
     QColor SetBkColor(QColor c);
     QColor SetTextColor(QColor c);
     // Logical (0, 0) lands on device (x, y).
@@ -98,5 +102,6 @@ private:
     CGlyphCache* m_pCache = nullptr;
     QColor m_bk, m_text;
     int m_nTabOrigin = 0;
+    Encoding m_encoding = Encoding::Cp932;
     QRect m_painted;
 };

@@ -9,10 +9,12 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/statusbar.h"
 #include "res/resource.h"
 #include "res/strings.h"
+#include "text/codepage.h"
 #include "text/text_message.h"
 
 int g_bBeep = 0;
@@ -33,7 +35,10 @@ std::string Format(const char* fmt, va_list args)
     int n = std::vsnprintf(buf, sizeof buf, fmt, args);
     if (n < 0)
         return std::string();
-    return std::string(buf);  // vsnprintf has cut it to 1023 bytes
+    int len = static_cast<int>(std::strlen(buf));
+    if (n >= kFormatBuffer)  // cut to 1023 bytes, maybe inside a UTF-8 character
+        len = PieceLength(Encoding::Utf8, buf, len);
+    return std::string(buf, len);
 }
 
 }  // namespace
@@ -122,6 +127,12 @@ void StatusNotice(const char* text)
         if (bar->GetPaneText(0) == notice)
             bar->SetPaneText(0, QString::fromUtf8(LoadResString(AFX_IDS_IDLEMESSAGE)), true);
     });
+}
+
+void StatusSetTip(int pane, const char* tip)
+{
+    if (CStatusBar* bar = MainStatusBar())
+        bar->SetPaneTip(pane, QString::fromUtf8(tip));
 }
 
 void StatusPrintf(int pane, const char* fmt, ...)

@@ -25,6 +25,8 @@ int AfxMessageBox(const std::string& text, int type);
 // Writes a formatted text into pane 0 or 1 of the main window's status bar and
 // paints it before returning; does nothing while there is no status bar.
 void StatusPrintf(int pane, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// The tooltip of a pane of the main window's status bar.
+void StatusSetTip(int pane, const char* tip);
 
 // A notice in pane 0 that gives way to the idle prompt after kNoticeMs,
 // unless something else has been written there meanwhile.

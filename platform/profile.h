@@ -48,6 +48,7 @@ struct TextKey { const char* section; const char* key; const char* def; };
 inline constexpr IntKey AutoScroll{"Option", "AutoScroll", 1};
 inline constexpr IntKey Beep{"Option", "Beep", 0};
 inline constexpr IntKey LineNumber{"Option", "LineNumber", 1};
+inline constexpr IntKey Encoding{"Option", "Encoding", 0};  // the last one chosen: 0 auto, 1 Shift_JIS, 2 UTF-8
 inline constexpr IntKey Forget{"WindowPos", "Forget", 0};
 inline constexpr TextKey WindowPos{"WindowPos", "Instance%d", nullptr};  // "%d %d %d %d"
 inline constexpr IntKey InstanceCount{"Instance", "Count", 0};           // default 1 when read at exit

@@ -55,6 +55,12 @@ void CStatusBar::SetPaneText(int pane, const QString& text, bool update)
     m_pane[pane]->SetText(text, update);
 }
 
+void CStatusBar::SetPaneTip(int pane, const QString& tip)
+{
+    if (pane >= 0 && pane <= 1)
+        m_pane[pane]->setToolTip(tip);
+}
+
 QString CStatusBar::GetPaneText(int pane) const
 {
     return pane >= 0 && pane <= 1 ? m_pane[pane]->Text() : QString();

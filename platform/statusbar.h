@@ -36,6 +36,7 @@ public:
     explicit CStatusBar(QWidget* parent);
     void SetPaneText(int pane, const QString& text, bool update = true);
     QString GetPaneText(int pane) const;
+    void SetPaneTip(int pane, const QString& tip);
 
 private:
     CStatusPane* m_pane[2];

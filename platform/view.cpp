@@ -14,8 +14,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
+
+// The modifiers of the key event being handled, if one is.
+std::optional<Qt::KeyboardModifiers> g_keyEventModifiers;
 
 unsigned VirtualKey(int key)
 {
@@ -47,6 +51,16 @@ unsigned VirtualKey(int key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return VK_F1 + static_cast<unsigned>(key - Qt::Key_F1);
     return VK_OTHER;
+}
+
+Qt::KeyboardModifiers ModifierOfKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift: return Qt::ShiftModifier;
+    case Qt::Key_Control: return Qt::ControlModifier;
+    case Qt::Key_Alt: return Qt::AltModifier;
+    default: return Qt::NoModifier;
+    }
 }
 
 unsigned MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
@@ -122,7 +136,11 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the view
     void keyPressEvent(QKeyEvent* e) override
     {
+        // A modifier's own press already counts as held.
+        const std::optional<Qt::KeyboardModifiers> outer = g_keyEventModifiers;
+        g_keyEventModifiers = e->modifiers() | ModifierOfKey(e->key());
         m_view->OnKeyDown(VirtualKey(e->key()), 1, e->isAutoRepeat() ? 0x4000 : 0);
+        g_keyEventModifiers = outer;
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -544,7 +562,8 @@ void CView::ReleaseCapture()
 
 bool CView::IsKeyDown(unsigned vk)
 {
-    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    const Qt::KeyboardModifiers mods = g_keyEventModifiers ? *g_keyEventModifiers
+                                                           : QGuiApplication::queryKeyboardModifiers();
     switch (vk) {
     case VK_SHIFT: return mods & Qt::ShiftModifier;
     case VK_CONTROL: return mods & Qt::ControlModifier;

@@ -103,7 +103,9 @@ public:
     void HideCaret();
     bool IsCaretVisible() const;
 
-    // Mouse capture and key state at the moment of the call.
+    // Mouse capture, and the key state: while a key is handled, as that key's
+    // event gives it (the keyboard may have moved on since it was sent);
+    // otherwise at the moment of the call.
     void SetCapture();
     void ReleaseCapture();
     static bool IsKeyDown(unsigned vk);

@@ -29,6 +29,7 @@ re_pattern* CRegex::Compile(const char* text)
         return nullptr;
     }
     std::memset(pattern, 0, sizeof *pattern);
+    pattern->utf8 = m_encoding == Encoding::Utf8;
     int pos = 0;
     m_bGroupOpen = 0;
     ree* last = alloc_ree(pattern, text, pos);
@@ -94,7 +95,7 @@ ree* CRegex::alloc_ree(re_pattern* pattern, const char* text, int& pos)
         e->set = alloc_occ(0, 0);
         ++pos;
     } else if (!escaped && c == '.') {
-        e->set = alloc_occ(1, 0xFFFF);
+        e->set = alloc_occ(1, m_encoding == Encoding::Utf8 ? kUtf8AnyCode : 0xFFFF);
         ++pos;
     } else if (!escaped && c == '[') {
         ++pos;
@@ -104,7 +105,7 @@ ree* CRegex::alloc_ree(re_pattern* pattern, const char* text, int& pos)
         }
         e->set = parse_brackets(text, pos);
     } else {
-        std::uint32_t code = get_code(text, pos, &flag);
+        std::uint32_t code = read_code(text, pos, &flag);
         e->set = alloc_occ(code, code);
     }
     if (!e->set)
@@ -117,6 +118,11 @@ ree* CRegex::alloc_ree(re_pattern* pattern, const char* text, int& pos)
     default: e->min = 1; e->max = 1; break;
     }
     return e;
+}
+
+std::uint32_t CRegex::read_code(const char* text, int& pos, int* escaped) const
+{
+    return m_encoding == Encoding::Utf8 ? get_utf8_code(text, pos, escaped) : get_code(text, pos, escaped);
 }
 
 occ* CRegex::alloc_occ(std::uint32_t from, std::uint32_t to)
@@ -135,7 +141,7 @@ occ* CRegex::alloc_occ(std::uint32_t from, std::uint32_t to)
 occ* CRegex::parse_brackets(const char* text, int& pos)
 {
     std::uint32_t to;
-    std::uint32_t from = get_range(text, pos, to);
+    std::uint32_t from = get_range(*this, text, pos, to);
     if (from == 0) {
         RegexMessage("corresponding ']' not found");
         return nullptr;
@@ -146,7 +152,7 @@ occ* CRegex::parse_brackets(const char* text, int& pos)
     }
     occ* first = alloc_occ(from, to);
     for (occ* last = first; last; last = last->next) {
-        from = get_range(text, pos, to);
+        from = get_range(*this, text, pos, to);
         if (from == ']')
             return first;
         if (from == 0) {
@@ -158,13 +164,13 @@ occ* CRegex::parse_brackets(const char* text, int& pos)
     return nullptr;  // a range could not be allocated
 }
 
-std::uint32_t get_range(const char* text, int& pos, std::uint32_t& to)
+std::uint32_t get_range(const CRegex& re, const char* text, int& pos, std::uint32_t& to)
 {
     int escaped;
-    std::uint32_t from = get_code(text, pos, &escaped);
+    std::uint32_t from = re.read_code(text, pos, &escaped);
     if (text[pos] == '-' && !escaped) {
         ++pos;
-        to = get_code(text, pos, &escaped);
+        to = re.read_code(text, pos, &escaped);
     } else {
         to = from;
     }

@@ -1,6 +1,8 @@
-// A short needle in a short haystack (a line): faster than memmem there.
+// A short needle in a haystack: a filter on the needle's first and last
+// byte, sixteen places at a time, faster than memmem on lines and on blocks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #ifdef __SSE2__
@@ -42,5 +44,42 @@ inline const unsigned char* find_bytes(const unsigned char* hay, std::size_t n, 
     for (; i + m <= n; ++i)
         if (hay[i] == needle[0] && hay[i + m - 1] == needle[m - 1] && std::memcmp(hay + i, needle, m) == 0)
             return hay + i;
+    return nullptr;
+}
+
+// The last place of the m bytes of needle in the n bytes of hay, or null.
+inline const unsigned char* find_last_bytes(const unsigned char* hay, std::size_t n, const unsigned char* needle,
+                                            std::size_t m)
+{
+    if (m == 0 || m > n)
+        return m == 0 ? hay + n : nullptr;
+    std::size_t places = n - m + 1;  // places [0, places) are left to look at
+#ifdef __SSE2__
+    if (places >= 16) {
+        const __m128i first = _mm_set1_epi8(static_cast<char>(needle[0]));
+        const __m128i last = _mm_set1_epi8(static_cast<char>(needle[m - 1]));
+        // From the end down; the first block overlaps the one after it rather
+        // than leaving a tail.
+        for (std::size_t i = places - 16;; i = i >= 16 ? i - 16 : 0) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + m - 1));
+            unsigned mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last)));
+            mask &= (1u << std::min<std::size_t>(16, places - i)) - 1;  // places already looked at
+            for (; mask; mask &= ~(1u << (31 - __builtin_clz(mask)))) {
+                std::size_t at = i + 31 - __builtin_clz(mask);
+                if (m <= 2 || std::memcmp(hay + at + 1, needle + 1, m - 2) == 0)
+                    return hay + at;
+            }
+            if (i == 0)
+                return nullptr;
+            places = i;
+        }
+    }
+#endif
+    while (places > 0) {
+        std::size_t i = --places;
+        if (hay[i] == needle[0] && hay[i + m - 1] == needle[m - 1] && std::memcmp(hay + i, needle, m) == 0)
+            return hay + i;
+    }
     return nullptr;
 }

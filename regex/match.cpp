@@ -38,6 +38,7 @@ bool passes_literals(const re_pattern* p, const MatchText& mt)
 
 // Takes the element's codes at pos greedily, up to max: 1 when it can take its
 // minimum (count, start and end then describe what it took), else 0.
+template <bool Utf8>
 int match_ree(ree* e, MatchText& mt, int pos)
 {
     e->start = pos;
@@ -61,7 +62,8 @@ int match_ree(ree* e, MatchText& mt, int pos)
             }
             break;
         }
-        if (!in_occ(e->negate, e->set, get_code(text, pos, nullptr)))
+        const std::uint32_t code = Utf8 ? get_utf8_code(text, pos, nullptr) : get_code(text, pos, nullptr);
+        if (!in_occ(e->negate, e->set, code))
             break;
         taken = pos;
         if (++count > e->max) {
@@ -94,6 +96,7 @@ int last_beginning(const ree* next, const MatchText& mt, int lo, int hi)
 // Gives back characters of e (count > min) one at a time until the element
 // after it can begin at e's end: true then, false when e is back at its
 // minimum without such a place.
+template <bool Utf8>
 bool give_back(ree* e, MatchText& mt)
 {
     const ree* next = e->right;
@@ -111,7 +114,10 @@ bool give_back(ree* e, MatchText& mt)
         return true;
     }
     while (e->count > e->min) {
-        e->end -= mt.is_trail_at(e->end - 1) ? 2 : 1;
+        if constexpr (Utf8)
+            e->end -= Utf8LengthBefore(mt.t + e->end, e->end - e->start);
+        else
+            e->end -= mt.is_trail_at(e->end - 1) ? 2 : 1;
         --e->count;
         if (can_begin(next, mt, e->end))
             return true;
@@ -119,30 +125,16 @@ bool give_back(ree* e, MatchText& mt)
     return false;
 }
 
-}  // namespace
-
-int CRegex::Match(re_pattern* pattern, const char* text)
+// The backtracking walk over the elements, in the pattern's encoding.
+template <bool Utf8>
+int match_elements(re_pattern* pattern, MatchText& mt)
 {
-    const std::size_t len = std::strlen(text);
-    if (len > INT_MAX / 2)
-        return 0;  // offsets are 32-bit
-    return Match(pattern, text, static_cast<int>(len));
-}
-
-int CRegex::Match(re_pattern* pattern, const char* text, int len)
-{
-    if (!pattern || len > INT_MAX / 2)
-        return 0;
-    MatchText mt(text, len);
-    if (!passes_literals(pattern, mt))
-        return 0;
-
     ree* e = pattern->first;
     int pos = 0;
     bool givingBack = false;
     while (e) {
         if (givingBack) {
-            if (e->min < e->count && give_back(e, mt)) {
+            if (e->min < e->count && give_back<Utf8>(e, mt)) {
                 pos = e->end;
                 e = e->right;
                 givingBack = false;
@@ -164,7 +156,7 @@ int CRegex::Match(re_pattern* pattern, const char* text, int len)
                 continue;
             }
         }
-        switch (!e->run_len && can_begin(e, mt, pos) ? match_ree(e, mt, pos) : 0) {
+        switch (!e->run_len && can_begin(e, mt, pos) ? match_ree<Utf8>(e, mt, pos) : 0) {
         case 1:
             pos = e->end;
             e = e->right;
@@ -181,6 +173,28 @@ int CRegex::Match(re_pattern* pattern, const char* text, int len)
             break;
         }
     }
+    return 1;
+}
+
+}  // namespace
+
+int CRegex::Match(re_pattern* pattern, const char* text)
+{
+    const std::size_t len = std::strlen(text);
+    if (len > INT_MAX / 2)
+        return 0;  // offsets are 32-bit
+    return Match(pattern, text, static_cast<int>(len));
+}
+
+int CRegex::Match(re_pattern* pattern, const char* text, int len)
+{
+    if (!pattern || len > INT_MAX / 2)
+        return 0;
+    MatchText mt(text, len);
+    if (!passes_literals(pattern, mt))
+        return 0;
+    if (!(pattern->utf8 ? match_elements<true>(pattern, mt) : match_elements<false>(pattern, mt)))
+        return 0;
 
     m_nGroups = pattern->groups;
     for (int i = 0; i < pattern->groups; ++i) {

@@ -8,9 +8,10 @@
 #include <emmintrin.h>
 #endif
 
-// The give-back asks the code page's lead-byte table (CP932), while reading a
-// code asks only for the high bit.
-inline bool is_lead_value(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+#include "text/charset.h"
+
+// In CP932 the give-back asks the code page's lead-byte table, while reading
+// a code asks only for the high bit.
 
 class MatchText {
 public:
@@ -61,7 +62,7 @@ private:
             return (m_lead[i >> 6] >> (i & 63)) & 1;
         }
         int run = 0;
-        while (i - run >= 0 && is_lead_value(t[i - run]))
+        while (i - run >= 0 && IsLeadByte(t[i - run]))
             ++run;
         return run & 1;
     }
@@ -72,7 +73,7 @@ private:
         std::memset(m_lead, 0, (m_lastHigh / 64 + 1) * 8);
         bool prev = false;
         for (int i = 0; i <= m_lastHigh; ++i) {
-            prev = !prev && is_lead_value(t[i]);
+            prev = !prev && IsLeadByte(t[i]);
             if (prev)
                 m_lead[i >> 6] |= std::uint64_t{1} << (i & 63);
         }

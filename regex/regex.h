@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "regex/regex_message.h"
+#include "text/charset.h"
 
 constexpr int kMaxGroups = 16;
 constexpr int kBlockSize = 65280;
 constexpr int kRepeatMax = 0x7fff;
+// In UTF-8 a byte that begins no valid sequence is a code of its own, above
+// every code point; "." spans them too.
+constexpr std::uint32_t kInvalidByteCode = 0x110000;
+constexpr std::uint32_t kUtf8AnyCode = kInvalidByteCode + 0xFF;
 
 // One range of codes of an element's set; a range whose from exceeds its to
 // holds no code.
@@ -61,6 +66,7 @@ struct re_literal {
 
 struct re_pattern {
     ree* first;
+    int utf8;  // codes are UTF-8 characters, else CP932 code units
     int groups;
     ree* group_start[kMaxGroups];  // first element inside group i
     ree* group_end[kMaxGroups];    // element after the last one of group i
@@ -120,9 +126,12 @@ public:
     const char* m_pEnd[kMaxGroups] = {};
     int m_bGroupOpen = 0;
     CMemory m_mem;
+    // How Compile reads codes; the patterns it makes match text of this encoding.
+    Encoding m_encoding = Encoding::Cp932;
 
     // The compiler's builders; each moves pos past what it read.
     ree* alloc_ree(re_pattern* pattern, const char* text, int& pos);
+    std::uint32_t read_code(const char* text, int& pos, int* escaped) const;
     occ* alloc_occ(std::uint32_t from, std::uint32_t to);
     occ* parse_brackets(const char* text, int& pos);
 };
@@ -150,8 +159,34 @@ inline std::uint32_t get_code(const char* text, int& pos, int* escaped)
     return b * 256 + b2;
 }
 
+// One code at pos of UTF-8 text: a character's code point, or for a byte that
+// begins no valid sequence kInvalidByteCode + that byte. Escapes and the
+// terminating zero as get_code.
+inline std::uint32_t get_utf8_code(const char* text, int& pos, int* escaped)
+{
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    if (escaped) {
+        *escaped = t[pos] == '\\';
+        pos += *escaped;
+    }
+    std::uint32_t b = t[pos];
+    if (b < 0x80) {
+        pos += b != 0;
+        return b;
+    }
+    // The zero ends every sequence, so at most it is read.
+    const int n = Utf8SequenceLength(t + pos, 4);
+    if (n == 0) {
+        ++pos;
+        return kInvalidByteCode + b;
+    }
+    const std::uint32_t code = Utf8CodePoint(t + pos, n);
+    pos += n;
+    return code;
+}
+
 // One item of a set ("a" or "a-z"); returns its from code, to gets its to code.
-std::uint32_t get_range(const char* text, int& pos, std::uint32_t& to);
+std::uint32_t get_range(const CRegex& re, const char* text, int& pos, std::uint32_t& to);
 
 // Whether code belongs to the set that begins with ranges.
 inline int in_occ(int negate, const occ* ranges, std::uint32_t code)

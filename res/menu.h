@@ -8,6 +8,9 @@
 constexpr int MENU_POPUP = -1;
 constexpr int MENU_END = -2;
 constexpr int MENU_SEPARATOR = 0;
+// A pop-up inside a pop-up whose items are radio items, one of them checked;
+// it closes with MENU_END.
+constexpr int MENU_RADIO_POPUP = -3;
 
 struct MenuRes {
     int id;
@@ -44,6 +47,11 @@ inline constexpr MenuRes kMainMenu[] = {
     {ID_VIEW_FONT, "ﾌｫﾝﾄ(&F)"},
     {MENU_SEPARATOR, nullptr},
     {ID_VIEW_LINENUMBER, "行番号表示(&N)"},
+    {MENU_RADIO_POPUP, "文字ｺｰﾄﾞ(&E)"},
+    {ID_ENCODING_AUTO, "自動判定(&A)"},
+    {ID_ENCODING_SJIS, "Shift_JIS(&S)"},
+    {ID_ENCODING_UTF8, "UTF-8(&U)"},
+    {MENU_END, nullptr},
     {ID_BEEP, "ﾋﾞｰﾌﾟ音(&B)"},
     {ID_AUTOSCROLL, "ｵｰﾄｽｸﾛｰﾙ(&A)\tCtrl+S"},
     {MENU_END, nullptr},

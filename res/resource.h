@@ -40,6 +40,9 @@ constexpr int ID_SEARCH_ABORT = 32786;
 constexpr int ID_BEEP = 32787;
 constexpr int ID_VIEW_FONT = 32788;
 constexpr int ID_VIEW_MATCH_LIST = 32789;
+constexpr int ID_ENCODING_AUTO = 32790;
+constexpr int ID_ENCODING_SJIS = 32791;
+constexpr int ID_ENCODING_UTF8 = 32792;
 
 // Private window message from the document to its view after an append.
 constexpr unsigned WM_USER = 0x0400;
@@ -50,4 +53,4 @@ constexpr long kAutoScrollAtEnd = 2;
 // Update hint: the file was indexed again (cut shorter or replaced); the view
 // keeps its place as far as the new lines reach. The hint object is the line
 // count before, an int.
-constexpr long kHintReindexed = 1;
+constexpr long kHintReindexed = 2;  // kHintEncoding (document/doc.h) is 1

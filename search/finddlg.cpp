@@ -38,15 +38,18 @@ const CDlgTemplate kFindTemplate = {
 
 constexpr int kDefaultX = 30, kDefaultY = 73;  // dialog units from the owner's client origin
 
-// The find text is kept in the code page, so its limit is counted in bytes.
+// The find text is kept in the document's encoding, so its limit is counted in bytes.
 class CByteLimitValidator : public QValidator {
 public:
-    using QValidator::QValidator;
+    CByteLimitValidator(Encoding enc, QObject* parent) : QValidator(parent), m_encoding(enc) {}
     State validate(QString& input, int& pos) const override
     {
         (void)pos;
-        return EncodeText(input).size() <= static_cast<size_t>(kFindTextMax) ? Acceptable : Invalid;
+        return EncodeText(m_encoding, input).size() <= static_cast<size_t>(kFindTextMax) ? Acceptable : Invalid;
     }
+
+private:
+    Encoding m_encoding;
 };
 
 void ExchangeCheck(CDataExchange* pDX, int id, int& value)
@@ -86,14 +89,15 @@ std::string PlacementName()
 
 }  // namespace
 
-CFindDlg::CFindDlg(const char* findWhat, unsigned flags, QWidget* owner, FindReplaceHandler report)
+CFindDlg::CFindDlg(const char* findWhat, unsigned flags, QWidget* owner, FindReplaceHandler report, Encoding enc)
     : CDialog(kFindTemplate, owner),
       m_nDirection((flags & FR_DOWN) ? 1 : 0),
+      m_encoding(enc),
       m_report(std::move(report)),
       m_strInitial(findWhat)
 {
     if (m_strInitial.size() > static_cast<size_t>(kFindTextMax))
-        m_strInitial.resize(PieceLength(m_strInitial.data(), kFindTextMax));
+        m_strInitial.resize(PieceLength(enc, m_strInitial.data(), kFindTextMax));
     m_btnRegex = qobject_cast<QCheckBox*>(GetDlgItem(IDC_REGEX));
     connect(m_btnRegex, &QCheckBox::clicked, this, [this] { OnRegexClicked(); });
     connect(static_cast<QRadioButton*>(GetDlgItem(IDC_UP)), &QRadioButton::clicked, this, [this] { OnUpClicked(); });
@@ -101,7 +105,7 @@ CFindDlg::CFindDlg(const char* findWhat, unsigned flags, QWidget* owner, FindRep
         GetDlgItem(id)->installEventFilter(this);
 
     auto* edit = static_cast<QLineEdit*>(GetDlgItem(IDC_FIND_TEXT));
-    edit->setValidator(new CByteLimitValidator(edit));
+    edit->setValidator(new CByteLimitValidator(enc, edit));
     QWidget* findNext = GetDlgItem(IDOK);
     connect(edit, &QLineEdit::textChanged, findNext, [findNext](const QString& text) {
         findNext->setEnabled(!text.isEmpty());
@@ -129,7 +133,7 @@ bool CFindDlg::eventFilter(QObject* watched, QEvent* event)
     return CDialog::eventFilter(watched, event);
 }
 
-std::string CFindDlg::FindText() const { return EncodeText(GetDlgItemText(IDC_FIND_TEXT)); }
+std::string CFindDlg::FindText() const { return EncodeText(m_encoding, GetDlgItemText(IDC_FIND_TEXT)); }
 
 void CFindDlg::KeepClearOf(const QRect& area)
 {
@@ -150,7 +154,7 @@ void CFindDlg::KeepClearOf(const QRect& area)
 bool CFindDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetDlgItemText(IDC_FIND_TEXT, DecodeText(m_strInitial.data(), static_cast<int>(m_strInitial.size())));
+    SetDlgItemText(IDC_FIND_TEXT, DecodeText(m_encoding, m_strInitial.data(), static_cast<int>(m_strInitial.size())));
     GetDlgItem(IDOK)->setEnabled(!m_strInitial.empty());
     GetDlgItem(IDC_FIND_HELP)->hide();
     if (QWidget* owner = parentWidget())

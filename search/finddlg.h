@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "text/charset.h"
 
 class QCheckBox;
 class QRect;
@@ -30,12 +31,14 @@ using FindReplaceHandler = std::function<long(unsigned flags, const char* findTe
 class CFindDlg : public CDialog {
     Q_OBJECT
 public:
-    // Creates and shows the dialog with findWhat (cut to 127 bytes) in the find
-    // field; owner is the window it belongs to, report receives its messages.
-    CFindDlg(const char* findWhat, unsigned flags, QWidget* owner, FindReplaceHandler report);
+    // Creates and shows the dialog with findWhat (cut to 127 bytes, between
+    // characters) in the find field; owner is the window it belongs to, report
+    // receives its messages. Texts are in the document's encoding enc.
+    CFindDlg(const char* findWhat, unsigned flags, QWidget* owner, FindReplaceHandler report,
+             Encoding enc = Encoding::Cp932);
     ~CFindDlg() override;
 
-    // The find field's text in the code page.
+    // The find field's text in the document's encoding.
     std::string FindText() const;
     // Moves the dialog off area (screen coordinates) when it covers it: just
     // below it where the dialog fits on the screen there, else just above.
@@ -56,6 +59,7 @@ private:
     QCheckBox* m_btnRegex = nullptr;
     int m_bRegexOpt = 0;
     int m_nDirection = 1;  // 0 up, 1 down
+    Encoding m_encoding;
     FindReplaceHandler m_report;
     std::string m_strInitial;
     bool m_bClosed = false;

@@ -23,15 +23,13 @@ constexpr size_t kMaxOccurrences = 4096;
 thread_local std::string t_strCaught;
 void CatchMessage(const char* text) { t_strCaught += text; }
 
-// ASCII letters to lower case, leaving the bytes of double-byte characters.
-void FoldCase(const char* text, int len, FilterEncoding encoding, std::string* out)
+// ASCII letters to lower case, leaving the bytes of multi-byte characters.
+void FoldCase(const char* text, int len, Encoding encoding, std::string* out)
 {
     out->assign(text, len);
-    for (int i = 0; i < len; ++i) {
+    for (int i = 0; i < len; i += CharLength(encoding, text, len, i)) {
         const auto c = static_cast<unsigned char>((*out)[i]);
-        if (encoding == FilterEncoding::Cp932 && IsLeadByte(c))
-            ++i;
-        else if (c >= 'A' && c <= 'Z')
+        if (c >= 'A' && c <= 'Z')
             (*out)[i] = static_cast<char>(c + ('a' - 'A'));
     }
 }
@@ -108,6 +106,7 @@ bool CLineFilter::Compile(std::string* error)
         if (!m_spec.matchCase)
             FoldCase(m_spec.text.data(), static_cast<int>(m_spec.text.size()), m_spec.encoding, &text);
         m_re = std::make_unique<CRegex>();
+        m_re->m_encoding = m_spec.encoding;
         t_strCaught.clear();
         const RegexMessageHandler shown = error ? SetRegexMessageHandler(CatchMessage) : nullptr;
         m_pLine = m_re->Compile(m_re->WrapPattern(text.c_str()).c_str());
@@ -133,7 +132,7 @@ bool CLineFilter::Compile(std::string* error)
     uint32_t options = m_spec.mode == FilterMode::Plain ? PCRE2_LITERAL : 0;
     if (!m_spec.matchCase)
         options |= PCRE2_CASELESS;
-    if (m_spec.encoding == FilterEncoding::Utf8)
+    if (m_spec.encoding == Encoding::Utf8)
         options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
     // A CR LF ends a line as one: '.' takes neither byte, '$' holds before both.
@@ -165,7 +164,7 @@ bool CLineFilter::Compile(std::string* error)
 
 bool CLineFilter::StartsCharacter(const char* text, int p) const
 {
-    return m_spec.encoding != FilterEncoding::Cp932 || !IsTrailByteAt(text, p);
+    return m_spec.encoding != Encoding::Cp932 || !IsTrailByteAt(text, p);
 }
 
 bool CLineFilter::FindRegex(const char* text, int len, int col, Occurrence* at)
@@ -208,13 +207,7 @@ bool CLineFilter::FindFrom(const char* text, int len, int col, Occurrence* at)
         return FindPattern(text, len, col, at);
     if (m_pcre)
         return FindRegex(text, len, col, at);
-    int p = -1;
-    if (m_spec.encoding == FilterEncoding::Cp932) {
-        p = FindPlainForward(text, len, col, m_strLiteral);
-    } else if (col <= len) {
-        const void* hit = memmem(text + col, len - col, m_strLiteral.data(), m_strLiteral.size());
-        p = hit ? static_cast<int>(static_cast<const char*>(hit) - text) : -1;
-    }
+    const int p = FindPlainForward(m_spec.encoding, text, len, col, m_strLiteral);
     if (p < 0)
         return false;
     *at = {p, p + static_cast<int>(m_strLiteral.size())};
@@ -245,9 +238,7 @@ void CLineFilter::Occurrences(const char* text, int len, std::vector<Occurrence>
             col = at.second;
         } else {
             // An empty match: go on after its character.
-            const bool pair = m_spec.encoding == FilterEncoding::Cp932 && at.first + 1 < len
-                              && IsLeadByte(static_cast<unsigned char>(text[at.first]));
-            col = at.first + (pair ? 2 : 1);
+            col = at.first < len ? at.first + CharLength(m_spec.encoding, text, len, at.first) : len + 1;
         }
     }
 }

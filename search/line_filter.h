@@ -9,19 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include "text/charset.h"
+
 class CRegex;
 struct re_pattern;
 
 enum class FilterMode { Plain, Pattern, Regex };
-// Code page of the text: double-byte characters are stepped over whole (CP932),
-// or the full expressions read UTF-8 characters.
-enum class FilterEncoding { Cp932, Utf8 };
 
 struct FilterSpec {
     FilterMode mode = FilterMode::Plain;
     std::string text;  // in the document's encoding
     bool matchCase = true;
-    FilterEncoding encoding = FilterEncoding::Cp932;
+    Encoding encoding = Encoding::Cp932;
 };
 
 // Columns [first, second) of one occurrence.

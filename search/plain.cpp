@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text/codepage.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -19,13 +19,13 @@ bool MatchesAt(const char* text, int p, std::string_view find)
 
 }  // namespace
 
-int FindPlainForward(const char* text, int len, int startCol, std::string_view find)
+int FindPlainForward(Encoding enc, const char* text, int len, int startCol, std::string_view find)
 {
     const int n = static_cast<int>(find.size());
     if (n == 0 || startCol < 0 || len - startCol < n)
         return -1;
-    // boundary: a position known to begin a character on the walk from startCol.
-    int boundary = startCol;
+    // known: a position known to begin a character on the walk from startCol.
+    int known = startCol;
     int from = startCol;
     const int last = len - n;  // the last column where find still fits
     while (from <= last) {
@@ -33,18 +33,8 @@ int FindPlainForward(const char* text, int len, int startCol, std::string_view f
         if (!hit)
             return -1;
         const int p = static_cast<int>(hit - text);
-        // The lead-byte values right before p pair up into characters from the
-        // known boundary on: an even run means p begins a character.
-        int q = p;
-        while (q > boundary && IsLeadByte(static_cast<unsigned char>(text[q - 1])))
-            --q;
-        if ((p - q) % 2 == 0) {
-            if (MatchesAt(text, p, find))
-                return p;
-            boundary = p;
-        } else {
-            boundary = p + 1;  // p is a second byte, so the next byte begins a character
-        }
+        if (BeginsChar(enc, text, len, known, p) && MatchesAt(text, p, find))
+            return p;
         from = p + 1;
     }
     return -1;

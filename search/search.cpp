@@ -2,60 +2,171 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "document/doc.h"
+#include "search/block_scan.h"
 
 namespace {
 
-int Length(const char* buf) { return static_cast<int>(std::strlen(buf)); }
+// What one search looks for in the file, asked of the host again after every
+// progress point: a search started there may have changed it.
+class CRequired {
+public:
+    CRequired(CSearchHost& host, bool forward) : m_host(host), m_bForward(forward) { Refresh(); }
+    // Whether the bytes changed, so that the places seen so far say nothing.
+    bool Refresh()
+    {
+        const std::string_view now = m_host.RequiredBytes(m_bForward);
+        if (now == m_bytes)
+            return false;
+        m_bytes.assign(now);
+        return true;
+    }
+    const std::string& Bytes() const { return m_bytes; }
+
+private:
+    CSearchHost& m_host;
+    const bool m_bForward;
+    std::string m_bytes;
+};
+
+enum class LineTest { Match, NoMatch, Unreadable };
 
 }  // namespace
+
+std::string_view FileBytes(std::string_view text)
+{
+    return text.substr(0, std::min(text.find(kZeroSubstitute), text.size()));
+}
 
 SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
 {
     const int lines = doc.m_nLines;
+    line = std::max(line, 0);
+    const int first = line;
     char buf[kLineBuffer];
-    // A document reset meanwhile may have fewer lines than noted at the start.
-    for (int n = 0; line < std::min(lines, doc.m_nLines); ++n, ++line, col = 0) {
-        doc.ReadLine(buf, line);
-        // One pass finds the first byte of a match, or shows there is none.
-        const char first = host.FirstByte();
-        const char* candidate = first ? std::strchr(buf, first) : buf;
-        if (candidate) {
-            const int len = static_cast<int>(candidate - buf) + Length(candidate);
-            int start = 0, end = 0;
-            if (host.MatchForward(buf, len, std::min(col, len), &start, &end)) {
-                *hit = {line, start, end};
-                return SearchResult::Found;
+    auto test = [&](int i) {
+        if (!doc.ReadLine(buf, i))
+            return LineTest::Unreadable;
+        const int len = static_cast<int>(std::strlen(buf));
+        int start = 0, end = 0;
+        if (!host.MatchForward(buf, len, i == first ? std::min(col, len) : 0, &start, &end))
+            return LineTest::NoMatch;
+        *hit = {i, start, end};
+        return LineTest::Match;
+    };
+    CRequired required(host, true);
+    CBlockScan scan(doc);
+    int64_t from = -1;  // with required bytes: the next place to look at, in line `line`
+    int reportAt = first;
+    for (;;) {
+        // A document reset meanwhile may have fewer lines than noted at the start.
+        const int end = std::min(lines, doc.m_nLines);
+        if (line >= end)
+            return SearchResult::NotFound;
+        int done = line;  // the last line searched
+        if (required.Bytes().empty()) {
+            const LineTest t = test(line++);
+            if (t != LineTest::NoMatch)
+                return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+        } else {
+            if (from < 0)
+                from = doc.LineOffset(line);
+            const int64_t to = doc.LineOffset(end);
+            int64_t scanned = 0;
+            const int64_t at = scan.Forward(required.Bytes(), from, to, &scanned);
+            if (at == kScanFailed)
+                return SearchResult::NotFound;
+            if (at >= 0) {
+                const int candidate = doc.LineAt(at);
+                const LineTest t = test(candidate);
+                if (t != LineTest::NoMatch)
+                    return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+                line = candidate + 1;
+                from = doc.LineOffset(line);
+                continue;
             }
+            if (scanned >= to)
+                return SearchResult::NotFound;
+            from = scanned;
+            line = doc.LineAt(scanned);
+            done = line - 1;
         }
-        if (n % kProgressLines == 0 && !host.Progress(line))
-            return SearchResult::Stopped;
+        if (done >= reportAt) {
+            if (!host.Progress(done))
+                return SearchResult::Stopped;
+            reportAt = done + kProgressLines;
+            scan.Drop();
+            if (required.Refresh())
+                from = -1;
+        }
     }
-    return SearchResult::NotFound;
 }
 
 SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
 {
     if (line < 0)
         return SearchResult::NotFound;
+    const int first = line;
     char buf[kLineBuffer];
-    if (!doc.ReadLine(buf, line))
-        return SearchResult::NotFound;
-    int len = Length(buf);
-    for (int changes = 0;; ++changes) {
+    auto test = [&](int i) {
+        if (!doc.ReadLine(buf, i))
+            return LineTest::Unreadable;
+        const int len = static_cast<int>(std::strlen(buf));
+        const int startCol = i == first ? col : len - 1;
         int start = 0, end = 0;
-        if (col >= 0 && host.MatchBackward(buf, len, std::min(col, len), &start, &end)) {
-            *hit = {line, start, end};
-            return SearchResult::Found;
-        }
-        if (line == 0)
+        if (startCol < 0 || !host.MatchBackward(buf, len, std::min(startCol, len), &start, &end))
+            return LineTest::NoMatch;
+        *hit = {i, start, end};
+        return LineTest::Match;
+    };
+    CRequired required(host, false);
+    CBlockScan scan(doc);
+    int64_t to = -1;  // with required bytes: the places below it are left, in line `line` and above
+    int reportAt = first;
+    for (;;) {
+        if (line < 0)
             return SearchResult::NotFound;
-        --line;
-        doc.ReadLine(buf, line);
-        len = Length(buf);
-        col = len - 1;
-        if (changes % kProgressLines == 0 && !host.Progress(line))
-            return SearchResult::Stopped;
+        int done = line;  // the last line searched
+        if (required.Bytes().empty()) {
+            const LineTest t = test(line--);
+            if (t != LineTest::NoMatch)
+                return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+        } else {
+            // Lines past the end read as empty: they hold no bytes.
+            const int64_t limit = doc.LineOffset(std::min(first + 1, doc.m_nLines));
+            if (to < 0)
+                to = doc.LineOffset(std::min(line + 1, doc.m_nLines));
+            to = std::min(to, limit);
+            if (to <= 0)
+                return SearchResult::NotFound;
+            int64_t scanned = 0;
+            const int64_t at = scan.Backward(required.Bytes(), to, limit, &scanned);
+            if (at == kScanFailed)
+                return SearchResult::NotFound;
+            if (at >= 0) {
+                const int candidate = doc.LineAt(at);
+                const LineTest t = test(candidate);
+                if (t != LineTest::NoMatch)
+                    return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+                line = candidate - 1;
+                to = doc.LineOffset(candidate);
+                continue;
+            }
+            if (scanned <= 0)
+                return SearchResult::NotFound;
+            to = scanned;
+            line = doc.LineAt(scanned);
+            done = line + (doc.LineOffset(line) != scanned);
+        }
+        if (done <= reportAt) {
+            if (!host.Progress(done))
+                return SearchResult::Stopped;
+            reportAt = done - kProgressLines;
+            scan.Drop();
+            if (required.Refresh())
+                to = -1;
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -66,6 +67,38 @@ char32_t SingleByte(unsigned char c)
     return kInvalid;
 }
 
+constexpr int kDetectBytes = 64 * 1024;
+
+// Whether the avail bytes at p, fewer than the sequence their first byte
+// begins would need, are the start of a valid sequence.
+bool IsUtf8Prefix(const unsigned char* p, int avail)
+{
+    // Completed with either of two continuation bytes, one of which every
+    // lead byte accepts in second place.
+    for (unsigned char fill : {0x80, 0xA0}) {
+        unsigned char seq[4] = {fill, fill, fill, fill};
+        std::memcpy(seq, p, std::min(avail, 4));
+        if (Utf8SequenceLength(seq, 4) > avail)
+            return true;
+    }
+    return false;
+}
+
+void AppendCodePoint(QString& out, char32_t cp)
+{
+    if (cp < 0x10000) {
+        out.append(QChar(static_cast<char16_t>(cp)));
+    } else {
+        out.append(QChar(QChar::highSurrogate(cp)));
+        out.append(QChar(QChar::lowSurrogate(cp)));
+    }
+}
+
+bool IsAsciiWordByte(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+}
+
 }  // namespace
 
 int IsLeadByteAt(const char* text, int p)
@@ -95,6 +128,71 @@ int PieceLength(const char* p, int limit)
     return run % 2 ? limit - 1 : limit;
 }
 
+int PieceLength(Encoding enc, const char* p, int limit)
+{
+    if (enc == Encoding::Cp932)
+        return PieceLength(p, limit);
+    // A sequence cut by the limit stays whole for the next piece.
+    const auto* t = reinterpret_cast<const unsigned char*>(p);
+    for (int k = 1; k <= 3 && k <= limit; ++k) {
+        if (!IsUtf8Continuation(t[limit - k]))
+            return IsUtf8Prefix(t + limit - k, k) ? limit - k : limit;
+    }
+    return limit;
+}
+
+bool IsWordByte(Encoding enc, const char* text, int len, int i)
+{
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    if (t[i] < 0x80)
+        return IsAsciiWordByte(t[i]);
+    if (enc == Encoding::Cp932)
+        return IsLeadByteAt(text, i) || IsTrailByteAt(text, i);
+    const int start = Utf8CharStart(t, len, 0, i);
+    const int n = Utf8SequenceLength(t + start, len - start);
+    if (n == 0)
+        return false;  // an invalid byte ends a word
+    const char32_t cp = Utf8CodePoint(t + start, n);
+    return QChar::isLetterOrNumber(cp) || QChar::isMark(cp);
+}
+
+Encoding DetectEncoding(const char* p, int len, bool* bom)
+{
+    const auto* t = reinterpret_cast<const unsigned char*>(p);
+    *bom = len >= kUtf8BomLength && t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF;
+    if (*bom)
+        return Encoding::Utf8;
+    if (len > kDetectBytes) {
+        const void* lf = memrchr(p, '\n', kDetectBytes);
+        len = lf ? static_cast<int>(static_cast<const char*>(lf) - p) + 1 : kDetectBytes;
+    }
+    bool multiByte = false;
+    for (int i = 0; i < len;) {
+        if (t[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int n = Utf8SequenceLength(t + i, len - i);
+        if (n == 0)
+            return multiByte && IsUtf8Prefix(t + i, len - i) ? Encoding::Utf8 : Encoding::Cp932;
+        multiByte = true;
+        i += n;
+    }
+    return multiByte ? Encoding::Utf8 : Encoding::Cp932;
+}
+
+const char* CharsetName(Encoding enc) { return enc == Encoding::Utf8 ? "utf-8" : "Shift_JIS"; }
+
+int DecodeChar(Encoding enc, const char* p, int len, char32_t* cp)
+{
+    if (enc == Encoding::Cp932)
+        return DecodeChar(p, len, cp);
+    const auto* t = reinterpret_cast<const unsigned char*>(p);
+    const int n = Utf8SequenceLength(t, len);
+    *cp = n ? Utf8CodePoint(t, n) : kInvalid;
+    return n ? n : 1;
+}
+
 int DecodeChar(const char* p, int len, char32_t* cp)
 {
     auto c = static_cast<unsigned char>(p[0]);
@@ -110,12 +208,15 @@ int DecodeChar(const char* p, int len, char32_t* cp)
     return 2;
 }
 
-QString DecodeText(const char* p, int len)
+namespace {
+
+// At a character boundary a run of ASCII bytes stands for itself.
+template <Encoding E>
+QString DecodeAs(const char* p, int len)
 {
     QString out;
     out.reserve(len);
     for (int i = 0; i < len;) {
-        // At a character boundary a run of ASCII bytes stands for itself.
         int ascii = i;
         while (ascii < len && static_cast<unsigned char>(p[ascii]) < 0x80)
             ++ascii;
@@ -125,8 +226,51 @@ QString DecodeText(const char* p, int len)
             continue;
         }
         char32_t cp;
-        i += DecodeChar(p + i, len - i, &cp);
-        out.append(QChar(static_cast<char16_t>(cp)));
+        i += E == Encoding::Cp932 ? DecodeChar(p + i, len - i, &cp) : DecodeChar(E, p + i, len - i, &cp);
+        AppendCodePoint(out, cp);
+    }
+    return out;
+}
+
+}  // namespace
+
+QString DecodeText(const char* p, int len) { return DecodeAs<Encoding::Cp932>(p, len); }
+
+QString DecodeText(Encoding enc, const char* p, int len)
+{
+    return enc == Encoding::Utf8 ? DecodeAs<Encoding::Utf8>(p, len) : DecodeAs<Encoding::Cp932>(p, len);
+}
+
+std::string EncodeText(Encoding enc, const QString& text)
+{
+    if (enc == Encoding::Cp932)
+        return EncodeText(text);
+    std::string out;
+    out.reserve(static_cast<size_t>(text.size()) * 3);  // three bytes a UTF-16 unit at most
+    const auto* u = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        char32_t cp = u[i];
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+            cp = QChar::surrogateToUcs4(u[i], u[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(cp)) {
+            cp = '?';
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
     }
     return out;
 }
@@ -136,9 +280,13 @@ std::string EncodeText(const QString& text)
     const auto& reverse = GetTables().reverse;
     std::string out(2 * static_cast<size_t>(text.size()), '\0');  // two bytes a character at most
     char* o = out.data();
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80) {
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t u = units[i];
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            ++i;  // a character outside the BMP: CP932 has none
+            *o++ = '?';
+        } else if (u < 0x80) {
             *o++ = static_cast<char>(u);
         } else if (u >= 0xFF61 && u <= 0xFF9F) {
             *o++ = static_cast<char>(0xA1 + (u - 0xFF61));

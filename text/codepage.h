@@ -1,15 +1,11 @@
-// The document's code page (CP932, Shift_JIS in the program's locale).
-// Every rule about multi-byte characters lives here.
+// The document's code page: CP932 (Shift_JIS in the program's locale) or
+// UTF-8. Every rule about multi-byte characters lives here and in charset.h.
 #pragma once
 
 #include <QString>
 #include <string>
 
-// Whether a byte value begins a double-byte character (the value alone).
-inline bool IsLeadByte(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
+#include "text/charset.h"
 
 // Whether the byte at p of the zero-terminated text begins a double-byte
 // character, by the run rule: counting back through the run of lead-byte values
@@ -21,6 +17,32 @@ int IsTrailByteAt(const char* text, int p);
 // between characters.
 int PieceLength(const char* p, int limit);
 
+// The same for text of the given encoding (len bytes readable from p).
+int PieceLength(Encoding enc, const char* p, int limit);
+
+// Bytes of the character at i of text (len bytes, i < len): 1 or 2 in CP932
+// (a lead byte that ends the text stands alone), 1 to 4 in UTF-8.
+inline int CharLength(Encoding enc, const char* text, int len, int i)
+{
+    if (enc == Encoding::Utf8)
+        return Utf8CharLength(reinterpret_cast<const unsigned char*>(text + i), len - i);
+    return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < len ? 2 : 1;
+}
+
+// Whether the byte at i of the zero-terminated text (len bytes) is part of a
+// word: part of a double-byte character (CP932) or of a letter, digit or mark
+// of any script (UTF-8), an ASCII letter or digit, "_" or "-".
+bool IsWordByte(Encoding enc, const char* text, int len, int i);
+
+// The encoding of a file that begins with these len bytes: UTF-8 when they
+// hold a UTF-8 byte-order mark, or are valid UTF-8 with at least one
+// multi-byte character (a sequence cut by the end of the bytes counts as
+// valid); CP932 otherwise. *bom tells whether the bytes begin with the mark.
+Encoding DetectEncoding(const char* p, int len, bool* bom);
+
+// The name of the encoding as a clipboard charset.
+const char* CharsetName(Encoding enc);
+
 // Decodes the character at p, of which len bytes are available (len >= 1).
 // Returns how many bytes it spans (1 or 2) and stores its code point in *cp:
 // U+FFFD for a byte sequence the code page does not define, or for a lead
@@ -29,6 +51,13 @@ int DecodeChar(const char* p, int len, char32_t* cp);
 
 // Decodes len bytes for display or the clipboard; undefined bytes become U+FFFD.
 QString DecodeText(const char* p, int len);
+// The same in the given encoding; in UTF-8 each invalid byte becomes U+FFFD.
+QString DecodeText(Encoding enc, const char* p, int len);
+// The character at p in the given encoding (see DecodeChar).
+int DecodeChar(Encoding enc, const char* p, int len, char32_t* cp);
 
-// Encodes text into the code page; characters it lacks become '?'.
+// Encodes text into the code page; characters it lacks become '?' (one for
+// each code point, a pair of surrogates included).
 std::string EncodeText(const QString& text);
+// The same in the given encoding; UTF-8 lacks nothing, and a lone surrogate becomes '?'.
+std::string EncodeText(Encoding enc, const QString& text);

@@ -47,6 +47,7 @@ void CMatchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int n = std::snprintf(number, sizeof number, "%d: ", line);
 
     CDC dc(painter);
+    dc.SetEncoding(m_pView->TextEncoding());
     CFont* old = dc.SelectObject(&m_pView->m_font);
     const int height = m_pView->m_nLineHeight;
     // A selected row is drawn as the view draws its selection; its matches keep a colour of their own.

@@ -49,7 +49,7 @@ QByteArray CMatchModel::LineText(int line) const
     if (got <= 0)
         return {};
     char text[kLineBuffer];
-    const int len = CopyLineText(text, raw, static_cast<int>(got), m_pDoc->HasCrLineEnds());
+    const int len = CopyLineText(text, raw, static_cast<int>(got), m_pDoc->HasCrLineEnds(), m_pDoc->GetEncoding());
     return QByteArray(text, len);
 }
 
@@ -63,5 +63,5 @@ QVariant CMatchModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
     const QByteArray text = LineText(Line(index.row()));
-    return QString::number(Line(index.row())) + QStringLiteral(": ") + DecodeText(text.constData(), text.size());
+    return QString::number(Line(index.row())) + QStringLiteral(": ") + DecodeText(m_pDoc->GetEncoding(), text.constData(), text.size());
 }

@@ -86,6 +86,11 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
     connect(&m_worker, &CListWorker::Finished, this, &CMatchPane::OnFinished);
     connect(view, &CVu::Appended, this, &CMatchPane::OnAppended);
     connect(view, &CVu::DocumentReset, this, &CMatchPane::OnDocumentReset);
+    // The typed text stands for other bytes now: the listing starts again.
+    connect(view, &CVu::EncodingChanged, this, [this] {
+        if (m_pFilter)
+            StartListing();
+    });
 }
 
 CMatchPane::~CMatchPane()
@@ -134,7 +139,8 @@ void CMatchPane::StartListing()
     m_typing.stop();
     FilterSpec spec;
     spec.mode = static_cast<FilterMode>(m_pMode->currentIndex());
-    spec.text = EncodeText(m_pEdit->text());
+    spec.encoding = m_pView->TextEncoding();
+    spec.text = EncodeText(spec.encoding, m_pEdit->text());
     spec.matchCase = m_pCase->isChecked();
     auto filter = std::make_unique<CLineFilter>(spec);
     std::string error;
@@ -273,5 +279,5 @@ void CMatchPane::CopyRows()
         bytes += m_pModel->LineText(m_pModel->Line(i.row()));
     }
     if (!rows.isEmpty())
-        SetClipboardBytes(bytes);
+        SetClipboardBytes(m_pView->TextEncoding(), bytes);
 }

@@ -29,6 +29,12 @@ CVu::~CVu()
 
 CDoc* CVu::GetDocument() const { return static_cast<CDoc*>(m_pDocument); }
 
+Encoding CVu::TextEncoding() const
+{
+    const CDoc* doc = GetDocument();
+    return doc ? doc->GetEncoding() : Encoding::Cp932;
+}
+
 void CVu::OnCreate()
 {
     const std::string face = GetProfileString(Settings::FaceName);

@@ -23,7 +23,7 @@ enum : int {
 
 // Puts bytes of the code page on the clipboard (and the selection), offered
 // raw and as text.
-void SetClipboardBytes(const QByteArray& bytes);
+void SetClipboardBytes(Encoding enc, const QByteArray& bytes);
 // The background of a marked occurrence: apart from the selection's colour
 // and readable with the window's text.
 QColor MarkColor();
@@ -35,6 +35,8 @@ public:
     ~CVu() override;
 
     CDoc* GetDocument() const;
+    // The encoding of the document's text (CP932 without a document).
+    Encoding TextEncoding() const;
     bool OnCmdMsg(int nID, CCmdUI* pUI) override;
 
     // Framework entry points (viewport).
@@ -145,6 +147,7 @@ public:
     bool m_bWheelHorizontal = false;
     CFindDlg* m_pFindDlg = nullptr;
     std::string m_strFind;
+    Encoding m_findEncoding = Encoding::Cp932;  // of m_strFind and m_pPattern
     CRegex m_re;
     int m_bRegex = 0;
     re_pattern* m_pPattern = nullptr;
@@ -163,9 +166,11 @@ public:
     bool m_bRepaintWhole = false;
 
 signals:
-    // Lines were appended to the document, or it was reset (a new file).
+    // Lines were appended to the document, it was reset (a new file), or its
+    // text is read in another encoding.
     void Appended();
     void DocumentReset();
+    void EncodingChanged();
 
 private:
     // The selection's bytes with CR LF between lines; false when they do not fit in memory.
@@ -186,6 +191,9 @@ private:
     TEXTMETRIC ReadFontMetrics();  // of m_font, through the window's DC
     void RepaintAll(bool erase);
     void MoveAnchorToCaret();  // collapse, without touching the highlight
+    // The search text in the document's encoding again after it changed; a
+    // pattern compiled for the other one is dropped.
+    void FollowFindEncoding();
     // The end of a move that repaints the page: caret placed, anchor moved
     // unless extending, page repainted, vertical bar set.
     void FinishJump(int extend, bool erase);

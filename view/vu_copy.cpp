@@ -18,13 +18,12 @@
 namespace {
 
 const QString kTextMime = QStringLiteral("text/plain");
-const QString kRawMime = QStringLiteral("text/plain;charset=Shift_JIS");
 
 constexpr qsizetype kDecodePiece = qsizetype{1} << 26;
 
 // Decodes in pieces that end after a line feed, which is never part of a
-// double-byte character, so that no piece outgrows the decoder's int length.
-QString Decode(const QByteArray& bytes)
+// multi-byte character, so that no piece outgrows the decoder's int length.
+QString Decode(Encoding enc, const QByteArray& bytes)
 {
     QString text;
     text.reserve(bytes.size());
@@ -37,32 +36,37 @@ QString Decode(const QByteArray& bytes)
             cut = lf ? static_cast<const char*>(lf) + 1 : end;
         }
         const qsizetype n = std::min<qsizetype>(cut - p, INT_MAX);
-        text += DecodeText(p, static_cast<int>(n));
+        text += DecodeText(enc, p, static_cast<int>(n));
         p += n;
     }
     return text;
 }
 
-// The copied bytes, offered raw and as text; the text is decoded when a
-// reader first asks for it, so that a copy costs no more than its reading.
+// The copied bytes, offered raw (named by their charset) and as text; the
+// text is decoded when a reader first asks for it, so that a copy costs no
+// more than its reading.
 class CClipboardText : public QMimeData {
 public:
-    explicit CClipboardText(const QByteArray& bytes) : m_bytes(bytes) {}
+    CClipboardText(Encoding enc, const QByteArray& bytes)
+        : m_encoding(enc), m_rawMime(QStringLiteral("text/plain;charset=") + QLatin1String(CharsetName(enc))),
+          m_bytes(bytes)
+    {
+    }
 
-    QStringList formats() const override { return {kTextMime, kRawMime}; }
-    bool hasFormat(const QString& mime) const override { return mime == kTextMime || mime == kRawMime; }
+    QStringList formats() const override { return {kTextMime, m_rawMime}; }
+    bool hasFormat(const QString& mime) const override { return mime == kTextMime || mime == m_rawMime; }
 
 protected:
     QVariant retrieveData(const QString& mime, QMetaType type) const override
     {
         (void)type;
-        if (mime == kRawMime)
+        if (mime == m_rawMime)
             return m_bytes;
         if (mime != kTextMime)
             return QVariant();
         if (!m_bDecoded) {
             try {
-                m_text = Decode(m_bytes);
+                m_text = Decode(m_encoding, m_bytes);
                 m_bDecoded = true;
             } catch (const std::bad_alloc&) {
                 return QVariant();  // the reader gets nothing rather than a crash
@@ -72,6 +76,8 @@ protected:
     }
 
 private:
+    Encoding m_encoding;
+    QString m_rawMime;
     QByteArray m_bytes;
     mutable QString m_text;
     mutable bool m_bDecoded = false;
@@ -164,13 +170,13 @@ void CVu::OnEditCopy()
         ErrorBox("メモリが足りません");
         return;
     }
-    SetClipboardBytes(bytes);
+    SetClipboardBytes(TextEncoding(), bytes);
 }
 
-void SetClipboardBytes(const QByteArray& bytes)
+void SetClipboardBytes(Encoding enc, const QByteArray& bytes)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setMimeData(new CClipboardText(bytes), QClipboard::Clipboard);
+    clipboard->setMimeData(new CClipboardText(enc, bytes), QClipboard::Clipboard);
     if (clipboard->supportsSelection())
-        clipboard->setMimeData(new CClipboardText(bytes), QClipboard::Selection);
+        clipboard->setMimeData(new CClipboardText(enc, bytes), QClipboard::Selection);
 }

@@ -20,6 +20,7 @@ void CVu::PaintRun(int line, int first, int last, int on)
 
     CDC* dc = GetDC();
     CFont* old = dc->SelectObject(&m_font);
+    dc->SetEncoding(TextEncoding());
     dc->SetViewportOrg(m_nHOffset, 0);
     // The text starts after the gutter cell, as the row paint puts it.
     const int g = m_bLineNumber ? m_nGutterWidth : 0;

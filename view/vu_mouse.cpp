@@ -13,15 +13,6 @@ constexpr int kRowsAbove = 100;  // rows above the window that still round down
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Part of a double-byte character, an ASCII letter or digit, "_" or "-".
-bool IsWordByte(const char* text, int i)
-{
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (IsLeadByteAt(text, i) || IsTrailByteAt(text, i))
-        return true;
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
-}
-
 }  // namespace
 
 int CVu::HitTest(int x, int y, int* col, int* line)
@@ -61,7 +52,9 @@ int CVu::HitTest(int x, int y, int* col, int* line)
     int colFlag = HIT_EOL;
     CDC* dc = GetDC();
     CFont* old = dc->SelectObject(&m_font);
+    dc->SetEncoding(TextEncoding());
     const int tab = dc->GetTextExtent("\t", 1);
+    const Encoding enc = TextEncoding();
     // One walk over the line: w is the width of its first i bytes; the first
     // n bytes whose width passes x put the column at n - 1.
     int w = 0;
@@ -76,25 +69,29 @@ int CVu::HitTest(int x, int y, int* col, int* line)
             ++i;
             continue;
         }
-        // A cut through a double-byte character measures its first byte alone.
-        const int cut = w + dc->GetTextExtent(text + i, 1);
+        // CP932 measures a cut through a double-byte character by its first
+        // byte alone, and past that puts the column on its second byte (which
+        // the caller snaps leftward); a UTF-8 character is measured whole.
+        const int n = CharLength(enc, text, len, i);
+        const int part = enc == Encoding::Utf8 ? n : 1;
+        const int cut = w + dc->GetTextExtent(text + i, part);
         if (gutter + cut > x) {
             *col = i;
             colFlag = HIT_CHAR;
             break;
         }
-        if (!IsLeadByte(static_cast<unsigned char>(text[i])) || i + 1 >= len) {
+        if (part == n) {
             w = cut;
-            ++i;
+            i += n;
             continue;
         }
-        w += dc->GetTextExtent(text + i, 2);
+        w += dc->GetTextExtent(text + i, n);
         if (gutter + w > x) {
             *col = i + 1;
             colFlag = HIT_CHAR;
             break;
         }
-        i += 2;
+        i += n;
     }
     dc->SelectObject(old);
     ReleaseDC(dc);
@@ -166,6 +163,8 @@ int CVu::WordAtCaret(int* start, int* end)
 {
     char text[kLineBuffer];
     const int len = ReadLineText(m_nCaretLine, text);
+    const Encoding enc = TextEncoding();
+    auto isWord = [&](int i) { return IsWordByte(enc, text, len, i); };
     const int p = std::clamp(m_nCaretCol, 0, len);
     int q = p;
     while (q < len && IsBlank(text[q]))
@@ -178,14 +177,16 @@ int CVu::WordAtCaret(int* start, int* end)
         if (q < 0)
             return 0;
     }
-    int s = q + 1;
-    if (IsWordByte(text, q)) {
+    // A character that is no part of a word is passed over whole.
+    int s = q + 1, e = q + 1;
+    if (isWord(q)) {
         s = q;
-        while (s > 0 && IsWordByte(text, s - 1))
+        while (s > 0 && isWord(s - 1))
             --s;
+    } else {
+        s = e = q + CharLength(enc, text, len, q);
     }
-    int e = q + 1;
-    while (e < len && IsWordByte(text, e))
+    while (e < len && isWord(e))
         ++e;
     *start = s;
     *end = e;

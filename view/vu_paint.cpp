@@ -77,6 +77,7 @@ void CVu::DrawRow(CDC* pDC, int x, int y, const char* text, int line)
 {
     ++m_nRowsDrawn;
     CFont* old = pDC->SelectObject(&m_font);
+    pDC->SetEncoding(TextEncoding());
     pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
     // The row's background reaches the window's right edge also when the view
     // is scrolled right of a kRowWidth-pixel row, so no stale pixels stay there.

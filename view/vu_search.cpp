@@ -8,6 +8,7 @@
 #include "search/plain.h"
 #include "search/search.h"
 #include "platform/messages.h"
+#include "text/codepage.h"
 #include "view/vu.h"
 
 namespace {
@@ -23,7 +24,10 @@ public:
         return m_vu.MatchInLine(text, len, startCol, start, end);
     }
 
-    char FirstByte() override { return m_vu.m_bRegex || m_vu.m_strFind.empty() ? 0 : m_vu.m_strFind[0]; }
+    std::string_view RequiredBytes(bool forward) override
+    {
+        return forward && m_vu.m_bRegex ? PatternRequiredBytes(m_vu.m_pPattern) : FileBytes(m_vu.m_strFind);
+    }
 
     int MatchBackward(const char* text, int len, int startCol, int* start, int* end) override
     {
@@ -126,12 +130,22 @@ int CVu::MatchInLine(const char* text, int len, int startCol, int* matchStart, i
     startCol = std::clamp(startCol, 0, len);
     if (m_bRegex)
         return MatchPatternInLine(m_re, m_pPattern, text, len, startCol, matchStart, matchEnd);
-    const int p = FindPlainForward(text, len, startCol, m_strFind);
+    const int p = FindPlainForward(TextEncoding(), text, len, startCol, m_strFind);
     if (p < 0)
         return 0;
     *matchStart = p;
     *matchEnd = p + static_cast<int>(m_strFind.size());
     return 1;
+}
+
+void CVu::FollowFindEncoding()
+{
+    const Encoding enc = TextEncoding();
+    if (enc == m_findEncoding)
+        return;
+    m_strFind = EncodeText(enc, DecodeText(m_findEncoding, m_strFind.data(), static_cast<int>(m_strFind.size())));
+    m_pPattern = nullptr;
+    m_findEncoding = enc;
 }
 
 void CVu::FindNext()
@@ -197,9 +211,10 @@ void CVu::OnEditFind()
         start = end = 0;
     }
     const std::string initial(text + start, std::max(0, end - start));
-    m_pFindDlg = new CFindDlg(initial.c_str(), FR_DOWN, this, [this](unsigned flags, const char* findText, int regexOpt) {
-        return OnFindReplace(flags, findText, regexOpt);
-    });
+    m_pFindDlg = new CFindDlg(
+        initial.c_str(), FR_DOWN, this,
+        [this](unsigned flags, const char* findText, int regexOpt) { return OnFindReplace(flags, findText, regexOpt); },
+        TextEncoding());
 }
 
 long CVu::OnFindReplace(unsigned flags, const char* findText, int regexOpt)
@@ -211,7 +226,9 @@ long CVu::OnFindReplace(unsigned flags, const char* findText, int regexOpt)
     if (!(flags & FR_FINDNEXT))
         return 0;
     m_bRegex = regexOpt;
+    m_findEncoding = TextEncoding();
     if (m_bRegex) {
+        m_re.m_encoding = TextEncoding();
         m_pPattern = m_re.Compile(m_re.WrapPattern(findText).c_str());
         if (!m_pPattern) {
             ErrorBox("%s", "不正な正規表現です");

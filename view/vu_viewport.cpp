@@ -103,6 +103,17 @@ void CVu::OnUpdate(CView* sender, long hint, void* object)
         emit DocumentReset();
         return;
     }
+    if (hint == kHintEncoding) {
+        // The same bytes in other characters: the caret comes back onto a
+        // character's start, the selection goes, the search text follows.
+        m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
+        MoveAnchorToCaret();
+        FollowFindEncoding();
+        RepaintAll(true);
+        PlaceCaret();
+        emit EncodingChanged();
+        return;
+    }
     ResetState();
     SetScrollBars();
     PlaceCaret();
@@ -147,6 +158,7 @@ TEXTMETRIC CVu::ReadFontMetrics()
 {
     CDC* dc = GetDC();
     CFont* old = dc->SelectObject(&m_font);
+    dc->SetEncoding(TextEncoding());
     TEXTMETRIC tm;
     dc->GetTextMetrics(&tm);
     dc->SelectObject(old);
@@ -183,6 +195,7 @@ int CVu::MeasureColumn(const char* text, int col)
     const int n = end ? static_cast<int>(end - text) : std::max(col, 0);
     CDC* dc = GetDC();
     CFont* old = dc->SelectObject(&m_font);
+    dc->SetEncoding(TextEncoding());
     int x = m_bLineNumber ? dc->GetTextExtent(kGutterSample, 8) : 0;
     x += dc->GetTextExtent(text, n);
     dc->SelectObject(old);
@@ -205,8 +218,9 @@ int CVu::SnapColumn(int col, int line, int dir)
     col = std::clamp(col, 0, len);
     // A lead byte that ends the line has no second byte: it is a character of
     // its own, as it is drawn, so no column can fall past the line's end.
+    const Encoding enc = TextEncoding();
     for (int i = 0; i < col;) {
-        const int w = IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < len ? 2 : 1;
+        const int w = CharLength(enc, text, len, i);
         if (i + w > col) {
             col = dir ? i + w : i;
             break;

@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     int status = 0;
     for (const Figure& f : figures) {
         std::vector<uint32_t> lines;
-        const double zabo = BestSeconds(kRuns, [&] { lines = List(worker, doc, {f.mode, f.text, true, FilterEncoding::Cp932}); });
+        const double zabo = BestSeconds(kRuns, [&] { lines = List(worker, doc, {f.mode, f.text, true, Encoding::Cp932}); });
         long count = 0;
         const double grep = BestSeconds(kRuns, [&] { count = GrepCount(f.grep, path); });
         if (count != static_cast<long>(lines.size())) {
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
         std::printf("%-36s %9zu %8.3fs %8.3fs %7.2f %7.1f\n", f.what, lines.size(), zabo, grep, zabo / grep, 1.5);
     }
     // Every line matches: the list's store, by what it holds allocated.
-    const std::vector<uint32_t> all = List(worker, doc, {FilterMode::Plain, "ms", true, FilterEncoding::Cp932});
+    const std::vector<uint32_t> all = List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932});
     std::printf("every line listed: %zu lines, %.2f bytes a line held (target 8)\n", all.size(),
                 all.empty() ? 0.0 : 4.0 * all.capacity() / all.size());
     return status;

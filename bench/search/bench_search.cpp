@@ -1,6 +1,7 @@
-// Whole-file searches of the view against grep over the same file, in one run:
-// forward plain from line 0 to a match on the last line (grep -F -c), backward
-// plain from the end to line 0, and a pattern with a literal (grep -E -c). The
+// Whole-file searches of the view against grep and ripgrep (one thread) over
+// the same file, in one run: forward plain from line 0 to a match on the last
+// line (grep -F -c), backward plain from the end to line 0, and a pattern with
+// a literal (grep -E -c). The
 // view runs as the user has it: a real status bar offscreen, progress every
 // 1000 lines with the message pump. Hot cache: the file is read before timing.
 //   bench_search [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
@@ -32,7 +33,9 @@ struct Figure {
     const char* what;
     std::function<void()> search;
     std::vector<std::string> grep;
-    double target;
+    std::vector<std::string> rg;
+    double grepTarget;  // 0: none
+    double rgTarget;
 };
 
 }  // namespace
@@ -77,18 +80,19 @@ int main(int argc, char** argv)
     };
 
     std::printf("%d lines of %s\n", doc.m_nLines, path.c_str());
-    std::printf("%-32s %9s %9s %9s %7s %7s %7s\n", "", "zabo", "(no bar)", "grep", "ratio", "(no bar)", "target");
+    std::printf("%-32s %8s %8s %8s %8s %7s %7s %7s %7s %7s\n", "", "zabo", "(no bar)", "grep", "rg -j1",
+                "/grep", "(no bar)", "/rg", "(no bar)", "target");
     const Figure figures[] = {
         {"forward plain to the last line", [&] { search(0, "LASTLINE-MARKER", FR_DOWN, 0, last); },
-         {"-F", "-c", "LASTLINE-MARKER"}, 1.5},
+         {"-F", "-c", "LASTLINE-MARKER"}, {"-F", "-c", "LASTLINE-MARKER"}, 0, 1.0},
         {"backward plain to line 0", [&] { search(doc.m_nLines, "FIRSTLINE-MARKER", 0, 0, 0); },
-         {"-F", "-c", "FIRSTLINE-MARKER"}, 3.0},
+         {"-F", "-c", "FIRSTLINE-MARKER"}, {"-F", "-c", "FIRSTLINE-MARKER"}, 0, 1.5},
         {"pattern LASTLINE-[A-Z]+", [&] { search(0, "LASTLINE-[A-Z]+", FR_DOWN, 1, last); },
-         {"-E", "-c", "LASTLINE-[A-Z]+"}, 2.0},
+         {"-E", "-c", "LASTLINE-[A-Z]+"}, {"-c", "LASTLINE-[A-Z]+"}, 1.0, 2.0},
     };
     for (const Figure& f : figures) {
-        if (GrepCount(f.grep, path) != 1) {
-            std::fprintf(stderr, "bench_search: grep does not find \"%s\" once\n", f.grep.back().c_str());
+        if (GrepCount(f.grep, path) != 1 || ToolCount("rg", f.rg, path) != 1) {
+            std::fprintf(stderr, "bench_search: grep or rg does not find \"%s\" once\n", f.grep.back().c_str());
             return 1;
         }
         AfxSetMainWnd(&main);
@@ -97,8 +101,14 @@ int main(int argc, char** argv)
         AfxSetMainWnd(nullptr);
         const double quiet = BestSeconds(kRuns, f.search);
         const double grep = BestSeconds(kRuns, [&] { GrepCount(f.grep, path); });
-        std::printf("%-32s %8.3fs %8.3fs %8.3fs %7.2f %7.2f %7.1f\n", f.what, zabo, quiet, grep, zabo / grep,
-                    quiet / grep, f.target);
+        const double rg = BestSeconds(kRuns, [&] { ToolCount("rg", f.rg, path); });
+        char target[32];
+        if (f.grepTarget > 0)
+            std::snprintf(target, sizeof target, "grep<=%.1f rg<=%.1f", f.grepTarget, f.rgTarget);
+        else
+            std::snprintf(target, sizeof target, "rg<=%.1f", f.rgTarget);
+        std::printf("%-32s %7.3fs %7.3fs %7.3fs %7.3fs %7.2f %7.2f %7.2f %7.2f  %s\n", f.what, zabo, quiet, grep, rg,
+                    zabo / grep, quiet / grep, zabo / rg, quiet / rg, target);
     }
     doc.RemoveView(view);
     return 0;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QByteArrayView>
 #include <QCoreApplication>
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/doc.h"
@@ -118,7 +120,10 @@ void CheckLines(CDoc& doc, const std::string& file, bool lf)
     if (doc.m_nLines == 0)
         return;
     Check(doc.m_pLineTop != nullptr && doc.m_nAlloc > doc.m_nLines, "no room for the end entry");
-    Check(doc.LineOffset(0) == 0, "entry 0");
+    // A UTF-8 byte-order mark is no part of line 0.
+    const bool utf8 = doc.GetEncoding() == Encoding::Utf8;
+    const bool bom = utf8 && file.compare(0, kUtf8BomLength, "\xEF\xBB\xBF") == 0;
+    Check(doc.LineOffset(0) == (bom ? kUtf8BomLength : 0), "entry 0");
     // Heap buffer of exactly the size readers use, so that any overrun shows.
     std::unique_ptr<char[]> buf(new char[kLineBuffer]);
     for (int i = 0; i < doc.m_nLines; ++i) {
@@ -143,12 +148,23 @@ void CheckLines(CDoc& doc, const std::string& file, bool lf)
         Check(std::memchr(buf.get(), eol, len) == nullptr, "a line end inside a text", i);
         if (end.empty()) {
             if (!last) {
-                // A piece of a long line ends between characters.
-                Check(len + 1 >= static_cast<size_t>(kMaxLineText), "a short piece", i);
-                int run = 0;
-                for (size_t k = len; k > 0 && IsLeadByte(static_cast<unsigned char>(buf[k - 1])); --k)
-                    ++run;
-                Check(run % 2 == 0, "a piece ends inside a character", i);
+                // A piece of a long line ends between characters: in CP932 by the
+                // run of lead-byte values before its end, in UTF-8 where no valid
+                // sequence of the file spans its end (a cut sequence may move on
+                // to the next piece whole).
+                Check(len + (utf8 ? 3 : 1) >= static_cast<size_t>(kMaxLineText), "a short piece", i);
+                if (utf8) {
+                    const std::string_view around(file.data() + start, std::min<int64_t>(size - start, len + 3));
+                    for (size_t j = len >= 3 ? len - 3 : 0; j < len; ++j)
+                        for (size_t n = 2; n <= 4 && j + n <= around.size(); ++n)
+                            Check(j + n <= len || !QByteArrayView(around.data() + j, n).isValidUtf8(),
+                                  "a piece ends inside a character", i);
+                } else {
+                    int run = 0;
+                    for (size_t k = len; k > 0 && IsLeadByte(static_cast<unsigned char>(buf[k - 1])); --k)
+                        ++run;
+                    Check(run % 2 == 0, "a piece ends inside a character", i);
+                }
             }
         } else if (last) {
             // At the end of the file only line-end bytes may go.

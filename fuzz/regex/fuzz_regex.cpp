@@ -1,6 +1,7 @@
 // The engine against the plain reference on one pattern and a few texts.
-// Input: a mode byte (bit 0: wrap the pattern as the search does), the
-// pattern up to the first zero byte, then texts separated by zero bytes.
+// Input: a mode byte (bit 0: wrap the pattern as the search does; bit 1:
+// pattern and texts are UTF-8, else CP932), the pattern up to the first zero
+// byte, then texts separated by zero bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,13 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (size == 0)
         return 0;
     bool wrap = data[0] & 1;
+    const Encoding enc = data[0] & 2 ? Encoding::Utf8 : Encoding::Cp932;
     std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
     std::size_t cut = input.find('\0');
     std::string pattern = input.substr(0, cut);
     if (pattern.size() > kMaxPattern)
         return 0;
 
-    EnginePair pair;
+    EnginePair pair(enc);
     if (wrap)
         pattern = pair.engine().WrapPattern(pattern.c_str());
     Check(pair.Compile(pattern));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -303,4 +304,26 @@ TEST_F(FrameTest, CtrlLShowsTheMatchListWhichTheSettingsKeep)
     frame->close();
     EXPECT_EQ(GetProfileInt(Settings::MatchListShown), 1);
     EXPECT_EQ(GetProfileInt(Settings::MatchListHeight), 150);
+}
+
+TEST_F(FrameTest, EncodingSubmenuShowsTheDocumentsChoiceAsRadioItems)
+{
+    CMainFrame* frame = MainFrame();
+    QMenu* view = frame->menuBar()->actions().at(2)->menu();
+    QMenu* encoding = nullptr;
+    for (QAction* a : view->actions())
+        if (a->menu() && a->text() == QString::fromUtf8("文字ｺｰﾄﾞ(&E)"))
+            encoding = a->menu();
+    ASSERT_TRUE(encoding);
+    QAction* automatic = frame->GetCommandAction(ID_ENCODING_AUTO);
+    QAction* utf8 = frame->GetCommandAction(ID_ENCODING_UTF8);
+    ASSERT_EQ(encoding->actions(), (QList<QAction*>{automatic, frame->GetCommandAction(ID_ENCODING_SJIS), utf8}));
+    ASSERT_TRUE(automatic->actionGroup() && automatic->actionGroup()->isExclusive());
+    emit encoding->aboutToShow();
+    EXPECT_TRUE(automatic->isChecked());
+    ASSERT_TRUE(frame->OnCommand(ID_ENCODING_UTF8));
+    emit encoding->aboutToShow();
+    EXPECT_TRUE(utf8->isChecked());
+    EXPECT_FALSE(automatic->isChecked());
+    EXPECT_EQ(GetProfileInt(Settings::Encoding), 2);
 }

@@ -201,20 +201,33 @@ TEST_F(Index, AFileThatShrinksOrVanishesReadsAsEmptyLines)
     EXPECT_TRUE(m_boxes.boxes.empty());
 }
 
-TEST_F(Index, AFailedGrowthKeepsTheLinesCountedSoFar)
+// The build's message box runs while the previous file's path is still set:
+// whatever it lets through reads and appends nothing, and the failed build
+// leaves a document without lines or file.
+TEST_F(Index, AFailedBuildServesNothingMeanwhileAndLeavesNoFile)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's own mappings defeat an address-space limit";
 #endif
+    const std::string before = Write("before.txt", "a\r\n");
     std::string path = Write("f.txt", std::string(kIndexStep + 1000, '\n'));
     // In a fresh child (no memory left free by earlier tests) whose address
     // space has no room for a second index step.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            CDoc doc;
             // Big blocks always come from fresh mappings, whatever earlier tests left free.
             mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+            CDoc doc;
+            if (!doc.OnOpenDocument(before.c_str()))
+                std::_Exit(2);
+            std::string during;
+            SetMessageSink([&](const std::string& text, int) {
+                char buf[kLineBuffer] = "stale";
+                doc.ReadLine(buf, 0);
+                during += text + " read \"" + buf + "\" append " + std::to_string(doc.Append("x\r\n")) + ";";
+                return IDOK;
+            });
             std::FILE* status = std::fopen("/proc/self/status", "r");
             char row[256];
             long vmKiB = 0;
@@ -222,16 +235,18 @@ TEST_F(Index, AFailedGrowthKeepsTheLinesCountedSoFar)
                 std::sscanf(row, "VmSize: %ld kB", &vmKiB);
             std::fclose(status);
             rlimit limit{};
-            limit.rlim_cur = limit.rlim_max = (vmKiB + 4608) * 1024;  // index, chunk and some slack
+            // Index, chunk and some slack, less the first file's index, which goes first.
+            const long indexKiB = kIndexStep * sizeof(uint32_t) / 1024;
+            limit.rlim_cur = limit.rlim_max = (vmKiB + 4608 - indexKiB) * 1024;
             setrlimit(RLIMIT_AS, &limit);
             bool opened = doc.OnOpenDocument(path.c_str());
-            char buf[kLineBuffer];
-            bool consistent = doc.m_nLines == kIndexStep - 1 && doc.m_nAlloc == kIndexStep
-                              && doc.LineOffset(doc.m_nLines) == kIndexStep - 1
-                              && doc.ReadLine(buf, doc.m_nLines - 1) == 1 && buf[0] == 0;
-            bool told = m_boxes.boxes.size() == 1 && m_boxes.boxes[0].text == "メモリが足りません";
-            std::fprintf(stderr, "opened %d lines %d alloc %d told %d\n", opened, doc.m_nLines, doc.m_nAlloc, told);
-            std::_Exit(opened && consistent && told ? 0 : 1);
+            char buf[kLineBuffer] = "stale";
+            bool empty = doc.m_nLines == 0 && !doc.m_pLineTop && doc.GetPathName().empty()
+                         && doc.ReadLine(buf, 0) == 1 && buf[0] == 0 && doc.Append("y\r\n") == 0;
+            bool untouched = FileContents(before) == "a\r\n";
+            std::fprintf(stderr, "opened %d empty %d untouched %d boxes %s\n", opened, empty, untouched,
+                         during.c_str());
+            std::_Exit(!opened && empty && untouched && during == "メモリが足りません read \"\" append 0;" ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

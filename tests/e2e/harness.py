@@ -43,6 +43,7 @@ Session, the object a case receives:
     type(win, text)           focuses win, then types text
     title(win), geometry(win) the window's name; (x, y, width, height)
     clipboard()               the CLIPBOARD selection as bytes
+    set_clipboard(data)       makes data (bytes) the CLIPBOARD selection
     settings()                zabo.ini as {section: {key: value}}
     write_settings(dict)      writes zabo.ini before a start
     wait_exit(app)            waits for the process; returns its exit code
@@ -185,6 +186,10 @@ class Session:
     def clipboard(self):
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
                               timeout=LIMIT).stdout
+
+    def set_clipboard(self, data):
+        # xclip stays behind to serve the selection until another owner takes it.
+        subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=data, check=True, timeout=LIMIT)
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], check=True, timeout=LIMIT)

@@ -186,7 +186,7 @@ TEST_F(ListWorkerTest, ListsTheLinesGrepFindsInEveryMode)
     };
     for (const GrepCase& c : cases) {
         SCOPED_TRACE(c.text);
-        const Listing got = Run(Request(path, {c.mode, c.text, c.matchCase, FilterEncoding::Cp932}));
+        const Listing got = Run(Request(path, {c.mode, c.text, c.matchCase, Encoding::Cp932}));
         EXPECT_EQ(got.end, ScanEnd::Done);
         const std::vector<uint32_t> want = Grep("C", c.grepFlags, c.text, path);
         EXPECT_FALSE(want.empty());
@@ -208,7 +208,7 @@ TEST_F(ListWorkerTest, FullExpressionsReadUtf8Characters)
     };
     for (const GrepCase& c : cases) {
         SCOPED_TRACE(c.text);
-        const Listing got = Run(Request(path, {c.mode, c.text, c.matchCase, FilterEncoding::Utf8}));
+        const Listing got = Run(Request(path, {c.mode, c.text, c.matchCase, Encoding::Utf8}));
         EXPECT_EQ(got.lines, Grep("C.UTF-8", c.grepFlags, c.text, path));
     }
 }
@@ -216,13 +216,13 @@ TEST_F(ListWorkerTest, FullExpressionsReadUtf8Characters)
 TEST_F(ListWorkerTest, ANewListingStopsTheOneRunningAndListsAfresh)
 {
     const std::string path = Write("big.txt", LogText(400000));
-    ListRequest first = Request(path, {FilterMode::Regex, "user=\\w+ msg", true, FilterEncoding::Cp932});
+    ListRequest first = Request(path, {FilterMode::Regex, "user=\\w+ msg", true, Encoding::Cp932});
     m_worker.Start(std::move(first));
-    const Listing second = Run(Request(path, {FilterMode::Plain, "WARN", true, FilterEncoding::Cp932}));
+    const Listing second = Run(Request(path, {FilterMode::Plain, "WARN", true, Encoding::Cp932}));
     EXPECT_EQ(second.end, ScanEnd::Done);
     EXPECT_EQ(second.lines, Grep("C", "-F", "WARN", path));
 
-    ListRequest cancelled = Request(path, {FilterMode::Plain, "id=", true, FilterEncoding::Cp932});
+    ListRequest cancelled = Request(path, {FilterMode::Plain, "id=", true, Encoding::Cp932});
     const int generation = cancelled.generation;
     ScanEnd end = ScanEnd::Done;
     int reached = -1;
@@ -248,7 +248,7 @@ TEST_F(ListWorkerTest, ANewListingStopsTheOneRunningAndListsAfresh)
 TEST_F(ListWorkerTest, ATruncatedFileEndsTheListingWithWhatWasFound)
 {
     const std::string path = Write("cut.txt", LogText(200000));
-    ListRequest request = Request(path, {FilterMode::Plain, "ERROR", true, FilterEncoding::Cp932});
+    ListRequest request = Request(path, {FilterMode::Plain, "ERROR", true, Encoding::Cp932});
     ASSERT_EQ(::truncate(path.c_str(), 3 << 20), 0);  // about a third of it stays
     const Listing got = Run(std::move(request));
     EXPECT_EQ(got.end, ScanEnd::Truncated);
@@ -261,17 +261,17 @@ TEST_F(ListWorkerTest, ATruncatedFileEndsTheListingWithWhatWasFound)
 TEST_F(ListWorkerTest, APathologicalExpressionStopsAtTheEnginesLimit)
 {
     const std::string path = Write("bad.txt", "ok\n" + std::string(40, 'a') + "b\nok\n");
-    const Listing got = Run(Request(path, {FilterMode::Regex, "^(a|a)+$", true, FilterEncoding::Cp932}));
+    const Listing got = Run(Request(path, {FilterMode::Regex, "^(a|a)+$", true, Encoding::Cp932}));
     EXPECT_EQ(got.end, ScanEnd::Limit);
 }
 
 TEST(LineFilterTest, RefusesBadInputWithTheEnginesMessage)
 {
     const std::pair<FilterSpec, bool> cases[] = {
-        {{FilterMode::Regex, "a(b", true, FilterEncoding::Cp932}, true},
-        {{FilterMode::Regex, "x{2,1}", true, FilterEncoding::Cp932}, true},
-        {{FilterMode::Pattern, "a\\(b", true, FilterEncoding::Cp932}, true},
-        {{FilterMode::Plain, "", true, FilterEncoding::Cp932}, false},
+        {{FilterMode::Regex, "a(b", true, Encoding::Cp932}, true},
+        {{FilterMode::Regex, "x{2,1}", true, Encoding::Cp932}, true},
+        {{FilterMode::Pattern, "a\\(b", true, Encoding::Cp932}, true},
+        {{FilterMode::Plain, "", true, Encoding::Cp932}, false},
     };
     for (const auto& [spec, message] : cases) {
         SCOPED_TRACE(spec.text);
@@ -301,7 +301,7 @@ TEST(LineFilterTest, OccurrencesBeginOnCharactersAndNeverOverlap)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        CLineFilter filter({c.mode, c.text, c.matchCase, FilterEncoding::Cp932});
+        CLineFilter filter({c.mode, c.text, c.matchCase, Encoding::Cp932});
         ASSERT_TRUE(filter.Compile(nullptr));
         std::vector<Occurrence> got;
         filter.Occurrences(line.c_str(), static_cast<int>(line.size()), &got);

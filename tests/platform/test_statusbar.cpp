@@ -53,6 +53,10 @@ TEST(StatusBar, ProgressIsPaintedAtOnceAndAtMostOnceAFrame)
     std::string longText(3000, 'x');
     StatusPrintf(0, "%s", longText.c_str());
     EXPECT_EQ(bar->GetPaneText(0).size(), 1023);
+    // The cut at 1023 bytes falls inside the last character: it goes whole.
+    const std::string cutInside = std::string(1021, 'x') + "あ";
+    StatusPrintf(0, "%s", cutInside.c_str());
+    EXPECT_EQ(bar->GetPaneText(0), QString(1021, u'x'));
     AfxSetMainWnd(nullptr);
 }
 

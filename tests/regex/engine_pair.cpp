@@ -84,7 +84,11 @@ MessageCapture::~MessageCapture()
     SetRegexMessageHandler(m_outerHandler);
 }
 
-EnginePair::EnginePair() : m_engine(std::make_unique<CRegex>()) {}
+EnginePair::EnginePair(Encoding enc) : m_engine(std::make_unique<CRegex>())
+{
+    m_engine->m_encoding = enc;
+    m_ref.utf8 = enc == Encoding::Utf8;
+}
 
 EnginePair::~EnginePair() = default;
 

@@ -12,7 +12,7 @@
 
 class EnginePair {
 public:
-    EnginePair();
+    explicit EnginePair(Encoding enc = Encoding::Cp932);
     ~EnginePair();
 
     // Compiles pattern (as given, not wrapped) in both; "" when they agree.

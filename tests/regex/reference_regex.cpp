@@ -33,17 +33,51 @@ std::uint32_t get_code(const unsigned char* t, int& pos, int* flag)
     return b * 256 + b2;
 }
 
-std::uint32_t get_range(const unsigned char* t, int& pos, std::uint32_t& to)
+// One UTF-8 character at pos: decoded by its bit pattern, then refused when
+// its value is out of place for its length.
+std::uint32_t get_utf8_code(const unsigned char* t, int& pos, int* flag)
 {
-    int flag;
-    std::uint32_t from = get_code(t, pos, &flag);
-    if (t[pos] == '-' && flag == 0) {
-        pos++;
-        to = get_code(t, pos, &flag);
-    } else {
-        to = from;
+    if (flag) {
+        *flag = 0;
+        if (t[pos] == '\\') {
+            *flag = 1;
+            pos++;
+        }
     }
-    return from;
+    std::uint32_t b = t[pos];
+    if (b < 0x80) {
+        if (b != 0)
+            pos++;
+        return b;
+    }
+    int n = 0;
+    std::uint32_t value = 0;
+    if ((b & 0xE0) == 0xC0) {
+        n = 2;
+        value = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        n = 3;
+        value = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        n = 4;
+        value = b & 0x07;
+    }
+    bool valid = n > 0;
+    for (int i = 1; valid && i < n; i++) {
+        if ((t[pos + i] & 0xC0) != 0x80)
+            valid = false;
+        else
+            value = value << 6 | (t[pos + i] & 0x3F);
+    }
+    static const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (valid && (value < least[n] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)))
+        valid = false;
+    if (!valid) {
+        pos++;
+        return 0x110000 + b;
+    }
+    pos += n;
+    return value;
 }
 
 bool lead_at(const unsigned char* t, int i)
@@ -70,7 +104,27 @@ int in_occ(int negate, const std::vector<Range>& set, std::uint32_t code)
     return negate ? !in : in;
 }
 
-int match_ree(Element& e, const unsigned char* t, int pos)
+}  // namespace
+
+std::uint32_t Regex::code_at(const unsigned char* t, int& pos, int* flag) const
+{
+    return utf8 ? get_utf8_code(t, pos, flag) : get_code(t, pos, flag);
+}
+
+std::uint32_t Regex::range_at(const unsigned char* t, int& pos, std::uint32_t& to) const
+{
+    int flag;
+    std::uint32_t from = code_at(t, pos, &flag);
+    if (t[pos] == '-' && flag == 0) {
+        pos++;
+        to = code_at(t, pos, &flag);
+    } else {
+        to = from;
+    }
+    return from;
+}
+
+int Regex::match_ree(Element& e, const unsigned char* t, int pos) const
 {
     e.count = 1;
     e.start = pos;
@@ -84,7 +138,7 @@ int match_ree(Element& e, const unsigned char* t, int pos)
             }
             break;
         }
-        std::uint32_t code = get_code(t, pos, nullptr);
+        std::uint32_t code = code_at(t, pos, nullptr);
         if (!in_occ(e.negate, e.set, code))
             break;
         taken = pos;
@@ -102,7 +156,19 @@ int match_ree(Element& e, const unsigned char* t, int pos)
     return 1;
 }
 
-}  // namespace
+// Where the element's last character begins: in UTF-8 found by reading its
+// characters again from its start.
+int Regex::step_back(const Element& e, const unsigned char* t) const
+{
+    if (!utf8)
+        return e.end - (is_trail_at(t, e.end - 1) ? 2 : 1);
+    int pos = e.start, last = e.start;
+    while (pos < e.end) {
+        last = pos;
+        code_at(t, pos, nullptr);
+    }
+    return last;
+}
 
 bool Regex::Compile(const char* text, Pattern& p)
 {
@@ -158,13 +224,13 @@ bool Regex::alloc_ree(Pattern& p, const char* text, int& pos)
         return false;
     int flag;
     if (escaped) {
-        std::uint32_t c = get_code(t, pos, &flag);
+        std::uint32_t c = code_at(t, pos, &flag);
         e.set.push_back({c, c});
     } else if (t[pos] == '$') {
         e.set.push_back({0, 0});
         pos++;
     } else if (t[pos] == '.') {
-        e.set.push_back({1, 0xFFFF});
+        e.set.push_back({1, utf8 ? 0x1100FFu : 0xFFFFu});
         pos++;
     } else if (t[pos] == '[') {
         pos++;
@@ -175,7 +241,7 @@ bool Regex::alloc_ree(Pattern& p, const char* text, int& pos)
         if (!parse_brackets(text, pos, e.set))
             return false;
     } else {
-        std::uint32_t c = get_code(t, pos, &flag);
+        std::uint32_t c = code_at(t, pos, &flag);
         e.set.push_back({c, c});
     }
     if (t[pos] == '*') {
@@ -202,7 +268,7 @@ bool Regex::parse_brackets(const char* text, int& pos, std::vector<Range>& set)
 {
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     std::uint32_t to;
-    std::uint32_t from = get_range(t, pos, to);
+    std::uint32_t from = range_at(t, pos, to);
     if (from == 0) {
         messages.push_back("corresponding ']' not found");
         return false;
@@ -213,7 +279,7 @@ bool Regex::parse_brackets(const char* text, int& pos, std::vector<Range>& set)
     }
     set.push_back({from, to});
     while (true) {
-        from = get_range(t, pos, to);
+        from = range_at(t, pos, to);
         if (from == ']')
             return true;
         if (from == 0) {
@@ -241,7 +307,7 @@ int Regex::Match(Pattern& p, const char* text, long budget)
         if (giving_back) {
             if (e.min < e.count) {
                 e.count--;
-                pos = e.end - (is_trail_at(t, e.end - 1) ? 2 : 1);
+                pos = step_back(e, t);
                 e.end = pos;
                 cur = e.right;
                 giving_back = false;

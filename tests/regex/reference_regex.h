@@ -3,6 +3,11 @@
 // nothing with the engine but the choices for reading at the end of a text:
 // a high byte before the terminating zero is a code of its own (second byte
 // zero) and an escape with nothing after it reads the end (code 0).
+//
+// With utf8 set, a code is a character's code point, and a byte that is no
+// part of a valid character (an overlong form, a surrogate, a value beyond
+// U+10FFFF, a cut sequence, a stray continuation byte) is the code 0x110000
+// plus that byte; "." spans all of them.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +43,7 @@ public:
     // (the answer is then unknown).
     int Match(Pattern& p, const char* text, long budget = 1L << 40);
 
+    bool utf8 = false;
     std::vector<std::string> messages;
     int groups = 0;
     int start[16] = {}, end[16] = {};  // offsets into the text of the last match
@@ -46,6 +52,10 @@ public:
 private:
     bool alloc_ree(Pattern& p, const char* text, int& pos);
     bool parse_brackets(const char* text, int& pos, std::vector<Range>& set);
+    std::uint32_t code_at(const unsigned char* t, int& pos, int* flag) const;
+    std::uint32_t range_at(const unsigned char* t, int& pos, std::uint32_t& to) const;
+    int match_ree(Element& e, const unsigned char* t, int pos) const;
+    int step_back(const Element& e, const unsigned char* t) const;
 };
 
 }  // namespace ref

@@ -13,7 +13,10 @@ struct Example {
     const char* text;
     int found;
     int from, to;         // group 0 when found
+    Encoding enc = Encoding::Cp932;
 };
+
+constexpr Encoding kUtf8 = Encoding::Utf8;
 
 const Example kExamples[] = {
     // The rightmost occurrence wins: the leading ".*" keeps all it can.
@@ -63,13 +66,27 @@ const Example kExamples[] = {
     // A text ending in a high byte: that byte is a character of its own.
     {".", "a\x82", 1, 1, 2},
     {"a.$", "xa\xE0", 1, 1, 3},
+    // UTF-8: a character of any length is one code, given back whole; sets
+    // hold such characters and ranges compare code points.
+    {".", "あい", 1, 3, 6, kUtf8},
+    {"^.$", "😀", 1, 0, 4, kUtf8},
+    {"[ぁ-ん]+", "abあいz", 1, 5, 8, kUtf8},
+    {"[é😀]", "a😀b", 1, 1, 5, kUtf8},
+    {"[a-é]", "ü", 0, 0, 0, kUtf8},
+    {"[a-é]", "xà", 1, 1, 3, kUtf8},
+    {"[^a]$", "aé", 1, 1, 3, kUtf8},
+    // A byte that forms no character is one of its own.
+    {".", "a\xFF", 1, 1, 2, kUtf8},
+    {"a.b", "a\xE3\x81" "b", 0, 0, 0, kUtf8},
+    {"a..b", "a\xE3\x81" "b", 1, 0, 4, kUtf8},
+    {"^.b", "\xC0\xAF" "b", 0, 0, 0, kUtf8},
 };
 
 TEST(RegexExamples, EngineAndReferenceGiveTheDocumentedResults)
 {
     for (const Example& ex : kExamples) {
         SCOPED_TRACE(std::string("user text ") + Escape(ex.user) + " on " + Escape(ex.text));
-        EnginePair pair;
+        EnginePair pair(ex.enc);
         std::string pattern = pair.engine().WrapPattern(ex.user);
         ASSERT_EQ(pair.Compile(pattern), "");
         ASSERT_TRUE(pair.compiled());

@@ -1,4 +1,4 @@
-// The line search for required bytes against std::string::find, over every
+// The search for required bytes against std::string::find and rfind, over every
 // needle length and place, blocks of sixteen and their overlapping last block.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "regex/find_bytes.h"
 
-TEST(RegexFindBytes, FindsTheFirstPlaceLikeStringFind)
+TEST(RegexFindBytes, FindsTheFirstAndTheLastPlaceLikeStringFind)
 {
     std::mt19937 rng(5);
     for (int round = 0; round < 20000; ++round) {
@@ -26,8 +26,11 @@ TEST(RegexFindBytes, FindsTheFirstPlaceLikeStringFind)
         std::vector<unsigned char> buf(hay.begin(), hay.end());
         const unsigned char* h = buf.data();
         const auto* found = find_bytes(h, n, reinterpret_cast<const unsigned char*>(needle.data()), needle.size());
-        std::size_t want = hay.find(needle);
-        ASSERT_EQ(found ? static_cast<std::size_t>(found - h) : std::string::npos, want)
+        ASSERT_EQ(found ? static_cast<std::size_t>(found - h) : std::string::npos, hay.find(needle))
+            << "hay length " << n << ", needle length " << needle.size();
+        const auto* last =
+            find_last_bytes(h, n, reinterpret_cast<const unsigned char*>(needle.data()), needle.size());
+        ASSERT_EQ(last ? static_cast<std::size_t>(last - h) : std::string::npos, hay.rfind(needle))
             << "hay length " << n << ", needle length " << needle.size();
     }
 }

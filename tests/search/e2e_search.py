@@ -48,5 +48,22 @@ def ctrl_x_in_the_find_field_stops_the_search(s):
     assert s.clipboard() == b"", s.clipboard()  # the field's text was not cut
 
 
+@harness.case
+def find_utf8_word_and_copy(s):
+    text = "naïve log\r\nerror: ファイルが見つかりません 😀\r\nend\r\n".encode()
+    log = s.write("utf8.log", text)
+    app = s.start(log)
+    win = s.wait_window(app, "utf8.log - zabo")
+    word = "見つかり".encode()
+    s.set_clipboard(word)  # the key tool types ASCII only
+    s.key(win, "ctrl+f")
+    dlg = s.wait_window(app, "検索")
+    s.key(dlg, "ctrl+v", "Return", "Escape")
+    s.wait_until(lambda: not s.windows(app, "検索"), "the find dialog to close")
+    s.set_clipboard(b"stale")
+    s.key(win, "ctrl+c")
+    s.wait_until(lambda: s.clipboard() == word, "the match on the clipboard")
+
+
 if __name__ == "__main__":
     harness.main()

@@ -196,12 +196,12 @@ TEST_F(FindDlgTest, ReportsEachFindNextAndItsEnd)
 // the dialog closes at once, and the search runs on in the handler.
 TEST_F(FindDlgTest, ClosedDuringItsOwnSearchGoesOnlyAfterTheHandler)
 {
-    Open(Numbered(6000, {{4500, " MARK"}}));
+    Open(Long(9000, {{8500, " MARK"}}));
     QPointer<CFindDlg> dlg = OpenDialog();
     auto* edit = Item<QLineEdit>(IDC_FIND_TEXT);
     edit->setText("MARK");
     bool shownAfterEscape = true, keptAfterEscape = false;
-    AtProgress("1000", [&] {
+    AtProgress(Points(true).at(0), [&] {
         Close();
         shownAfterEscape = dlg && dlg->isVisible();
         PumpMessages(1);  // as the search's next progress point does
@@ -211,7 +211,7 @@ TEST_F(FindDlgTest, ClosedDuringItsOwnSearchGoesOnlyAfterTheHandler)
     EXPECT_FALSE(shownAfterEscape);
     EXPECT_TRUE(keptAfterEscape);
     EXPECT_EQ(m_view->m_pFindDlg, nullptr);
-    EXPECT_EQ(GetSelection(), (Selection{4500, 10, 4500, 14}));
+    EXPECT_EQ(GetSelection(), (Selection{8500, 401, 8500, 405}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dlg.isNull());
 }

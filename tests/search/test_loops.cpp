@@ -1,5 +1,6 @@
 // The search loops over a real document: where they start, which lines they
-// report, and how they stop.
+// report, and how they stop, with required bytes (block by block) and without
+// them (line by line).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "search/block_scan.h"
 #include "search/plain.h"
 #include "search/search.h"
 #include "platform/message_recorder.h"
@@ -24,13 +26,15 @@ namespace {
 // Looks for a plain text; records every progress point and can act at one.
 class RecordingHost : public CSearchHost {
 public:
-    explicit RecordingHost(std::string find) : m_find(std::move(find)) {}
+    explicit RecordingHost(std::string find, bool everyLine = false) : m_find(std::move(find)), m_bEveryLine(everyLine)
+    {
+    }
 
     int MatchForward(const char* text, int len, int startCol, int* start, int* end) override
     {
-        return Report(FindPlainForward(text, len, startCol, m_find), start, end);
+        return Report(FindPlainForward(Encoding::Cp932, text, len, startCol, m_find), start, end);
     }
-    char FirstByte() override { return m_find[0]; }
+    std::string_view RequiredBytes(bool) override { return m_bEveryLine ? std::string_view() : m_find; }
     int MatchBackward(const char* text, int len, int startCol, int* start, int* end) override
     {
         return Report(FindPlainBackward(text, len, startCol, m_find), start, end);
@@ -54,6 +58,7 @@ private:
         return 1;
     }
     std::string m_find;
+    bool m_bEveryLine;
 };
 
 class SearchLoopTest : public testing::Test, public WithGuiApp {
@@ -83,18 +88,54 @@ protected:
     std::unique_ptr<CDoc> m_doc;
 };
 
-TEST_F(SearchLoopTest, ForwardReportsEveryThousandthLineSearched)
+// Block by block: the last line searched when a block ends, forward the line
+// before the one that holds the block's end, backward the first line wholly
+// after its start.
+std::vector<int> BlockEnds(const CDoc& doc, bool forward, int line)
 {
-    Open(2500);
+    std::vector<int> ends;
+    const int64_t size = doc.LineOffset(doc.m_nLines);
+    for (int64_t at = (doc.LineOffset(line) / kScanBlock + 1) * kScanBlock; forward && at < size; at += kScanBlock)
+        ends.push_back(doc.LineAt(at) - 1);
+    for (int64_t at = (doc.LineOffset(line + 1) - 1) / kScanBlock * kScanBlock; !forward && at > 0; at -= kScanBlock) {
+        const int in = doc.LineAt(at);
+        ends.push_back(in + (doc.LineOffset(in) != at));
+    }
+    return ends;
+}
+
+std::vector<int> Every(int from, int to, int step)
+{
+    std::vector<int> lines;
+    for (int line = from; step > 0 ? line <= to : line >= to; line += step)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(SearchLoopTest, ReportsTheLineReachedAtBlockEndsOrEveryThousandLines)
+{
+    Open(30000);
+    ASSERT_EQ(BlockEnds(*m_doc, true, 0).size(), 2u);
     struct Case {
+        const char* name;
+        bool everyLine, forward;
         int line;
         std::vector<int> progress;
-    } cases[] = {{0, {0, 1000, 2000}}, {5, {5, 1005, 2005}}, {2499, {2499}}};
+    } cases[] = {
+        {"blocks forward", false, true, 0, BlockEnds(*m_doc, true, 0)},
+        {"blocks forward from the last block", false, true, 25000, {}},
+        {"blocks backward", false, false, 29999, BlockEnds(*m_doc, false, 29999)},
+        {"lines forward", true, true, 5, Every(5, 29999, 1000)},
+        {"lines forward from the last line", true, true, 29999, {29999}},
+        {"lines backward", true, false, 29999, Every(29999, 0, -1000)},
+    };
     for (const Case& c : cases) {
-        RecordingHost host("MARK");
+        RecordingHost host("MARK", c.everyLine);
         SearchHit hit;
-        EXPECT_EQ(SearchForward(*m_doc, c.line, 0, host, &hit), SearchResult::NotFound);
-        EXPECT_EQ(host.progress, c.progress) << "from line " << c.line;
+        const SearchResult r = c.forward ? SearchForward(*m_doc, c.line, 0, host, &hit)
+                                         : SearchBackward(*m_doc, c.line, kFromLineEnd, host, &hit);
+        EXPECT_EQ(r, SearchResult::NotFound) << c.name;
+        EXPECT_EQ(host.progress, c.progress) << c.name;
     }
 }
 
@@ -112,16 +153,6 @@ TEST_F(SearchLoopTest, ForwardStartsAtTheColumnOnTheFirstLineOnly)
     ASSERT_EQ(SearchForward(*m_doc, 3, hit.end, host, &hit), SearchResult::Found);
     EXPECT_EQ(hit.line, 4);
     EXPECT_EQ(hit.end - hit.start, 4);
-    EXPECT_EQ(host.progress, std::vector<int>{3});
-}
-
-TEST_F(SearchLoopTest, BackwardReportsEveryThousandthChangeOfLine)
-{
-    Open(2500);
-    RecordingHost host("MARK");
-    SearchHit hit;
-    EXPECT_EQ(SearchBackward(*m_doc, 2499, kFromLineEnd, host, &hit), SearchResult::NotFound);
-    EXPECT_EQ(host.progress, (std::vector<int>{2498, 1498, 498}));
 }
 
 TEST_F(SearchLoopTest, BackwardStartsAtTheColumnAndTakesWholeLinesAbove)
@@ -148,22 +179,29 @@ TEST_F(SearchLoopTest, BackwardStartsAtTheColumnAndTakesWholeLinesAbove)
     SearchHit hit;
     EXPECT_EQ(SearchBackward(*m_doc, -1, kFromLineEnd, host, &hit), SearchResult::NotFound);
     EXPECT_EQ(SearchBackward(*m_doc, 1, kFromLineEnd, host, &hit), SearchResult::NotFound);
-    EXPECT_EQ(host.progress, std::vector<int>{0});
 }
 
 TEST_F(SearchLoopTest, StopsAtTheProgressPointThatSaysSo)
 {
-    Open(5000, {{4500, "MARK"}, {10, "MARK"}});
+    Open(50000, {{45000, "MARK"}, {10, "MARK"}});
+    const std::vector<int> forwardEnds = BlockEnds(*m_doc, true, 20), backwardEnds = BlockEnds(*m_doc, false, 44000);
+    ASSERT_GE(forwardEnds.size(), 3u);
+    ASSERT_GE(backwardEnds.size(), 3u);
     RecordingHost forward("MARK");
-    forward.onProgress = [](int line) { return line < 2000; };
+    forward.onProgress = [&](int line) { return line < forwardEnds[1]; };
     SearchHit hit;
     EXPECT_EQ(SearchForward(*m_doc, 20, 0, forward, &hit), SearchResult::Stopped);
-    EXPECT_EQ(forward.progress, (std::vector<int>{20, 1020, 2020}));
+    EXPECT_EQ(forward.progress, (std::vector<int>{forwardEnds[0], forwardEnds[1]}));
 
     RecordingHost backward("MARK");
-    backward.onProgress = [](int line) { return line > 3000; };
-    EXPECT_EQ(SearchBackward(*m_doc, 4400, kFromLineEnd, backward, &hit), SearchResult::Stopped);
-    EXPECT_EQ(backward.progress, (std::vector<int>{4399, 3399, 2399}));
+    backward.onProgress = [&](int line) { return line > backwardEnds[1]; };
+    EXPECT_EQ(SearchBackward(*m_doc, 44000, kFromLineEnd, backward, &hit), SearchResult::Stopped);
+    EXPECT_EQ(backward.progress, (std::vector<int>{backwardEnds[0], backwardEnds[1]}));
+
+    RecordingHost lines("MARK", true);
+    lines.onProgress = [](int line) { return line < 2000; };
+    EXPECT_EQ(SearchForward(*m_doc, 20, 0, lines, &hit), SearchResult::Stopped);
+    EXPECT_EQ(lines.progress, (std::vector<int>{20, 1020, 2020}));
 }
 
 // Another program cuts the file while the search runs, or another file is
@@ -175,22 +213,23 @@ TEST_F(SearchLoopTest, EndsCleanlyWhenTheFileShrinksOrTheDocumentIsReset)
     shrink.onProgress = [this](int) { return truncate(m_path.c_str(), 1000) == 0; };
     SearchHit hit;
     EXPECT_EQ(SearchForward(*m_doc, 0, 0, shrink, &hit), SearchResult::NotFound);
-    EXPECT_EQ(shrink.progress.size(), 30u);
+    EXPECT_EQ(shrink.progress.size(), 1u);
 
     Open(30000, {{29000, "MARK"}, {5, "MARK"}});
     RecordingHost shrinkBack("MARK");
     shrinkBack.onProgress = [this](int) { return truncate(m_path.c_str(), 0) == 0; };
     EXPECT_EQ(SearchBackward(*m_doc, 28000, kFromLineEnd, shrinkBack, &hit), SearchResult::NotFound);
-    EXPECT_EQ(shrinkBack.progress.size(), 28u);
+    EXPECT_EQ(shrinkBack.progress.size(), 2u);  // at the ends of the blocks above line 0
 
     Open(30000, {{29000, "MARK"}});
+    const int firstEnd = BlockEnds(*m_doc, true, 0)[0];
     RecordingHost reset("MARK");
     reset.onProgress = [this](int) {
         m_doc->ResetIndex();
         return true;
     };
     EXPECT_EQ(SearchForward(*m_doc, 0, 0, reset, &hit), SearchResult::NotFound);
-    EXPECT_EQ(reset.progress, std::vector<int>{0});
+    EXPECT_EQ(reset.progress, std::vector<int>{firstEnd});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct PlainCase {
     std::string find;
     int forwardCol, forward;    // FindPlainForward from forwardCol
     int backwardCol, backward;  // FindPlainBackward from backwardCol
+    Encoding enc = Encoding::Cp932;
 };
 
 void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
@@ -32,7 +33,7 @@ TEST_P(PlainTest, FindsTheOccurrenceNearestTheStart)
     const PlainCase& c = GetParam();
     std::vector<char> exact(c.text.begin(), c.text.end());
     const int len = static_cast<int>(exact.size());
-    EXPECT_EQ(FindPlainForward(exact.data(), len, c.forwardCol, c.find), c.forward);
+    EXPECT_EQ(FindPlainForward(c.enc, exact.data(), len, c.forwardCol, c.find), c.forward);
     EXPECT_EQ(FindPlainBackward(exact.data(), len, c.backwardCol, c.find), c.backward);
 }
 
@@ -58,7 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{"LeadRunOdd", "a\x82\x82\x82x", "\x82\x82", 1, 1, kEnd, 2},
         PlainCase{"LeadRunAfterCandidate", "\x82\x82" "a\x82\x82" "a\x82\x82", "\x82\x82", 1, 3, kEnd, 6},
         PlainCase{"LeadByteLastOfLine", "ab\x82", "\x82", 0, 2, 1, -1},
-        PlainCase{"DoubleByteText", "x" + kA + kA, kA, 0, 1, kEnd, 3}),
+        PlainCase{"DoubleByteText", "x" + kA + kA, kA, 0, 1, kEnd, 3},
+        // UTF-8: no match begins inside a valid sequence; a byte that belongs
+        // to none (a stray continuation, a cut sequence's lead) begins its own.
+        PlainCase{"Utf8InsideSkipped", "\xC3\xA9\xA9", "\xA9", 0, 2, kEnd, 2, Encoding::Utf8},
+        PlainCase{"Utf8FourByteSkipped", "a\xF0\x9F\x98\x80\x98", "\x98", 0, 5, 4, 3, Encoding::Utf8},
+        PlainCase{"Utf8CutSequence", "\xE3\x81x\x81", "\x81", 0, 1, kEnd, 3, Encoding::Utf8},
+        PlainCase{"Utf8Character", "x\xE3\x81\x82\xE3\x81\x82", "\xE3\x81\x82", 2, 4, kEnd, 4, Encoding::Utf8},
+        PlainCase{"Utf8TrailAtLineEnd", "ab\xE3\x81", "\x81", 0, 3, kEnd, 3, Encoding::Utf8}),
     [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

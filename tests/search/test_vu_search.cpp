@@ -220,7 +220,10 @@ TEST_F(VuSearchTest, ViewFollowsAMatchBeyondTheRightEdge)
 
 TEST_F(VuSearchTest, ReportsProgressEveryThousandLinesAndStopsOnAbort)
 {
-    Open(Numbered(10000, {{9990, " MARK"}}));
+    Open(Long(10000, {{9990, " MARK"}}));
+    const std::vector<std::string> forward = Points(true), backward = Points(false, 9980);
+    ASSERT_GE(forward.size(), 3u);
+    ASSERT_GE(backward.size(), 2u);
     std::vector<std::string> seen;
     std::vector<bool> abortEnabled, findEnabled;
     AfxSetIdleHandler([&](long) {
@@ -230,10 +233,9 @@ TEST_F(VuSearchTest, ReportsProgressEveryThousandLinesAndStopsOnAbort)
         return false;
     });
     Plain("MARK");
-    EXPECT_EQ(seen, (std::vector<std::string>{"0", "1000", "2000", "3000", "4000", "5000", "6000", "7000", "8000",
-                                              "9000"}));
-    EXPECT_EQ(abortEnabled, std::vector<bool>(10, true));
-    EXPECT_EQ(findEnabled, std::vector<bool>(10, false));
+    EXPECT_EQ(seen, forward);
+    EXPECT_EQ(abortEnabled, std::vector<bool>(forward.size(), true));
+    EXPECT_EQ(findEnabled, std::vector<bool>(forward.size(), false));
     EXPECT_EQ(Pane0(), "9990");
     EXPECT_FALSE(Enabled(ID_SEARCH_ABORT));
     EXPECT_TRUE(Enabled(ID_EDIT_FIND));
@@ -244,11 +246,11 @@ TEST_F(VuSearchTest, ReportsProgressEveryThousandLinesAndStopsOnAbort)
         const char* name;
         Selection from;
         int command;
-        const char* at;
-        const char* stopped;
+        std::string at;
+        std::string stopped;
     } aborts[] = {
-        {"forward", {0, 0, 0, 0}, ID_FIND_NEXT_KEY, "3000", "4000"},
-        {"backward", {9980, 0, 9980, 0}, ID_FIND_PREV_KEY, "8978", "7978"},
+        {"forward", {0, 0, 0, 0}, ID_FIND_NEXT_KEY, forward[1], forward[2]},
+        {"backward", {9980, 0, 9980, 0}, ID_FIND_PREV_KEY, backward[0], backward[1]},
     };
     for (const Abort& a : aborts) {
         m_nBeeps = 0;
@@ -272,13 +274,15 @@ TEST_F(VuSearchTest, OpeningAnotherFileEndsTheSearch)
     for (int i = 0; i < 6000; ++i)
         std::fprintf(f, "other %d%s\r\n", i, i == 2500 ? " MARK" : "");
     std::fclose(f);
-    Open(Numbered(6000));
-    AtProgress("1000", [this, other] { m_doc.OnOpenDocument(other.c_str()); });
+    Open(Long(6000));
+    const std::vector<std::string> points = Points(true);
+    ASSERT_GE(points.size(), 2u);
+    AtProgress(points[0], [this, other] { m_doc.OnOpenDocument(other.c_str()); });
     Plain("MARK");
     EXPECT_EQ(m_doc.m_nLines, 6000);
     EXPECT_EQ(m_nBeeps, 1);
     EXPECT_EQ(GetSelection(), (Selection{0, 0, 0, 0}));
-    EXPECT_EQ(Pane0(), "2000");
+    EXPECT_EQ(Pane0(), points[1]);
     EXPECT_EQ(m_view->m_bSearching, 0);
 }
 
@@ -286,17 +290,20 @@ TEST_F(VuSearchTest, OpeningAnotherFileEndsTheSearch)
 // then goes on with the new search text and can still be stopped.
 TEST_F(VuSearchTest, NestedSearchRunsToItsEndAndTheOuterGoesOn)
 {
-    Open(Numbered(6000, {{10, " MARK"}, {4500, " MARK"}}));
+    Open(Long(9000, {{10, " MARK"}, {8500, " MARK"}}));
+    const std::vector<std::string> points = Points(true);
+    ASSERT_GE(points.size(), 3u);
+    ASSERT_LT(std::stoi(points[1]), 8500);
     bool abortEnabledAfterNested = false;
-    AtProgress("1000", [this, &abortEnabledAfterNested] {
+    AtProgress(points[0], [this, &abortEnabledAfterNested] {
         SetSelection(0, 0, 0, 0);
         Plain("MARK");
-        EXPECT_EQ(GetSelection(), (Selection{10, 8, 10, 12}));
+        EXPECT_EQ(GetSelection(), (Selection{10, 401, 10, 405}));
         abortEnabledAfterNested = Enabled(ID_SEARCH_ABORT);
     });
     Plain("NOWHERE");
     EXPECT_TRUE(abortEnabledAfterNested);
-    EXPECT_EQ(GetSelection(), (Selection{4500, 10, 4500, 14}));
+    EXPECT_EQ(GetSelection(), (Selection{8500, 401, 8500, 405}));
     EXPECT_EQ(m_view->m_bSearching, 0);
     EXPECT_EQ(m_nBeeps, 0);
 }
@@ -305,15 +312,16 @@ TEST_F(VuSearchTest, NestedSearchRunsToItsEndAndTheOuterGoesOn)
 // runs, and the outer one still stops at its next progress point.
 TEST_F(VuSearchTest, AbortGivenBeforeANestedSearchStillStopsTheOuter)
 {
-    Open(Numbered(6000, {{10, " MARK"}, {4500, " MARK"}}));
+    // Two block ends come before the second mark: the abort and F3 arrive at the second.
+    Open(Long(9000, {{10, " MARK"}, {8500, " MARK"}}));
     SetSelection(20, 0, 20, 0);
-    AtProgress("1020", [this] {
+    AtProgress(Points(true).at(0), [this] {
         Command(ID_SEARCH_ABORT);
         SetSelection(0, 0, 0, 0);
         Command(ID_FIND_NEXT_KEY);
     });
     Plain("MARK");
-    EXPECT_EQ(GetSelection(), (Selection{10, 8, 10, 12}));
+    EXPECT_EQ(GetSelection(), (Selection{10, 401, 10, 405}));
     EXPECT_EQ(m_nBeeps, 1);
     EXPECT_EQ(m_view->m_bSearching, 0);
 }

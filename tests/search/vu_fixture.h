@@ -19,6 +19,7 @@
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/statusbar.h"
+#include "search/block_scan.h"
 #include "view/gui_env.h"
 #include "view/vu.h"
 
@@ -92,6 +93,33 @@ protected:
         for (const auto& [line, text] : extra)
             lines[line] += text;
         return lines;
+    }
+
+    // count lines of about 400 bytes, so that the file spans blocks of the search.
+    static std::vector<std::string> Long(int count, const std::vector<std::pair<int, std::string>>& extra = {})
+    {
+        std::vector<std::string> lines = Numbered(count);
+        for (std::string& line : lines)
+            line += std::string(400 - line.size(), '.');
+        for (const auto& [line, text] : extra)
+            lines[line] += text;
+        return lines;
+    }
+    // The status texts of the progress points of a search that ends no block
+    // early: forward the last line before each block end, backward the first
+    // line wholly after it, from the block that holds the end of the line
+    // above line.
+    std::vector<std::string> Points(bool forward, int line = 0) const
+    {
+        std::vector<std::string> points;
+        const int64_t size = m_doc.LineOffset(m_doc.m_nLines);
+        for (int64_t at = kScanBlock; forward && at < size; at += kScanBlock)
+            points.push_back(std::to_string(m_doc.LineAt(at) - 1));
+        for (int64_t at = (m_doc.LineOffset(line) - 1) / kScanBlock * kScanBlock; !forward && at > 0; at -= kScanBlock) {
+            const int in = m_doc.LineAt(at);
+            points.push_back(std::to_string(in + (m_doc.LineOffset(in) != at)));
+        }
+        return points;
     }
 
     void SetSelection(int anchorLine, int anchorCol, int caretLine, int caretCol)

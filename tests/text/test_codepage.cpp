@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "text/codepage.h"
 
 TEST(CodePage, LeadByteRanges)
@@ -24,4 +27,96 @@ TEST(CodePage, EncodesAndReplacesMissingCharacters)
 {
     EXPECT_EQ(EncodeText(QString::fromUtf8("aあｱ")), std::string("a\x82\xA0\xB1"));
     EXPECT_EQ(EncodeText(QString::fromUtf8("\u0E01")), "?");  // Thai has no CP932 code
+    EXPECT_EQ(EncodeText(QString::fromUtf8("a😀b")), "a?b");  // one character, one '?'
+    EXPECT_EQ(EncodeText(QString(QChar(0xD800)) + "a"), "?a");  // a lone surrogate
+    EXPECT_EQ(EncodeText(Encoding::Utf8, QString::fromUtf8("aéあ😀\u0E01")), "aéあ😀\u0E01");
+    EXPECT_EQ(EncodeText(Encoding::Utf8, QString(QChar(0xDC00)) + "a"), "?a");
+}
+
+// One UTF-8 line of every kind of character: where each begins and how long
+// it is, how it decodes (U+FFFD for each byte that forms no character), and
+// whether it is part of a word.
+TEST(CodePage, Utf8Characters)
+{
+    struct Case {
+        const char* bytes;
+        const char* shown;  // UTF-8 of what it decodes to
+        int length;         // bytes of its first character
+        bool word;
+    } cases[] = {
+        {"a", "a", 1, true},
+        {"-", "-", 1, true},
+        {" ", " ", 1, false},
+        {"\xC3\xA9", "é", 2, true},
+        {"\xE3\x81\x82", "あ", 3, true},
+        {"\xE6\xBC\xA2", "漢", 3, true},
+        {"\xD0\xB6", "ж", 2, true},
+        {"\xF0\x9D\x90\x80", "\U0001D400", 4, true},  // a mathematical letter outside the BMP
+        {"\xF0\x9F\x98\x80", "😀", 4, false},
+        {"\xE3\x80\x81", "、", 3, false},
+        {"\xCC\x81", "\u0301", 2, true},  // a combining mark stays with its word
+        {"\xC0\xAF", "\uFFFD\uFFFD", 1, false},       // overlong
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", 1, false},  // surrogate
+        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD", 1, false},  // beyond U+10FFFF
+        {"\xE3\x81", "\uFFFD\uFFFD", 1, false},  // cut by the end
+        {"\x80", "\uFFFD", 1, false},
+        {"\xFE\xFF", "\uFFFD\uFFFD", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const int len = static_cast<int>(std::strlen(c.bytes));
+        EXPECT_EQ(DecodeText(Encoding::Utf8, c.bytes, len), QString::fromUtf8(c.shown));
+        EXPECT_EQ(CharLength(Encoding::Utf8, c.bytes, len, 0), c.length);
+        for (int i = 0; i < c.length; ++i)
+            EXPECT_EQ(IsWordByte(Encoding::Utf8, c.bytes, len, i), c.word) << i;
+        // Every byte inside a character is no start of one; the byte after it is.
+        int known = 0;
+        for (int i = 1; i < c.length; ++i)
+            EXPECT_FALSE(BeginsChar(Encoding::Utf8, c.bytes, len, known, i)) << i;
+        if (c.length < len) {
+            known = 0;
+            EXPECT_TRUE(BeginsChar(Encoding::Utf8, c.bytes, len, known, c.length));
+        }
+    }
+}
+
+TEST(CodePage, DetectsTheEncodingFromTheFirstBytes)
+{
+    const std::string utf8Line = "caf\xC3\xA9\r\n";
+    const std::string sjisLine = "\x82\xA0\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Encoding enc;
+        bool bom;
+    } cases[] = {
+        {"ascii", "plain text\r\n", Encoding::Cp932, false},
+        {"utf8", utf8Line, Encoding::Utf8, false},
+        {"sjis", sjisLine, Encoding::Cp932, false},
+        {"bom", "\xEF\xBB\xBFplain", Encoding::Utf8, true},
+        {"mixed", utf8Line + sjisLine, Encoding::Cp932, false},
+        {"cutAtTheEnd", "caf\xC3\xA9 \xE3\x81", Encoding::Utf8, false},
+        {"cutButNothingBefore", "abc \xE3\x81", Encoding::Cp932, false},
+        // Only the first 64 KiB count, cut after their last line end.
+        {"sjisAfterTheLastLineEnd", utf8Line + std::string(65536 - 20, 'a') + "\n\x82\xA0" + std::string(100, 'b'),
+         Encoding::Utf8, false},
+        {"sjisBeforeTheLastLineEnd", utf8Line + std::string(65536 - 20, 'a') + "\x82\xA0\n" + std::string(100, 'b'),
+         Encoding::Cp932, false},
+        {"utf8ThenSjisPastTheCut", utf8Line + std::string(65536, 'a') + sjisLine, Encoding::Utf8, false},
+    };
+    for (const Case& c : cases) {
+        bool bom = false;
+        EXPECT_EQ(DetectEncoding(c.bytes.data(), static_cast<int>(c.bytes.size()), &bom), c.enc) << c.name;
+        EXPECT_EQ(bom, c.bom) << c.name;
+    }
+}
+
+TEST(CodePage, Utf8PiecesEndBetweenCharacters)
+{
+    const char text[] = "ab\xE3\x81\x82\xF0\x9F\x98\x80\x80";
+    struct Case { int limit, piece; } cases[] = {
+        {2, 2}, {3, 2}, {4, 2}, {5, 5}, {6, 5}, {8, 5}, {9, 9}, {10, 10},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PieceLength(Encoding::Utf8, text, c.limit), c.piece) << c.limit;
 }

@@ -97,7 +97,7 @@ TEST_F(Follow, GrowthWithAndWithoutAutoScroll)
         int caret;  // where the user left the caret; 5 is the end
         int topAfter, caretAfter;
     } cases[] = {
-        {"auto-scroll on, caret at the end", true, 5, 10, 20},
+        {"auto-scroll on, caret at the end: more than a page jumps", true, 5, 11, 20},
         {"auto-scroll on, caret moved up", true, 2, 0, 2},
         {"auto-scroll off", false, 5, 0, 5},
     };

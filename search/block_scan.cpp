@@ -1,0 +1,96 @@
+#include "search/block_scan.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "document/doc.h"
+#include "regex/find_bytes.h"
+
+namespace {
+
+constexpr int64_t kPage = 4096;
+constexpr int kBlockBytes = kScanBlock + kScanOverlap + kPage;
+
+int64_t BlockStart(int64_t offset) { return offset - offset % kScanBlock; }
+
+const unsigned char* Bytes(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
+
+}  // namespace
+
+CBlockScan::CBlockScan(CDoc& doc) : m_doc(doc)
+{
+    // Reads land on an aligned block: copies into unaligned memory are slower.
+    m_pBlock = static_cast<char*>(std::aligned_alloc(kPage, kBlockBytes));
+    if (!m_pBlock)
+        throw std::bad_alloc();
+}
+
+CBlockScan::~CBlockScan()
+{
+    std::free(m_pBlock);
+}
+
+std::string_view CBlockScan::Usable(std::string_view run)
+{
+    return run.substr(0, kScanOverlap + 1);
+}
+
+bool CBlockScan::Hold(int64_t start, int64_t end)
+{
+    const int64_t heldEnd = m_nStart + m_nHeld;
+    if (m_nStart >= 0 && start >= m_nStart && (end <= heldEnd || m_bEnd))
+        return true;
+    Drop();
+    const int64_t first = start & ~(kPage - 1);
+    const int want = static_cast<int>(std::min<int64_t>(end - first, kBlockBytes));
+    const int got = m_doc.ReadBlock(m_pBlock, first, want);
+    if (got < 0)
+        return false;
+    m_nStart = first;
+    m_nHeld = got;
+    m_bEnd = got < want;
+    return true;
+}
+
+int64_t CBlockScan::Forward(std::string_view run, int64_t from, int64_t to, int64_t* scanned)
+{
+    run = Usable(run);
+    const int64_t m = static_cast<int64_t>(run.size());
+    const int64_t blockEnd = std::min(BlockStart(from) + kScanBlock, to);
+    *scanned = blockEnd;
+    if (from >= blockEnd)
+        return -1;
+    const int64_t readEnd = std::min(BlockStart(from) + kScanBlock + kScanOverlap, to);
+    if (!Hold(from, readEnd))
+        return kScanFailed;
+    const int64_t end = std::min(readEnd, m_nStart + m_nHeld);
+    if (m_bEnd && end < blockEnd)
+        *scanned = to;  // nothing of the file lies past end
+    if (end - from < m)
+        return -1;
+    const unsigned char* hay = Bytes(m_pBlock) + (from - m_nStart);
+    // The places of this block only: the run may end in the overlap.
+    const size_t n = static_cast<size_t>(std::min(end, blockEnd + m - 1) - from);
+    const unsigned char* hit = find_bytes(hay, n, Bytes(run.data()), run.size());
+    return hit ? from + (hit - hay) : -1;
+}
+
+int64_t CBlockScan::Backward(std::string_view run, int64_t to, int64_t limit, int64_t* scanned)
+{
+    run = Usable(run);
+    const int64_t m = static_cast<int64_t>(run.size());
+    const int64_t start = BlockStart(to - 1);
+    *scanned = start;
+    if (to <= 0)
+        return -1;
+    const int64_t readEnd = std::min(start + kScanBlock + kScanOverlap, limit);
+    if (!Hold(start, readEnd))
+        return kScanFailed;
+    const int64_t end = std::min({to + m - 1, readEnd, m_nStart + m_nHeld});
+    if (end - start < m)
+        return -1;
+    const unsigned char* hay = Bytes(m_pBlock) + (start - m_nStart);
+    const unsigned char* hit = find_last_bytes(hay, static_cast<size_t>(end - start), Bytes(run.data()), run.size());
+    return hit ? start + (hit - hay) : -1;
+}

@@ -1,0 +1,48 @@
+// Finds where a run of bytes occurs in the document's file by reading it in
+// large blocks, so that a search tests only the lines that hold the run.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class CDoc;
+
+constexpr int kScanBlock = 1 << 20;   // places per block; blocks start at multiples of it
+constexpr int kScanOverlap = 4096;    // bytes read past a block for a run that crosses its end
+constexpr int64_t kScanFailed = -2;   // the file could not be read (the message was shown)
+
+class CBlockScan {
+public:
+    explicit CBlockScan(CDoc& doc);
+    ~CBlockScan();
+    CBlockScan(const CBlockScan&) = delete;
+    CBlockScan& operator=(const CBlockScan&) = delete;
+
+    // Runs longer than the overlap are looked for by their start: a place
+    // found is then only where the run may occur.
+    static std::string_view Usable(std::string_view run);
+
+    // The first place in [from, to) where run begins and which it fits in
+    // before to, looked for in the block that holds from only. -1 when the
+    // block holds none; *scanned is then where the next block begins (to at
+    // most, and to where the file ends before it).
+    int64_t Forward(std::string_view run, int64_t from, int64_t to, int64_t* scanned);
+    // The last place below to where run begins and fits in before limit,
+    // looked for in the block that holds to - 1 only. -1 when it holds none;
+    // *scanned is then that block's start.
+    int64_t Backward(std::string_view run, int64_t to, int64_t limit, int64_t* scanned);
+
+    // Forgets the held bytes: the file may have changed meanwhile.
+    void Drop() { m_nHeld = 0; m_nStart = -1; }
+
+private:
+    // Holds [start, end) of the file, or up to where it ends; false when it
+    // cannot be read.
+    bool Hold(int64_t start, int64_t end);
+
+    CDoc& m_doc;
+    char* m_pBlock = nullptr;
+    int64_t m_nStart = -1;  // file offset of m_pBlock[0]
+    int m_nHeld = 0;
+    bool m_bEnd = false;    // the file ends where the held bytes end
+};

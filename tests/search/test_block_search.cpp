@@ -1,0 +1,221 @@
+// The block search against a plain line-by-line loop, the way the search ran
+// before it scanned blocks: the same result from every start, in both
+// directions, for plain texts and patterns, on files that put matches across
+// block ends, at line starts and ends, on second bytes of double-byte
+// characters, in lines longer than the longest line text and in a last line
+// without its line end.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+#include "document/doc.h"
+#include "regex/regex.h"
+#include "search/block_scan.h"
+#include "search/pattern.h"
+#include "search/plain.h"
+#include "search/search.h"
+#include "platform/message_recorder.h"
+#include "view/gui_env.h"
+
+namespace {
+
+// A plain text, or (with a leading '/') a pattern, as the view searches them.
+class Host : public CSearchHost {
+public:
+    explicit Host(const std::string& find)
+    {
+        if (find[0] == '/')
+            m_pattern = m_re.Compile(m_re.WrapPattern(find.c_str() + 1).c_str());
+        else
+            m_find = find;
+    }
+    int MatchForward(const char* text, int len, int startCol, int* start, int* end) override
+    {
+        startCol = std::clamp(startCol, 0, len);
+        if (m_pattern)
+            return MatchPatternInLine(m_re, m_pattern, text, len, startCol, start, end);
+        return Report(FindPlainForward(Encoding::Cp932, text, len, startCol, m_find), start, end);
+    }
+    int MatchBackward(const char* text, int len, int startCol, int* start, int* end) override
+    {
+        return Report(FindPlainBackward(text, len, startCol, m_find), start, end);
+    }
+    std::string_view RequiredBytes(bool forward) override
+    {
+        return forward && m_pattern ? PatternRequiredBytes(m_pattern) : FileBytes(m_find);
+    }
+    bool Progress(int) override { return true; }
+    bool Backward() const { return !m_pattern; }
+
+private:
+    int Report(int p, int* start, int* end)
+    {
+        if (p < 0)
+            return 0;
+        *start = p;
+        *end = p + static_cast<int>(m_find.size());
+        return 1;
+    }
+    CRegex m_re;
+    re_pattern* m_pattern = nullptr;
+    std::string m_find;
+};
+
+// Every line read and tested in turn.
+SearchResult LineLoopForward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
+{
+    char buf[kLineBuffer];
+    for (; line < doc.m_nLines; ++line, col = 0) {
+        doc.ReadLine(buf, line);
+        const int len = static_cast<int>(std::strlen(buf));
+        int start = 0, end = 0;
+        if (host.MatchForward(buf, len, std::min(col, len), &start, &end)) {
+            *hit = {line, start, end};
+            return SearchResult::Found;
+        }
+    }
+    return SearchResult::NotFound;
+}
+
+SearchResult LineLoopBackward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
+{
+    char buf[kLineBuffer];
+    for (bool first = true; line >= 0; --line, first = false) {
+        doc.ReadLine(buf, line);
+        const int len = static_cast<int>(std::strlen(buf));
+        const int from = first ? col : len - 1;
+        int start = 0, end = 0;
+        if (from >= 0 && host.MatchBackward(buf, len, std::min(from, len), &start, &end)) {
+            *hit = {line, start, end};
+            return SearchResult::Found;
+        }
+    }
+    return SearchResult::NotFound;
+}
+
+// Filler lines of about 100 bytes, then each mark written over the bytes at
+// its offset (line ends included).
+struct Mark {
+    long long at;
+    std::string text;
+};
+
+std::string MakeFile(const std::string& eol, long long size, const std::vector<Mark>& marks)
+{
+    std::string file;
+    for (int line = 0; static_cast<long long>(file.size()) < size; ++line)
+        file += "line " + std::to_string(line) + std::string(90, '.') + eol;
+    for (const Mark& m : marks)
+        file.replace(m.at, m.text.size(), m.text);
+    return file;
+}
+
+constexpr long long B = kScanBlock;
+
+struct FileCase {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<FileCase> Files()
+{
+    const std::string x(20000, 'x');
+    const std::vector<Mark> crlf = {
+        {0, "NEEDLE at the first line start"},
+        {B - 300, "\r\nx\x83NEEDLE on a second byte, x\x83\x83NEEDLE after a whole character\r\n"},
+        {B - 3, "NEEDLE"},            // across the first block end
+        {2 * B - 6, "NEEDLE\r\n"},    // ends a line and the block
+        {2 * B + 100, "\r\nzero \0NEEDLE\0 bytes, \x82\x82\xA0 and \x82\xA0\r\n\0\r\n"s},
+        {3 * B - 2, "\r\nNEEDLE"},    // begins a line and a block
+        // Pieces of a long line: across the first piece's end, inside later ones.
+        {3 * B + 5000, "\r\n" + x.substr(0, 8186) + "NEEDLE" + x + "NEEDLE" + x + "\r\n"},
+        {4 * B - 1, "\r\n"},          // a line end split by the block end
+    };
+    const std::string crlfFile = MakeFile("\r\n", 4 * B + 3000, crlf);
+    const std::string lfFile = MakeFile("\n", 2 * B + 1000, {{B - 2, "NEEDLE"}, {B + 10, "\na\rNEEDLE\rb\n"}});
+    const std::string crFile = MakeFile("\r", 2 * B, {{B - 3, "NEEDLE"}, {B + 10, "\rlone\nNEEDLE\nLF\r"}});
+    return {
+        {"crlf_ending_in_a_mark", crlfFile + "last NEEDLE"},
+        {"crlf_ending_in_a_line_end", crlfFile},
+        {"lf", lfFile + "NEEDLE"},
+        {"cr", crFile},
+        {"one_block", "NEEDLE\r\n\x83NEEDLE\r\nNEEDLE NEEDLE\r\nNEEDLE"},
+    };
+}
+
+const char* const kFinds[] = {"NEEDLE", "N", "LE", "\xA0\x82", "\x82\xA0", "/NEED[A-Z]+", "/^line 2",
+                              "/DLE$", "/[0-9]NEEDLE", "/[a-z]+"};
+
+class BlockSearch : public testing::Test, public WithGuiApp {
+protected:
+    ScopedXdg m_xdg;
+    MessageRecorder m_messages;
+};
+
+std::string Describe(SearchResult r, const SearchHit& h)
+{
+    return r == SearchResult::Found ? std::to_string(h.line) + ":" + std::to_string(h.start) + "-" +
+                                          std::to_string(h.end)
+                                    : r == SearchResult::NotFound ? "none" : "stopped";
+}
+
+TEST_F(BlockSearch, FindsWhatTheLineLoopFinds)
+{
+    for (const FileCase& file : Files()) {
+        const std::string path = m_xdg.Path().toStdString() + "/" + file.name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(file.bytes.data(), 1, file.bytes.size(), f);
+        std::fclose(f);
+        CDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        for (const char* find : kFinds) {
+            Host host(find);
+            SCOPED_TRACE(std::string(file.name) + ", " + find);
+            // A few starts of their own, then every match in turn, as
+            // repeated searches step from one to the next.
+            struct Start {
+                int line, col;
+            };
+            auto forward = [&](Start s) {
+                SearchHit want, got;
+                const SearchResult r = SearchForward(doc, s.line, s.col, host, &got);
+                EXPECT_EQ(Describe(r, got), Describe(LineLoopForward(doc, s.line, s.col, host, &want), want))
+                    << "forward from " << s.line << ":" << s.col;
+                return r == SearchResult::Found ? Start{got.line, got.start + 1} : Start{-1, 0};
+            };
+            for (Start start : {Start{1, 5}, Start{doc.m_nLines - 1, 3}, Start{doc.m_nLines, 0}})
+                forward(start);
+            Start s{0, 0};
+            for (int n = 0; s.line >= 0 && n < 300; ++n)
+                s = forward(s);
+            if (!host.Backward())
+                continue;
+            auto backward = [&](Start s) {
+                SearchHit want, got;
+                const SearchResult r = SearchBackward(doc, s.line, s.col, host, &got);
+                EXPECT_EQ(Describe(r, got), Describe(LineLoopBackward(doc, s.line, s.col, host, &want), want))
+                    << "backward from " << s.line << ":" << s.col;
+                if (r != SearchResult::Found)
+                    return Start{-1, 0};
+                return got.start > 0 ? Start{got.line, got.start - 1} : Start{got.line - 1, kFromLineEnd};
+            };
+            for (Start start : {Start{doc.m_nLines + 3, kFromLineEnd}, Start{2, 0}, Start{0, 3}, Start{-1, 0}})
+                backward(start);
+            s = {doc.m_nLines - 1, kFromLineEnd};
+            for (int n = 0; s.line >= 0 && n < 300; ++n)
+                s = backward(s);
+        }
+    }
+    EXPECT_TRUE(m_messages.boxes.empty());
+}
+
+}  // namespace
