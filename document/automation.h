@@ -23,7 +23,7 @@ inline constexpr char kAutomationInterface[] = "Zabo.Server";
 QString ActivationFilePath();
 
 // The activation file that leads the name to programPath (made absolute)
-// with -Automation.
+// with -Automation; empty when the path cannot be named in it (no UTF-8).
 QByteArray ActivationFileText(const QString& programPath);
 
 // Called at every start: (re)writes the activation file so that the name leads
