@@ -120,6 +120,11 @@ bool CApp::InitInstance()
 
     m_pMainWnd->DragAcceptFiles();
     CDoc* doc = GetDocument();
+    if (doc && cmdInfo.m_bTail) {
+        doc->AutoScrollForThisWindow();
+        if (auto* view = dynamic_cast<CVu*>(doc->GetFirstView()))
+            view->GotoBottom(0);
+    }
     if (doc)
         doc->m_hWndMain = static_cast<int32_t>(m_pMainWnd->GetWindowHandle());
     // Only now, with the window's handle in place, may a client reach the document.

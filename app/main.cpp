@@ -11,7 +11,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: zabo [FILE]\n"
+    "Usage: zabo [--tail] [FILE]\n"
     "       zabo -Automation\n"
     "Shows FILE, a text file of any size in Shift_JIS with CR LF line ends, or an\n"
     "empty window. Another program can show a live log in zabo through the\n"
@@ -20,6 +20,8 @@ const char kUsage[] =
     "  -Automation, -Embedding  start as the automation server of one client (the\n"
     "                           session bus does this; /Automation and /Embedding\n"
     "                           are the same)\n"
+    "  --tail                   show the end of FILE and keep it in view as FILE\n"
+    "                           grows (auto-scroll on in this window)\n"
     "  --                       every argument after it is a file name\n"
     "  --help                   show this help and exit\n"
     "  --version                show the version and exit\n"

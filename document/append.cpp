@@ -215,6 +215,7 @@ int CDoc::Append(const char* text)
         return refuse();
     }
     DropReadAhead();
+    m_nIndexedEnd = LineOffset(m_nLines);
     m_nAppend -= bytes;
     std::memmove(m_szAppend, m_szAppend + bytes, m_nAppend);
     if (CView* view = GetFirstView())

@@ -20,7 +20,8 @@ CDoc::CDoc()
 
 CDoc::~CDoc()
 {
-    WriteProfileInt(Settings::AutoScroll, m_bAutoScroll);
+    if (m_bAutoScrollIsSetting)
+        WriteProfileInt(Settings::AutoScroll, m_bAutoScroll);
     // The views are going away with the document; they need no reset notice.
     DropIndex();
     std::free(m_pReadAhead);
@@ -30,6 +31,7 @@ bool CDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return false;
+    m_follow.Stop();
     ResetIndex();
     return true;
 }
@@ -38,6 +40,7 @@ void CDoc::DropIndex()
 {
     m_nAlloc = 0;
     m_nLines = 0;
+    m_nIndexedEnd = 0;
     std::free(m_pLineTop);
     m_pLineTop = nullptr;
     m_aHighStart.clear();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "document/follow.h"
 #include "document/row_marks.h"
 #include "platform/document.h"
 #include "text/charset.h"
@@ -51,6 +52,10 @@ public:
     // leaves none either, and no file (ar.m_bFailed).
     void Serialize(CArchive& ar) override;
     bool OnNewDocument() override;
+    // Opens path and follows it from then on (document/follow.h).
+    bool OnOpenDocument(const char* path) override;
+    // The file already open, asked for again: read it afresh.
+    bool OnReopenDocument() override;
     bool OnCmdMsg(int nID, CCmdUI* pUI) override;
 
     void ResetIndex();
@@ -102,9 +107,20 @@ public:
     // file (the index has room for them); returns their length in bytes.
     int IndexAppended(const char* text, int64_t end);
 
+    // Following: the file changed under its name; index what is new, or the
+    // whole file again when it was cut shorter or replaced.
+    void OnFileChanged();
+    bool IsFollowing() const { return m_follow.IsOn(); }
+    // Bytes of the file the index covers; lines end at or before it, but for
+    // a last line without its line end, whose end entry lies 2 bytes past.
+    int64_t m_nIndexedEnd = 0;
+
     // Automation (the D-Bus adaptor calls these).
     bool Open(const char* path);
     void OnAutoScroll();
+    // Auto-scroll on for this window only; the setting keeps the user's choice
+    // unless the user toggles it here.
+    void AutoScrollForThisWindow();
     void OnTestAppend();
 
     int32_t m_hWndMain = 0;
@@ -125,7 +141,8 @@ private:
     bool GrowIndex();
     bool AddLine(int64_t end);
     void SetEntry(int i, int64_t offset);
-    bool BuildIndex(int fd);
+    // Indexes the file's lines from offset from (where the index ends) on.
+    bool BuildIndex(int fd, int64_t from = 0);
     // Applies the choice to the encoding found; a UTF-8 byte-order mark is
     // then no part of line 0.
     void ApplyEncoding();
@@ -149,6 +166,19 @@ private:
     bool WriteAtEnd(const char* p, size_t n, int64_t end);
     // Forgets the lines that start at or past size; whether there were any.
     bool DropLinesPast(int64_t size);
+
+    // Following (document/doc_follow.cpp).
+    enum class FileTrouble { None, Gone, NotRegular, Unreadable };
+    int64_t CompleteEnd() const;
+    bool HasPartialLastLine() const;
+    bool StillEndsAsIndexed();
+    void IndexGrowth();
+    bool Reindex(const char* notice);
+    void Trouble(FileTrouble trouble, const char* notice);
+    CFollow m_follow{[this] { OnFileChanged(); }};
+    FileTrouble m_trouble = FileTrouble::None;
+    bool m_bFallbackTold = false;
+    bool m_bAutoScrollIsSetting = true;  // m_bAutoScroll is the user's setting
 
     bool m_bIndexing = false;     // the index is being built: no stream, no reads, no appends
     bool m_bWritable = false;     // m_fp was opened for writing as well

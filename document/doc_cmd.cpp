@@ -15,8 +15,10 @@ bool CDoc::OnCmdMsg(int nID, CCmdUI* pUI)
         if (!pUI) {
             OnAutoScroll();
         } else {
-            pUI->Enable(AfxIsServer());
-            pUI->SetCheck(AfxIsServer() && m_bAutoScroll ? 1 : 0);
+            // Every followed file's lines arrive live, not only a client's.
+            const bool live = AfxIsServer() || IsFollowing();
+            pUI->Enable(live);
+            pUI->SetCheck(live && m_bAutoScroll ? 1 : 0);
         }
         return true;
     case ID_TEST_APPEND:
@@ -41,11 +43,17 @@ bool CDoc::OnCmdMsg(int nID, CCmdUI* pUI)
 void CDoc::OnAutoScroll()
 {
     m_bAutoScroll = !m_bAutoScroll;
+    m_bAutoScrollIsSetting = true;
+}
+
+void CDoc::AutoScrollForThisWindow()
+{
+    m_bAutoScroll = 1;
+    m_bAutoScrollIsSetting = false;
 }
 
 bool CDoc::Open(const char* path)
 {
-    ResetIndex();
     if (!path)
         path = "";
     // A failed open leaves no file behind: later appends go nowhere.
@@ -54,10 +62,19 @@ bool CDoc::Open(const char* path)
             OnNewDocument();
         return false;
     };
+    struct stat st {};
+    const bool exists = ::stat(path, &st) == 0;
+    // The file already open: the display starts empty again, and only what is
+    // added from now on shows (the client's way of clearing it).
+    const bool same = exists && IsOpenedFile(st);
+    ResetIndex();
     if (RefuseRiskyWrite(path))
         return fail();
-    struct stat st {};
-    if (::stat(path, &st) != 0 && !CreateFile(path))
+    if (same) {
+        m_nIndexedEnd = st.st_size;
+        return true;
+    }
+    if (!exists && !CreateFile(path))
         return fail();
     // Reports its own failure.
     if (!AfxOpenDocumentFile(path))

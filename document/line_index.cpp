@@ -28,14 +28,18 @@ void CDoc::Serialize(CArchive& ar)
     const int choice = GetProfileInt(Settings::Encoding);
     m_encodingChoice = choice == 1 || choice == 2 ? static_cast<EncodingChoice>(choice) : EncodingChoice::Auto;
     m_detected = Encoding::Cp932;
+    // The index builder's descriptor stays with the follow, which reads what
+    // is added later from the very file indexed now.
     if (ar.m_nSize == 0) {
         ResetIndex();
         ApplyEncoding();
+        m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
         return;
     }
     PumpMessages(128);
     ResetIndex();
     ApplyEncoding();
+    m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
     CWaitCursor wait;
     // The path is still the previous file's: until the index is whole, the
     // messages of the build (and whatever they let through) read and append nothing.
@@ -50,7 +54,7 @@ void CDoc::Serialize(CArchive& ar)
     StatusPrintf(1, "%d", CountLines());
 }
 
-bool CDoc::BuildIndex(int fd)
+bool CDoc::BuildIndex(int fd, int64_t from)
 {
     // Reads land on an aligned chunk (copies into unaligned memory are several
     // times slower); the unfinished line moves into the room just before it.
@@ -59,7 +63,12 @@ bool CDoc::BuildIndex(int fd)
         ErrorBox("メモリが足りません");
         return false;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(fd, from, 0, POSIX_FADV_SEQUENTIAL);
+    if (from > 0 && ::lseek(fd, from, SEEK_SET) != from) {
+        std::free(buf);
+        ErrorBox("read error");
+        return false;
+    }
     // Most lines need no growth, no progress report and no new 4 GiB step:
     // they are stored straight through local copies of the index members,
     // which AddLine's general path then brings up to date.
@@ -94,9 +103,10 @@ bool CDoc::BuildIndex(int fd)
         return true;
     };
     bool ok = true;
-    bool first = true;
-    char eol = '\n';
-    int64_t base = -kLineBuffer;  // file offset of buf[0]
+    // Lines after from continue the file's line ends as found at its start.
+    bool first = from == 0;
+    char eol = m_bCrLineEnds ? '\r' : '\n';
+    int64_t base = from - kLineBuffer;  // file offset of buf[0]
     size_t have = kLineBuffer, start = kLineBuffer, scan = kLineBuffer;
     while (ok) {
         ssize_t got = ::read(fd, buf + kLineBuffer, kReadChunk);
@@ -162,6 +172,7 @@ bool CDoc::BuildIndex(int fd)
     if (ok && have > start)
         ok = addLine(base + have + 2);
     m_nLines = lines;
+    m_nIndexedEnd = base + have;
     std::free(buf);
     return ok;
 }

@@ -36,6 +36,8 @@ public:
     // document is left with no path (Serialize leaves it empty).
     virtual bool OnOpenDocument(const char* path);
     virtual void Serialize(CArchive& ar) = 0;
+    // The path already open is opened again: read it afresh.
+    virtual bool OnReopenDocument() { return OnOpenDocument(m_strPathName.c_str()); }
 
     // Whether st (from stat) is the file the document was opened on.
     bool IsOpenedFile(const struct stat& st) const;

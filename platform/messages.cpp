@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdarg>
@@ -12,6 +13,7 @@
 
 #include "platform/statusbar.h"
 #include "res/resource.h"
+#include "res/strings.h"
 #include "text/codepage.h"
 #include "text/text_message.h"
 
@@ -113,6 +115,19 @@ CStatusBar* MainStatusBar()
 }
 
 }  // namespace
+
+void StatusNotice(const char* text)
+{
+    CStatusBar* bar = MainStatusBar();
+    if (!bar)
+        return;
+    const QString notice = QString::fromUtf8(text);
+    bar->SetPaneText(0, notice, true);
+    QTimer::singleShot(kNoticeMs, bar, [bar, notice] {
+        if (bar->GetPaneText(0) == notice)
+            bar->SetPaneText(0, QString::fromUtf8(LoadResString(AFX_IDS_IDLEMESSAGE)), true);
+    });
+}
 
 void StatusSetTip(int pane, const char* tip)
 {

@@ -28,6 +28,11 @@ void StatusPrintf(int pane, const char* fmt, ...) __attribute__((format(printf, 
 // The tooltip of a pane of the main window's status bar.
 void StatusSetTip(int pane, const char* tip);
 
+// A notice in pane 0 that gives way to the idle prompt after kNoticeMs,
+// unless something else has been written there meanwhile.
+constexpr int kNoticeMs = 5000;
+void StatusNotice(const char* text);
+
 void BeepIfEnabled();
 
 // Dispatches pending events and runs idle passes, n units of budget in all;

@@ -101,7 +101,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
     std::string fullPath = path ? AbsolutePath(path) : std::string();
     if (path && m_pDocument && SameFile(m_pDocument->GetPathName(), fullPath)) {
         m_pFrame->ActivateFrame();
-        return m_pDocument;
+        return m_pDocument->OnReopenDocument() ? m_pDocument : nullptr;
     }
     bool created = false;
     if (!m_pDocument) {
@@ -268,6 +268,10 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo
             }
             if (lower == "-automation" || lower == "/automation") {
                 info.m_bRunAutomated = true;
+                continue;
+            }
+            if (arg == "--tail") {
+                info.m_bTail = true;
                 continue;
             }
             if (arg.size() > 1 && arg[0] == '-') {

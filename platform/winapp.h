@@ -103,6 +103,8 @@ public:
     std::string m_strFileName;
     bool m_bRunEmbedded = false;
     bool m_bRunAutomated = false;
+    // "--tail": show the file's end and follow it with auto-scroll on.
+    bool m_bTail = false;
     // Set when an argument was not understood; the text says which.
     std::string m_strError;
 };

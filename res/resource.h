@@ -48,3 +48,10 @@ constexpr int ID_VIEW_COUNT_FROM_ONE = 32793;
 // Private window message from the document to its view after an append.
 constexpr unsigned WM_USER = 0x0400;
 constexpr unsigned WM_APPENDED = WM_USER + 1;
+// Its auto-scroll flag for lines another program wrote to a followed file:
+// follow only while the caret is on the last line and that line is in view.
+constexpr long kAutoScrollAtEnd = 2;
+// Update hint: the file was indexed again (cut shorter or replaced); the view
+// keeps its place as far as the new lines reach. The hint object is the line
+// count before, an int.
+constexpr long kHintReindexed = 2;  // kHintEncoding (document/doc.h) is 1

@@ -52,6 +52,9 @@ public:
 
     // Viewport and caret.
     void ResetState();
+    // The document was indexed again: caret, anchor and top line stay where
+    // they were as far as the lines reach, or the view follows the end.
+    void KeepPlaceAfterReindex(int before);
     void RecalcGeometry();
     int MeasureColumn(const char* text, int col);
     int SnapColumn(int col, int line, int dir);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/doc.h"
+#include "res/resource.h"
 #include "view/vu.h"
 
 namespace {
@@ -79,6 +80,12 @@ long CVu::OnAppended(long wParam, long lParam)
     const int n = LineCount();
     const int oldLast = n - 1 - m_nAppended;
     const int rows = m_nPageLines;
+    // Lines of a followed file do not take the view away from a user who has
+    // moved off the end: it follows while the caret is on the last line
+    // and that line is on the page.
+    const bool followEnd = lParam == kAutoScrollAtEnd;
+    if (followEnd)
+        lParam = m_nCaretLine >= oldLast && oldLast <= m_nTopLine + rows;
 
     // Lines that follow the last shown ones within a frame are followed at
     // once and painted when the frame ends; so are lines that come while the
@@ -94,6 +101,8 @@ long CVu::OnAppended(long wParam, long lParam)
     if (oldLast == -1) {  // every line is new
         RepaintAll(true);
         SetCaret(0, 0, 0, 0);
+        if (followEnd && lParam)
+            GotoBottom(0);
         return 0;
     }
 
@@ -118,6 +127,12 @@ long CVu::OnAppended(long wParam, long lParam)
         return 0;
     }
     m_appendShown.start();
+    // A followed file may grow by any number of lines at once: more than a
+    // page of them is a jump to the end, not a scroll row by row.
+    if (followEnd && n - 1 - oldLast > rows) {
+        GotoBottom(0);
+        return 0;
+    }
     PaintedMoves moves{*this};
     FollowEnd(moves, rows, n, oldLast);
     return 0;

@@ -6,6 +6,7 @@
 
 #include "document/doc.h"
 #include "document/line_number.h"
+#include "res/resource.h"
 #include "text/codepage.h"
 #include "platform/messages.h"
 #include "view/vu.h"
@@ -127,7 +128,11 @@ void CVu::OnInitialUpdate()
 void CVu::OnUpdate(CView* sender, long hint, void* object)
 {
     (void)sender;
-    (void)object;
+    if (hint == kHintReindexed) {
+        KeepPlaceAfterReindex(*static_cast<const int*>(object));
+        emit DocumentReset();
+        return;
+    }
     if (hint == kHintEncoding) {
         // The same bytes in other characters: the caret comes back onto a
         // character's start, the selection goes, the search text follows.
@@ -146,6 +151,27 @@ void CVu::OnUpdate(CView* sender, long hint, void* object)
     PlaceCaret();
     RepaintAll(true);
     emit DocumentReset();
+}
+
+void CVu::KeepPlaceAfterReindex(int before)
+{
+    const int n = LineCount();
+    const CDoc* doc = GetDocument();
+    // A view that followed the end goes on following it in the new lines.
+    const bool follow = doc && doc->m_bAutoScroll && m_nCaretLine >= before - 1;
+    m_nPaintMode = 0;
+    m_nTopLine = std::clamp(m_nTopLine, 0, std::max(0, EndTopLine()));
+    m_nCaretLine = std::min(m_nCaretLine, n);
+    m_nAnchorLine = std::min(m_nAnchorLine, n);
+    m_nAnchorCol = SnapColumn(m_nAnchorCol, m_nAnchorLine, 0);
+    m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
+    SetScrollBars();
+    if (follow && n > 0) {
+        GotoBottom(0);
+        return;
+    }
+    RepaintAll(true);
+    PlaceCaret();
 }
 
 void CVu::OnSize(unsigned type, int cx, int cy)

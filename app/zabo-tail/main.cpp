@@ -1,267 +1,172 @@
-// zabo-tail FILE: shows standard input live in a new zabo window that writes
-// it to FILE. The window stays after the input ends; zabo-tail exits when the
-// user closes it.
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusServiceWatcher>
-#include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
-#include <QSocketNotifier>
-
+// zabo-tail FILE: saves standard input to the end of FILE exactly as it
+// arrives and shows FILE in a zabo window of its own, which follows it with
+// auto-scroll on. zabo-tail ends with its input; the window stays.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <limits>
+#include <string>
 #include <vector>
 
-#include "app/zabo-tail/pieces.h"
-#include "document/automation.h"
 #include "document/write_guard.h"
-#include "desktop/signals.h"
+
+extern char** environ;
 
 namespace {
 
-// Calls may wait on a message box in zabo; they must not time out under it.
-constexpr int kNoTimeout = std::numeric_limits<int>::max();
-// Appends on their way at once, so that reading, the bus and zabo overlap.
-constexpr size_t kInFlight = 16;
-constexpr size_t kReadBlock = 1 << 20;
+constexpr size_t kBlock = 1 << 20;
 
-void Fail(const QString& text)
+volatile sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int)
 {
-    std::fprintf(stderr, "zabo-tail: %s\n", text.toLocal8Bit().constData());
+    g_interrupted = 1;
 }
 
-QDBusMessage ServerCall(const QString& service, const char* member, const QString& arg)
+std::string AbsolutePath(const char* path)
 {
-    QDBusMessage msg = QDBusMessage::createMethodCall(service, QLatin1String(kAutomationPath),
-                                                      QLatin1String(kAutomationInterface),
-                                                      QLatin1String(member));
-    msg << arg;
-    return msg;
+    if (path[0] == '/')
+        return path;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return path;
+    return std::string(cwd) + "/" + path;
 }
 
-bool IsError(const QDBusMessage& reply, QDBusError::ErrorType type)
+// The zabo beside this program (an installed pair, or the build folder's
+// link), else the one on PATH.
+std::string ViewerProgram()
 {
-    return reply.type() == QDBusMessage::ErrorMessage
-           && reply.errorName() == QDBusError::errorString(type);
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string beside(self, static_cast<size_t>(n));
+        beside.erase(beside.rfind('/') + 1);
+        beside += "zabo";
+        if (::access(beside.c_str(), X_OK) == 0)
+            return beside;
+    }
+    return "zabo";
 }
 
-// Creates an instance by activation and opens path in it; the reply names
-// the instance. Empty after the reason has been told.
-QString CreateInstance(QDBusConnection& bus, const QString& path)
+// Starts zabo on path in a session of its own, so that the terminal's Ctrl+C
+// and hang-up, meant for the pipeline, leave the window alone; nor does it
+// hold on to our output, which a caller may be reading to its end.
+bool StartViewer(const std::string& path)
 {
-    for (bool renewed = false;; renewed = true) {
-        QDBusMessage reply = bus.call(ServerCall(QLatin1String(kAutomationService), "Open", path),
-                                      QDBus::Block, kNoTimeout);
-        // zabo has not run yet on this desktop: the one beside us serves.
-        const QString sibling = QCoreApplication::applicationDirPath() + QStringLiteral("/zabo");
-        if (IsError(reply, QDBusError::ServiceUnknown) && !renewed
-            && QFileInfo(sibling).isExecutable() && RenewActivationFile(sibling))
+    const std::string program = ViewerProgram();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--tail"),
+                               const_cast<char*>("--"), const_cast<char*>(path.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (err != 0)
+        std::fprintf(stderr, "zabo-tail: cannot start %s: %s\n", program.c_str(), std::strerror(err));
+    return err == 0;
+}
+
+// Writes n bytes; returns how many of them could not be written (0 when all were).
+size_t WriteAll(int fd, const char* p, size_t n, int* err)
+{
+    while (n > 0) {
+        const ssize_t put = ::write(fd, p, n);
+        if (put < 0 && errno == EINTR)
             continue;
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            Fail(QStringLiteral("cannot start zabo: %1").arg(reply.errorMessage()));
-            return QString();
+        if (put <= 0) {
+            *err = put < 0 ? errno : ENOSPC;
+            break;
         }
-        if (reply.arguments().value(0).toBool())
-            return reply.service();
-        Fail(QStringLiteral("zabo cannot open %1").arg(path));
-        return QString();
+        p += put;
+        n -= static_cast<size_t>(put);
     }
-}
-
-// Carries standard input to the instance: reads when the input has data and
-// fewer than kInFlight Appends await their answer, and ends when the input
-// has ended and every Append is answered, or when the instance goes away.
-class CTail : public QObject {
-public:
-    CTail(QDBusConnection& bus, const QString& instance);
-
-    // Runs until the input has gone to zabo (true) or could not (false).
-    bool Run();
-
-private:
-    void OnReadable();
-    void EndOfInput();
-    void SendPieces();
-    void Send(const QString& piece);
-    void OnReply(QDBusPendingCallWatcher* call);
-    void OnInstanceGone();
-    void Finish(bool ok);
-
-    QDBusConnection& m_bus;
-    QString m_strInstance;
-    QDBusServiceWatcher m_watcher;
-    QSocketNotifier m_input;
-    QEventLoop m_loop;
-    CTailPieces m_pieces;
-    std::vector<char> m_buf = std::vector<char>(kReadBlock);
-    size_t m_nInFlight = 0;
-    bool m_bEof = false;
-    bool m_bRefused = false;
-    bool m_bOk = false;
-};
-
-CTail::CTail(QDBusConnection& bus, const QString& instance)
-    : m_bus(bus),
-      m_strInstance(instance),
-      m_watcher(instance, bus, QDBusServiceWatcher::WatchForUnregistration),
-      m_input(STDIN_FILENO, QSocketNotifier::Read)
-{
-    connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &CTail::OnInstanceGone);
-    connect(&m_input, &QSocketNotifier::activated, this, &CTail::OnReadable);
-    // The first Ctrl+C ends the input, as its end would (the window stays); a
-    // second one ends zabo-tail and the window.
-    CallOnSignals({SIGINT}, this, [this] { EndOfInput(); });
-}
-
-bool CTail::Run()
-{
-    // The instance may have gone before the watch was set.
-    if (!m_bus.interface()->isServiceRegistered(m_strInstance).value())
-        OnInstanceGone();
-    else
-        m_loop.exec();
-    return m_bOk;
-}
-
-void CTail::OnReadable()
-{
-    const ssize_t n = ::read(STDIN_FILENO, m_buf.data(), m_buf.size());
-    if (n < 0 && (errno == EINTR || errno == EAGAIN))
-        return;
-    if (n < 0) {
-        Fail(QStringLiteral("standard input: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        Finish(false);
-        return;
-    }
-    if (n == 0) {
-        EndOfInput();
-        return;
-    }
-    m_pieces.Feed(m_buf.data(), static_cast<size_t>(n));
-    SendPieces();
-}
-
-void CTail::EndOfInput()
-{
-    if (m_bEof)
-        return;
-    m_bEof = true;
-    m_input.setEnabled(false);
-    m_pieces.Finish();
-    SendPieces();
-}
-
-void CTail::SendPieces()
-{
-    while (m_pieces.HasPiece())
-        Send(m_pieces.TakePiece());
-    if (m_bEof && m_nInFlight == 0)
-        Finish(true);
-}
-
-void CTail::Send(const QString& piece)
-{
-    QDBusMessage msg = ServerCall(m_strInstance, "Append", piece);
-    auto* call = new QDBusPendingCallWatcher(m_bus.asyncCall(msg, kNoTimeout), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, &CTail::OnReply);
-    if (++m_nInFlight >= kInFlight)
-        m_input.setEnabled(false);
-}
-
-void CTail::OnReply(QDBusPendingCallWatcher* call)
-{
-    call->deleteLater();
-    --m_nInFlight;
-    const QDBusMessage reply = call->reply();
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        Fail(QStringLiteral("the zabo window has gone (%1)").arg(reply.errorMessage()));
-        Finish(false);
-        return;
-    }
-    // zabo has told the user why; the rest of the input still goes.
-    if (!reply.arguments().value(0).toBool() && !m_bRefused) {
-        m_bRefused = true;
-        Fail(QStringLiteral("zabo refused part of the input"));
-    }
-    if (m_bEof && m_nInFlight == 0)
-        Finish(true);
-    else if (!m_bEof && m_nInFlight < kInFlight)
-        m_input.setEnabled(true);
-}
-
-void CTail::OnInstanceGone()
-{
-    Fail(QStringLiteral("the zabo window has gone"));
-    Finish(false);
-}
-
-void CTail::Finish(bool ok)
-{
-    m_bOk = ok;
-    m_input.setEnabled(false);
-    disconnect(&m_watcher, nullptr, this, nullptr);
-    m_loop.quit();
+    return n;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::printf("Usage: zabo-tail FILE\n"
-                    "Shows standard input live in a new zabo window, which writes it to FILE.\n"
-                    "When the input ends the window stays; zabo-tail exits once it is closed.\n"
-                    "Ctrl+C ends the input; a second Ctrl+C closes the window as well.\n");
+                    "Adds standard input to the end of FILE, byte for byte, and shows FILE in a\n"
+                    "zabo window of its own that follows it. When the input ends zabo-tail\n"
+                    "exits and the window stays. Ctrl+C ends the input.\n"
+                    "Exits with 1 when any byte of the input could not be written.\n");
         return 0;
     }
-    if (args.size() != 1 || args[0].isEmpty()) {
+    if (argc != 2 || argv[1][0] == 0) {
         std::fprintf(stderr, "Usage: zabo-tail FILE\n");
         return 2;
     }
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        Fail(QStringLiteral("no D-Bus session bus"));
-        return 1;
-    }
-    // The instance runs elsewhere: a relative name would be taken from its folder.
-    const QFileInfo file(args[0]);
-    // zabo would open these and then refuse every line without a word.
-    if (file.exists() && (!file.isFile() || !file.isWritable())) {
-        Fail(QStringLiteral("%1 is not a writable file").arg(args[0]));
-        return 1;
-    }
+    const std::string path = AbsolutePath(argv[1]);
     // Another user could have planted the name in a shared folder such as /tmp.
     std::string where;
-    const WriteRisk risk = CheckWritePath(QFile::encodeName(file.absoluteFilePath()).toStdString(), &where);
-    if (risk != WriteRisk::None) {
-        Fail(QStringLiteral("not writing to %1: it is a %2 another user owns in a shared folder")
-                 .arg(QFile::decodeName(where.c_str()),
-                      risk == WriteRisk::ForeignLink ? QStringLiteral("link") : QStringLiteral("file")));
+    if (const WriteRisk risk = CheckWritePath(path, &where); risk != WriteRisk::None) {
+        std::fprintf(stderr, "zabo-tail: not writing to %s: it is a %s another user owns in a shared folder\n",
+                     where.c_str(), risk == WriteRisk::ForeignLink ? "link" : "file");
         return 1;
     }
-    const QString instance = CreateInstance(bus, file.absoluteFilePath());
-    if (instance.isEmpty())
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "zabo-tail: %s is not a writable file%s%s\n", argv[1], fd < 0 ? ": " : "",
+                     fd < 0 ? std::strerror(errno) : "");
         return 1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
-    if (!CTail(bus, instance).Run())
+    // Ctrl+C ends the input as its end would; what was read is written.
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sa.sa_flags = SA_RESETHAND;  // a second one ends zabo-tail at once
+    ::sigaction(SIGINT, &sa, nullptr);
+
+    const bool shown = StartViewer(path);
+    std::vector<char> buf(kBlock);
+    unsigned long long lost = 0;
+    int err = 0;
+    while (!g_interrupted) {
+        const ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            std::fprintf(stderr, "zabo-tail: standard input: %s\n", std::strerror(errno));
+            break;
+        }
+        if (n == 0)
+            break;
+        // After a failed write nothing more goes to the file: the log keeps
+        // no gap. The rest of the input is still read, to tell how much it was.
+        const size_t left = err == 0 ? WriteAll(fd, buf.data(), static_cast<size_t>(n), &err) : static_cast<size_t>(n);
+        if (left == 0)
+            continue;
+        if (lost == 0)
+            std::fprintf(stderr, "zabo-tail: cannot write to %s: %s\n", argv[1], std::strerror(err));
+        lost += left;
+    }
+    if (::close(fd) != 0 && err == 0) {
+        std::fprintf(stderr, "zabo-tail: cannot write to %s: %s\n", argv[1], std::strerror(errno));
         return 1;
-    std::signal(SIGINT, SIG_DFL);
-    // Leaving the bus would close the window: stay until the user has closed it.
-    QDBusServiceWatcher watcher(instance, bus, QDBusServiceWatcher::WatchForUnregistration);
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &app,
-                     &QCoreApplication::quit);
-    if (bus.interface()->isServiceRegistered(instance).value())
-        app.exec();
-    return 0;
+    }
+    if (lost > 0) {
+        std::fprintf(stderr, "zabo-tail: %llu bytes of the input were not written to %s\n", lost, argv[1]);
+        return 1;
+    }
+    return shown ? 0 : 1;
 }

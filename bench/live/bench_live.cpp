@@ -3,10 +3,8 @@
 // - calls per second from one client: reads of hWnd (the bus and the
 //   instance's loop alone), and appends of one line each with auto-scroll off
 //   and on, waiting for each answer and with 32 calls on their way;
-// - zabo-tail carrying a 100 MB stream into its file, with the AutoScroll
-//   setting on (the default) and off, next to cat writing the same stream and
-//   next to zabo-tail carrying it to a server that only writes it (the cost
-//   of zabo-tail and the bus alone).
+// - zabo-tail saving a 100 MB stream into its file (while the zabo it starts
+//   follows the file), next to cat writing the same stream.
 // It runs itself on a session bus and settings of its own.
 //   bench_live [APPENDS] [MEGABYTES]   (default 20000 appends, 100 MB)
 #include <QCoreApplication>
@@ -25,13 +23,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 
-#include "bench/live/null_server.h"
 #include "document/automation.h"
 #include "platform/profile.h"
 
@@ -167,15 +165,14 @@ double AppendsPerSecond(const QString& instance, bool autoScroll, int count, siz
     return count / (timer.nsecsElapsed() / 1e9);
 }
 
-// A log of LF lines of about 100 bytes; returns the size zabo-tail's CR LF
-// copy will have.
+// A log of LF lines of about 100 bytes; returns its size.
 qint64 WriteStream(const QString& path, qint64 bytes)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         Die(QStringLiteral("cannot write %1").arg(path));
     QByteArray block;
-    qint64 written = 0, lines = 0;
+    qint64 written = 0;
     for (unsigned i = 0; written < bytes; ++i) {
         char line[160];
         int n = std::snprintf(line, sizeof line,
@@ -185,14 +182,13 @@ qint64 WriteStream(const QString& path, qint64 bytes)
                               i * 2654435761u % 10000000u, i * 7919u % 5000u);
         block.append(line, n);
         written += n;
-        ++lines;
         if (block.size() > (1 << 20)) {
             f.write(block);
             block.clear();
         }
     }
     f.write(block);
-    return written + lines;
+    return written;
 }
 
 // Points the activation name at program and waits until the bus has reread it.
@@ -201,22 +197,6 @@ void ActivateProgram(const QString& program)
     if (!RenewActivationFile(program))
         Die(QStringLiteral("cannot write the activation file"));
     QDBusConnection::sessionBus().interface()->call(QStringLiteral("ReloadConfig"));
-}
-
-// CPU seconds the bus daemon has used so far; negative when it cannot be told.
-double BusDaemonSeconds()
-{
-    const QDBusReply<uint> pid =
-        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.DBus"));
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid.value()));
-    if (!pid.isValid() || !stat.open(QIODevice::ReadOnly))
-        return -1;
-    // The fields after the program's name: state is the first, utime and stime the 12th and 13th.
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double TimeCat(const QString& in, const QString& out)
@@ -232,7 +212,19 @@ double TimeCat(const QString& in, const QString& out)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// Until the file holds the whole stream: zabo writes each piece before it answers.
+// Ends the zabo windows that zabo-tail started on out: the processes whose
+// arguments end in "--tail -- out".
+void CloseViewersOf(const QString& out)
+{
+    const QByteArray tailOf = "--tail\0--\0" + QFile::encodeName(out) + '\0';
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().endsWith(tailOf))
+            ::kill(pid.toInt(), SIGTERM);
+    }
+}
+
+// zabo-tail ends with its input, once every byte is in the file.
 double TimeTail(const QString& in, const QString& out, qint64 expected)
 {
     QProcess tail;
@@ -241,19 +233,12 @@ double TimeTail(const QString& in, const QString& out, qint64 expected)
     QElapsedTimer timer;
     timer.start();
     tail.start(QStringLiteral(ZABO_TAIL_BINARY), {out});
-    if (!tail.waitForStarted())
-        Die(QStringLiteral("cannot start zabo-tail"));
-    while (QFileInfo(out).size() < expected) {
-        if (tail.state() == QProcess::NotRunning)
-            Die(QStringLiteral("zabo-tail ended early: %1").arg(tail.exitCode()));
-        QThread::msleep(1);
-    }
+    if (!tail.waitForFinished(-1) || tail.exitCode() != 0)
+        Die(QStringLiteral("zabo-tail failed: %1").arg(tail.exitCode()));
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (QFileInfo(out).size() != expected)
         Die(QStringLiteral("zabo-tail wrote %1 bytes, not %2").arg(QFileInfo(out).size()).arg(expected));
-    tail.terminate();  // its window closes with it
-    tail.waitForFinished();
-    WaitForInstancesToEnd();
+    CloseViewersOf(out);
     return seconds;
 }
 
@@ -263,8 +248,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.value(0) == QLatin1String("-Automation"))  // started by the bus
-        return RunNullServer();
     if (qEnvironmentVariableIsEmpty(kInner))
         return RunOnPrivateBus(args);
     const int appends = args.value(0, QStringLiteral("20000")).toInt();
@@ -300,24 +283,9 @@ int main(int argc, char** argv)
     TimeCat(in, tmp.filePath(QStringLiteral("warm.txt")));  // the stream in the page cache
     const double cat = TimeCat(in, tmp.filePath(QStringLiteral("cat.txt")));
     std::printf("%lld MB stream into a file: cat %.3f s\n", static_cast<long long>(megabytes), cat);
-    ActivateProgram(QCoreApplication::applicationFilePath());
-    const double daemonBefore = BusDaemonSeconds();
-    const double bare = TimeTail(in, tmp.filePath(QStringLiteral("tail-null.log")), expected);
-    const double daemon = BusDaemonSeconds() - daemonBefore;
-    ActivateProgram(QStringLiteral(ZABO_BINARY));
-    std::printf("%lld MB stream, zabo-tail into a server that only writes it: %.3f s, %.1f x cat;\n"
-                "  the bus daemon alone was busy %.3f s of it (%.1f x cat)\n",
-                static_cast<long long>(megabytes), bare, bare / cat, daemon, daemon / cat);
-    for (bool autoScroll : {true, false}) {
-        // The user's setting, which every new instance reads.
-        WriteProfileInt(Settings::AutoScroll, autoScroll);
-        const QString name = autoScroll ? QStringLiteral("tail-on.log") : QStringLiteral("tail-off.log");
-        const double tail = TimeTail(in, tmp.filePath(name), expected);
-        std::printf("%lld MB stream, zabo-tail, auto-scroll %-3s: %.3f s (%.1f MB/s), %.1f x cat  (target <= 3), "
-                    "%.1f x the server that only writes\n",
-                    static_cast<long long>(megabytes), autoScroll ? "on" : "off", tail, megabytes / tail,
-                    tail / cat, tail / bare);
-        std::fflush(stdout);
-    }
+    const double tail = TimeTail(in, tmp.filePath(QStringLiteral("tail.log")), expected);
+    std::printf("%lld MB stream, zabo-tail into a file it shows: %.3f s (%.1f MB/s), %.2f x cat  (target <= 1.5)\n",
+                static_cast<long long>(megabytes), tail, megabytes / tail, tail / cat);
+    std::fflush(stdout);
     return 0;
 }

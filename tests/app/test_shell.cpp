@@ -217,11 +217,12 @@ TEST_F(ShellTest, TemplateOpensReopensAndKeepsTheDocumentWhenAnOpenFails)
     EXPECT_EQ(frame->windowTitle(), "a.txt - zabo");
     EXPECT_EQ((*m_app.GetRecentFileList())[0], a);
 
-    // The file already open, under another name: only the window comes forward.
+    // The file already open, under another name: read again, keeping its name.
     std::string other = PathOf("link.txt");
     ASSERT_TRUE(QFile::link(QString::fromStdString(a), QString::fromStdString(other)));
     EXPECT_EQ(m_app.OpenDocumentFile(other.c_str()), doc);
-    EXPECT_EQ(doc->m_nLoads, 1);
+    EXPECT_EQ(doc->m_nLoads, 2);
+    EXPECT_EQ(doc->GetPathName(), a);
 
     EXPECT_EQ(m_app.OpenDocumentFile(PathOf("missing.txt").c_str()), nullptr);
     EXPECT_EQ(m_messages.boxes.size(), 1u);

@@ -11,7 +11,7 @@ import harness
 
 @harness.case
 def help_and_version(s):
-    for arg, expected in (("--help", "Usage: zabo [FILE]"), ("--version", "zabo 1.1")):
+    for arg, expected in (("--help", "Usage: zabo [--tail] [FILE]"), ("--version", "zabo 1.1")):
         # Answered without a display.
         env = dict(os.environ)
         env.pop("DISPLAY")

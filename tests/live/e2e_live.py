@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""The live log end to end: zabo-tail's input shown in a new zabo window and
-read back through the clipboard, the command waiting until the window is
-closed; the auto-scroll key of a client's instance as the client sees it; the
-hidden test-append key."""
+"""The live log end to end: zabo-tail saving its input and showing the file in
+a zabo window of its own that follows it, and telling what it could not write;
+the auto-scroll key of a client's instance as the client sees it; the hidden
+test-append key."""
 
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
@@ -44,24 +45,37 @@ def prepare_activation(s, zabo_ran=True):
 
 
 @harness.case
-def zabo_tail_shows_its_input(s):
-    # zabo never ran on this desktop: zabo-tail leads the bus to the zabo beside it.
-    prepare_activation(s, zabo_ran=False)
-    tail = subprocess.Popen([os.environ["ZABO_TAIL"], "f.log"], stdin=subprocess.PIPE, cwd=s.dir)
-    try:
-        tail.stdin.write(b"a\nb\n")
-        tail.stdin.close()
-        win = s.wait_window(None, "f.log - zabo")
-        s.wait_until(lambda: open(s.path("f.log"), "rb").read() == b"a\r\nb\r\n", "the file")
-        s.key(win, "ctrl+End", "shift+ctrl+Home", "ctrl+c")
-        s.wait_until(lambda: s.clipboard() == b"a\r\nb\r\n", "the copied text")
-        assert tail.poll() is None, "zabo-tail left while its window was open"
-        s.key(win, "alt+f", "x")
-        assert tail.wait(timeout=harness.LIMIT) == 0
-    finally:
-        if tail.poll() is None:
-            tail.kill()
-            tail.wait()
+def zabo_tail_saves_its_input_and_follows_it(s):
+    # A fresh desktop: no activation file, nothing installed; the zabo beside zabo-tail shows the file.
+    tail = subprocess.run("seq 1 200000 | %s f" % os.environ["ZABO_TAIL"], shell=True, cwd=s.dir,
+                          capture_output=True, timeout=harness.LIMIT)
+    assert tail.returncode == 0, tail.stderr
+    expected = b"".join(b"%d\n" % i for i in range(1, 200001))
+    assert open(s.path("f"), "rb").read() == expected
+    # zabo-tail has ended with its input; the window stays, following the end.
+    win = s.wait_window(None, "f - zabo")
+    s.key(win, "shift+Up", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() in (b"200000\r\n", b"200000\n"), "line 199999 at the bottom")
+    # Another program adds to the file: the window follows.
+    with open(s.path("f"), "ab") as f:
+        f.write(b"tail 1\ntail 2\n")
+    time.sleep(1)  # the follow's look comes within milliseconds
+    # The caret has come down to the added lines: on the last one, or the end after it.
+    s.key(win, "shift+Up", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() in (b"tail 1\r\n", b"tail 2\r\n"), "the added lines followed")
+    s.key(win, "alt+f", "x")
+
+
+@harness.case
+def zabo_tail_tells_what_it_could_not_write(s):
+    # A file size limit stands in for a full disk: writes past 100 KiB fail.
+    cmd = "trap '' XFSZ; ulimit -f 100; seq 1 200000 | %s f" % os.environ["ZABO_TAIL"]
+    tail = subprocess.run(["bash", "-c", cmd], cwd=s.dir, capture_output=True, timeout=harness.LIMIT)
+    expected = b"".join(b"%d\n" % i for i in range(1, 200001))
+    saved = open(s.path("f"), "rb").read()
+    assert tail.returncode == 1, tail
+    assert len(saved) == 102400 and expected.startswith(saved), len(saved)
+    assert b"%d bytes of the input were not written to f" % (len(expected) - len(saved)) in tail.stderr, tail.stderr
 
 
 @harness.case
@@ -102,10 +116,10 @@ def test_append_key_writes_eighty_lines_each_time(s):
     s.wait_until(lambda: open(s.path("foo.txt"), "rb").read() == lines + lines, "80 more")
     s.key(win, "ctrl+End", "shift+Up", "ctrl+c")
     s.wait_until(lambda: s.clipboard() in (b"79aaaaaaa\r\n", b"79aaaaaaa\n"), "the last line shown")
-    # Auto-scroll is a client's instance's option: here the key changes nothing.
+    # foo.txt is followed: the key turns auto-scroll off, and the setting keeps it.
     s.key(win, "ctrl+s", "alt+f", "x")
     assert s.wait_exit(app) == 0
-    assert s.settings()["Option"]["AutoScroll"] == "1", s.settings()
+    assert s.settings()["Option"]["AutoScroll"] == "0", s.settings()
 
 
 if __name__ == "__main__":

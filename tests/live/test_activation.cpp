@@ -1,5 +1,5 @@
 // The real program started by the session bus for each client: QtDBus,
-// gdbus, dbus-python and zabo-tail as clients.
+// gdbus and dbus-python as clients.
 #include <gtest/gtest.h>
 
 #include <QDBusMetaType>
@@ -80,23 +80,6 @@ protected:
         return WaitUntil([&] { return !m_watcherBus.interface()->isServiceRegistered(name).value(); });
     }
 
-    // Starts zabo-tail FILE with input and waits until the file holds written;
-    // returns the instance that serves it (empty when none did).
-    QString StartTail(QProcess& tail, const QString& file, const QByteArray& input, const QByteArray& written)
-    {
-        const QString path = QDir(m_dir.path()).absoluteFilePath(file);
-        tail.setProcessChannelMode(QProcess::SeparateChannels);
-        tail.start(QStringLiteral(ZABO_TAIL_BINARY), {file});
-        if (!tail.waitForStarted())
-            return QString();
-        tail.write(input);
-        if (!WaitUntil([&] { return FileBytes(path) == written; })
-            || !WaitUntil([&] { return m_log.Owners().size() == 1; }))
-            return QString();
-        return m_log.Owners()[0];
-    }
-    // As closing the window does.
-    void CloseWindow(const QString& instance) { ASSERT_EQ(::kill(static_cast<pid_t>(Pid(instance)), SIGTERM), 0); }
 
     // No instance may outlive its test.
     void TearDown() override
@@ -302,20 +285,8 @@ print('ok')
         add(QStringLiteral("gdbus"), GdbusTo(kName, {QStringLiteral("--method"), QStringLiteral("Zabo.Server.Open"), path}),
             path, QByteArray());
     }
-    for (int i = 0; i < 5; ++i) {
-        const QString path = Path(qPrintable(QStringLiteral("tail%1.log").arg(i)));
-        add(QStringLiteral(ZABO_TAIL_BINARY), {path}, path, QStringLiteral("tail %1\r\n").arg(i).toUtf8());
-        clients.back().process->write(QStringLiteral("tail %1\n").arg(i).toUtf8());
-        clients.back().process->closeWriteChannel();
-    }
     for (Client& c : clients) {
         SCOPED_TRACE(c.path.toStdString());
-        // zabo-tail stays with its window: once its lines are in, it is ended
-        // (and its window with it, as it leaves the bus).
-        if (c.process->program() == QLatin1String(ZABO_TAIL_BINARY)) {
-            ASSERT_TRUE(WaitUntil([&] { return FileBytes(c.path) == c.written; })) << FileBytes(c.path).toStdString();
-            c.process->terminate();
-        }
         ASSERT_TRUE(c.process->waitForFinished(120000));
         const QString out = QString::fromUtf8(c.process->readAll()).trimmed();
         if (out.contains(QLatin1String("No module named 'dbus'")))
@@ -326,51 +297,6 @@ print('ok')
             EXPECT_EQ(out, QStringLiteral("(true,)"));
         EXPECT_EQ(FileBytes(c.path), c.written);
     }
-}
-
-TEST_F(Activation, ZaboTailShowsItsInputAndStaysUntilTheWindowCloses)
-{
-    QProcess tail;
-    tail.setWorkingDirectory(m_dir.path());  // the name is the client's, not zabo's
-    const QString instance = StartTail(tail, QStringLiteral("f.log"), "a\nb\n", "a\r\nb\r\n");
-    ASSERT_FALSE(instance.isEmpty());
-    tail.closeWriteChannel();
-
-    // The input has ended; the window stays until the user closes it.
-    EXPECT_TRUE(m_watcherBus.interface()->isServiceRegistered(instance).value());
-    EXPECT_EQ(tail.state(), QProcess::Running);
-    CloseWindow(instance);
-    ASSERT_TRUE(tail.waitForFinished(60000));
-    EXPECT_EQ(tail.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tail.exitCode(), 0);
-}
-
-TEST_F(Activation, ZaboTailFailsWhenTheWindowGoesBeforeTheInput)
-{
-    QProcess tail;
-    const QString instance = StartTail(tail, Path("g.log"), "x\n", "x\r\n");
-    ASSERT_FALSE(instance.isEmpty());
-    CloseWindow(instance);
-    ASSERT_TRUE(Ended(instance));
-    tail.write("y\n");
-    ASSERT_TRUE(tail.waitForFinished(60000));
-    EXPECT_EQ(tail.exitCode(), 1);
-    EXPECT_TRUE(QString::fromLocal8Bit(tail.readAllStandardError()).contains(QLatin1String("has gone")));
-}
-
-TEST_F(Activation, ZaboTailTakesCtrlCAsTheEndOfItsInput)
-{
-    QProcess tail;
-    const QString instance = StartTail(tail, Path("c.log"), "x\n", "x\r\n");
-    ASSERT_FALSE(instance.isEmpty());
-    ASSERT_EQ(::kill(static_cast<pid_t>(tail.processId()), SIGINT), 0);
-    // Still there, and done with its input: the window closing ends it well.
-    ASSERT_TRUE(m_watcherBus.interface()->isServiceRegistered(instance).value());
-    CloseWindow(instance);
-    ASSERT_TRUE(tail.waitForFinished(60000));
-    EXPECT_EQ(tail.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tail.exitCode(), 0);
-    EXPECT_EQ(FileBytes(Path("c.log")), "x\r\n");
 }
 
 TEST(ZaboTail, RefusesWhatZaboCouldNotWrite)

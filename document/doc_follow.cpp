@@ -1,0 +1,159 @@
+// Following the open file: what other programs add is indexed from where the
+// index ends; a file cut shorter or replaced under its name is indexed again.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "document/doc.h"
+#include "res/resource.h"
+#include "platform/messages.h"
+#include "platform/view.h"
+
+bool CDoc::OnOpenDocument(const char* path)
+{
+    if (!CDocument::OnOpenDocument(path))
+        return false;
+    m_trouble = FileTrouble::None;
+    m_bFallbackTold = false;
+    m_follow.Watch(GetPathName());
+    return true;
+}
+
+bool CDoc::OnReopenDocument()
+{
+    return Reindex(nullptr);
+}
+
+bool CDoc::HasPartialLastLine() const
+{
+    return m_pLineTop && m_nLines > 0 && LineOffset(m_nLines) > m_nIndexedEnd;
+}
+
+int64_t CDoc::CompleteEnd() const
+{
+    if (!m_pLineTop)
+        return m_nIndexedEnd;
+    return LineOffset(HasPartialLastLine() ? m_nLines - 1 : m_nLines);
+}
+
+bool CDoc::StillEndsAsIndexed()
+{
+    // The byte before the end of the complete lines is their line end, unless
+    // the last of them is a piece of an overlong line. A file rewritten since
+    // (cut and written again past the old end) mostly has another byte there.
+    const int last = m_nLines - HasPartialLastLine() - 1;
+    const int64_t end = CompleteEnd();
+    if (!m_pLineTop || last < 0 || end - LineOffset(last) >= kMaxLineText)
+        return true;
+    char c = 0;
+    if (::pread(m_follow.Fd(), &c, 1, end - 1) != 1)
+        return false;
+    return c == '\n' || (m_bCrLineEnds && c == '\r');
+}
+
+void CDoc::Trouble(FileTrouble trouble, const char* notice)
+{
+    if (m_trouble == trouble)
+        return;
+    m_trouble = trouble;
+    StatusNotice(notice);
+}
+
+void CDoc::OnFileChanged()
+{
+    if (!m_follow.IsOn() || GetPathName().empty())
+        return;
+    if (m_follow.IsPolled() && !m_bFallbackTold) {
+        m_bFallbackTold = true;
+        StatusNotice(m_follow.PollingReason() == CFollow::Fallback::Remote
+                         ? "ネットワーク上のファイルです。変更は 0.5 秒ごとに確かめます"
+                         : "ファイルの変更通知を使えません (inotify の監視数の上限)。変更は 0.5 秒ごとに確かめます");
+    }
+    struct stat st {};
+    if (::stat(GetPathName().c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            Trouble(FileTrouble::Gone, "ファイルが削除されました。読み込んだ内容を表示しています");
+        else
+            Trouble(FileTrouble::Unreadable, "ファイルを読めなくなりました。読み込んだ内容を表示しています");
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Trouble(FileTrouble::NotRegular, "通常のファイルではなくなりました。読み込んだ内容を表示しています");
+        return;
+    }
+    if (!IsOpenedFile(st)) {
+        // Rotated by rename, replaced, or deleted and written anew: the name counts.
+        Reindex(m_trouble == FileTrouble::Gone ? "ファイルが再び作られました。読み直しました"
+                                               : "ファイルが置き換えられました。読み直しました");
+        return;
+    }
+    if (st.st_size < CompleteEnd() || !StillEndsAsIndexed()) {
+        Reindex("ファイルが短くなりました。先頭から読み直しました");
+        return;
+    }
+    if (st.st_size > m_nIndexedEnd)
+        IndexGrowth();
+}
+
+void CDoc::IndexGrowth()
+{
+    // A last line without its line end leaves the index and comes back with
+    // whatever has been added to it: shown once, complete when it is.
+    int before = m_nLines;
+    const int64_t from = CompleteEnd();
+    DropLinesPast(from);
+    const int kept = m_nLines;
+    if (!m_pLineTop && !GrowIndex())
+        return;
+    SetEntry(m_nLines, from);
+    BuildIndex(m_follow.Fd(), from);
+    DropReadAhead();
+    StatusPrintf(1, "%d", CountLines());
+    // Cut shorter while being read: the lines dropped above did not come back.
+    if (m_nLines < before) {
+        UpdateAllViews(nullptr, kHintReindexed, &before);
+        return;
+    }
+    if (CView* view = GetFirstView())
+        view->SendMessage(WM_APPENDED, m_nLines - kept, m_bAutoScroll ? kAutoScrollAtEnd : 0);
+}
+
+bool CDoc::Reindex(const char* notice)
+{
+    const std::string path = GetPathName();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        Trouble(fd < 0 ? FileTrouble::Unreadable : FileTrouble::NotRegular,
+                "ファイルを読み直せません。読み込んだ内容を表示しています");
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int before = m_nLines;
+    // Text an automation client has not completed yet still goes to this file.
+    const std::string pending(m_szAppend, m_nAppend);
+    DropIndex();
+    std::memcpy(m_szAppend, pending.data(), pending.size());
+    m_nAppend = static_cast<int>(pending.size());
+    m_szAppend[m_nAppend] = 0;
+    m_follow.Adopt(fd);
+    m_nFileDev = st.st_dev;
+    m_nFileIno = st.st_ino;
+    {
+        CWaitCursor wait;
+        if (GrowIndex() && BuildIndex(fd, 0))
+            StatusPrintf(1, "%d", CountLines());
+    }
+    m_follow.Watch(path);
+    m_trouble = FileTrouble::None;
+    UpdateAllViews(nullptr, kHintReindexed, &before);
+    if (notice)
+        StatusNotice(notice);
+    return true;
+}

@@ -1,0 +1,255 @@
+// A followed file changed by another writer between turns of the event loop:
+// what the view shows, where its caret and scroll bar stand, and the status line.
+#include "view_fixture.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/statusbar.h"
+#include "res/resource.h"
+
+namespace {
+
+class Follow : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        m_bar = new CStatusBar(&m_main);
+        m_main.setStatusBar(m_bar);
+        AfxSetMainWnd(&m_main);
+    }
+    void TearDown() override
+    {
+        ViewFixture::TearDown();
+        AfxSetMainWnd(nullptr);
+    }
+    std::string PathOf(const char* name) const { return (m_xdg.Path() + "/" + name).toStdString(); }
+    std::string DocPath() const { return PathOf("doc.txt"); }
+    // Another program's write to the end of the file.
+    void Write(const std::string& text, const std::string& path = {})
+    {
+        const int fd = ::open((path.empty() ? DocPath() : path).c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+    }
+    // Runs the event loop until done() holds (or 5 s passed), and then what
+    // else is due (a paced paint, a second look of the follow).
+    template <class Done>
+    bool WaitUntil(Done done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        for (int i = 0; i < 6; ++i) {
+            QThread::msleep(5);
+            QCoreApplication::processEvents();
+        }
+        return done();
+    }
+    bool WaitForLines(int lines)
+    {
+        return WaitUntil([&] { return m_doc->m_nLines == lines; });
+    }
+    std::string Line(int i)
+    {
+        char text[kLineBuffer];
+        m_doc->ReadLine(text, i);
+        return text;
+    }
+    // The view as a full paint would show it, its caret where its line is, and
+    // the scroll bar's range and position those of the document's lines.
+    void ExpectViewConsistent()
+    {
+        const int n = m_doc->m_nLines;
+        EXPECT_LE(m_view->m_nCaretLine, n);
+        EXPECT_LE(m_view->m_nAnchorLine, n);
+        EXPECT_GE(m_view->m_nTopLine, 0);
+        EXPECT_LE(m_view->m_nTopLine, std::max(0, n - 9));
+        int lo, hi;
+        m_view->GetScrollRange(SB_VERT, &lo, &hi);
+        EXPECT_EQ(std::max(0, hi), std::max(0, n - 9));  // a range below 0 scrolls as 0
+        EXPECT_EQ(m_view->GetScrollPos(SB_VERT), m_view->m_nTopLine);
+        EXPECT_EQ(m_view->GetCaretPos().y, (m_view->m_nCaretLine - m_view->m_nTopLine) * m_h);
+        const std::vector<QImage> shown = AllRows();
+        const std::vector<QImage> full = FullPaintRows();
+        for (size_t r = 0; r + 1 < shown.size(); ++r)
+            EXPECT_TRUE(shown[r] == full[r]) << "row " << r;
+        EXPECT_EQ(m_bar->GetPaneText(1), QString::number(n));
+    }
+    QString Pane0() const { return m_bar->GetPaneText(0); }
+
+    QMainWindow m_main;
+    CStatusBar* m_bar = nullptr;
+};
+
+TEST_F(Follow, GrowthWithAndWithoutAutoScroll)
+{
+    const struct {
+        const char* name;
+        bool autoScroll;
+        int caret;  // where the user left the caret; 5 is the end
+        int topAfter, caretAfter;
+    } cases[] = {
+        {"auto-scroll on, caret at the end: more than a page jumps", true, 5, 11, 20},
+        {"auto-scroll on, caret moved up", true, 2, 0, 2},
+        {"auto-scroll off", false, 5, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(NumberedLines(5), 10);
+        m_doc->m_bAutoScroll = c.autoScroll;
+        m_view->SetCaret(0, c.caret, 0, 0);
+        std::string more;
+        for (int i = 5; i < 20; ++i)
+            more += "L" + std::to_string(i) + "\n";
+        Write(more);
+        ASSERT_TRUE(WaitForLines(20));
+        EXPECT_EQ(Line(19), "L19");
+        EXPECT_EQ(m_view->m_nTopLine, c.topAfter);
+        EXPECT_EQ(m_view->m_nCaretLine, c.caretAfter);
+        ExpectViewConsistent();
+        m_view.reset();
+        m_doc.reset();
+    }
+}
+
+TEST_F(Follow, AFollowingViewStopsWhenTheUserMovesUpAndGoesOnAtTheEnd)
+{
+    Open(NumberedLines(30), 10);
+    m_view->GotoBottom(0);
+    m_view->SetCaret(0, 25, 0, 0);
+    m_view->GotoTop(0);
+    Write("L30\n");
+    ASSERT_TRUE(WaitForLines(31));
+    EXPECT_EQ(m_view->m_nTopLine, 0);
+    EXPECT_EQ(m_view->m_nCaretLine, 0);
+    m_view->GotoBottom(0);  // back on the end
+    Write("L31\nL32\n");
+    ASSERT_TRUE(WaitForLines(33));
+    EXPECT_EQ(m_view->m_nCaretLine, 32);  // the last line, on the last whole row
+    EXPECT_EQ(m_view->m_nTopLine, 23);
+    ExpectViewConsistent();
+}
+
+TEST_F(Follow, ALastLineWithoutItsEndIsShownOnceAndCompleted)
+{
+    Open(NumberedLines(3), 10);
+    m_view->GotoBottom(0);
+    // Each write leaves the line unfinished; the CR LF itself comes in halves.
+    const struct {
+        const char* write;
+        int lines;
+        const char* last;  // text of line 3
+    } steps[] = {
+        {"par", 4, "par"},
+        {"tial\r", 4, "partial\r"},
+        {"\n", 4, "partial"},
+        {"next\n", 5, "partial"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.write);
+        Write(s.write);
+        ASSERT_TRUE(WaitUntil([&] { return m_doc->m_nLines == s.lines && Line(3) == s.last; }));
+        ExpectViewConsistent();
+    }
+    EXPECT_EQ(Line(4), "next");
+    EXPECT_EQ(m_doc->LineOffset(5), 3 * 4 + 9 + 5);
+}
+
+TEST_F(Follow, AFileCutShorterIsIndexedAgainAndTheViewClamped)
+{
+    const struct {
+        const char* name;
+        int keepBytes;  // of 40 lines "L0\r\n" .. "L39\r\n"
+        int lines;
+        const char* lastAfterWrite;  // the last line once "new" LF is added
+    } cases[] = {
+        {"to nothing", 0, 0, "new"},
+        {"to the middle of a line", 4 * 10 + 5 * 5 + 2, 16, "L1new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(NumberedLines(40), 10);
+        m_view->GotoBottom(0);
+        ASSERT_EQ(::truncate(DocPath().c_str(), c.keepBytes), 0);
+        ASSERT_TRUE(WaitForLines(c.lines));
+        EXPECT_EQ(Pane0(), "ファイルが短くなりました。先頭から読み直しました");
+        EXPECT_EQ(m_view->m_nCaretLine, c.lines);  // the end, still followed
+        ExpectViewConsistent();
+        Write("new\n");
+        ASSERT_TRUE(WaitUntil([&] { return m_doc->m_nLines > 0 && Line(m_doc->m_nLines - 1) == c.lastAfterWrite; }));
+        EXPECT_EQ(m_doc->m_nLines, std::max(c.lines, 1));
+        ExpectViewConsistent();
+        m_view.reset();
+        m_doc.reset();
+    }
+}
+
+TEST_F(Follow, RotationDeletionAndReturnFollowTheName)
+{
+    Open(NumberedLines(12), 10);
+    m_view->SetCaret(0, 3, 0, 0);
+
+    // Rename rotation: the log goes away under another name, a new one takes its place.
+    ASSERT_EQ(::rename(DocPath().c_str(), PathOf("doc.txt.1").c_str()), 0);
+    Write("new0\nnew1\n");
+    ASSERT_TRUE(WaitForLines(2));
+    EXPECT_EQ(Pane0(), "ファイルが置き換えられました。読み直しました");
+    EXPECT_EQ(Line(0), "new0");
+    EXPECT_EQ(m_view->m_nCaretLine, 2);
+    ExpectViewConsistent();
+    Write("old\n", PathOf("doc.txt.1"));  // the rotated file is no longer followed
+    Write("new2\n");
+    ASSERT_TRUE(WaitForLines(3));
+    EXPECT_EQ(Line(2), "new2");
+
+    // Deleted: what was indexed stays on the screen.
+    ASSERT_EQ(::unlink(DocPath().c_str()), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Pane0() == "ファイルが削除されました。読み込んだ内容を表示しています"; }));
+    EXPECT_EQ(m_doc->m_nLines, 3);
+    EXPECT_EQ(Line(2), "new2");
+    ExpectViewConsistent();
+
+    // And back again.
+    Write("back\n");
+    ASSERT_TRUE(WaitForLines(1));
+    EXPECT_EQ(Pane0(), "ファイルが再び作られました。読み直しました");
+    EXPECT_EQ(Line(0), "back");
+    ExpectViewConsistent();
+}
+
+TEST_F(Follow, OpeningTheOpenFileAgainReadsIt)
+{
+    Open(NumberedLines(20), 10);
+    m_view->SetCaret(1, 15, 0, 0);
+    // Rewritten in place at the same size: no growth to see, so only a new read shows it.
+    const int fd = ::open(DocPath().c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, "XX", 2, 0), 2);
+    ::close(fd);
+    ASSERT_TRUE(m_doc->OnReopenDocument());
+    EXPECT_EQ(Line(0), "XX");
+    EXPECT_EQ(m_view->m_nCaretLine, 15);
+    EXPECT_EQ(m_view->m_nCaretCol, 1);
+    ExpectViewConsistent();
+}
+
+TEST_F(Follow, AutoScrollIsOfferedForEveryFollowedFile)
+{
+    Open(NumberedLines(2), 10);
+    CCmdUI ui(ID_AUTOSCROLL);
+    ASSERT_TRUE(m_doc->OnCmdMsg(ID_AUTOSCROLL, &ui));
+    EXPECT_TRUE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_nCheck, m_doc->m_bAutoScroll ? 1 : 0);
+    ASSERT_TRUE(m_doc->OnNewDocument());
+    ASSERT_TRUE(m_doc->OnCmdMsg(ID_AUTOSCROLL, &ui));
+    EXPECT_FALSE(ui.m_bEnabled);
+}
+
+}  // namespace
