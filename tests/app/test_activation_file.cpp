@@ -55,10 +55,12 @@ TEST(ActivationFileAtStart, WrittenUnlessAnInstalledOneLeadsToThisProgram)
         // A relative entry is no folder the bus reads.
         setenv("XDG_DATA_DIRS", ("relative:" + xdg.Path() + "/none:" + system).toLocal8Bit().constData(), 1);
         const QString service = QStringLiteral("/dbus-1/services/Zabo.Server.service");
-        if (c.installed)
+        if (c.installed) {
             ASSERT_TRUE(Write(system + service, *c.installed));
-        if (c.user)
+        }
+        if (c.user) {
             ASSERT_TRUE(Write(ActivationFilePath(), *c.user));
+        }
 
         COleTemplateServer().UpdateRegistry();
         EXPECT_EQ(Read(ActivationFilePath()), c.userAfter);

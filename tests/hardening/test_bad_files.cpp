@@ -243,8 +243,9 @@ TEST_P(ChangedWhileOpen, ReadsStayWithinTheFileAndAppendsGoWhereThePathLeads)
         EXPECT_EQ(now.substr(now.size() - 15), "appended line\r\n");
     }
     // A file moved away keeps what it had.
-    if (std::ifstream(path + ".1"))
+    if (std::ifstream(path + ".1")) {
         EXPECT_EQ(FileContents(path + ".1"), text);
+    }
     ExerciseAll("appended");
 }
 

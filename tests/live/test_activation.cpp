@@ -291,10 +291,11 @@ print('ok')
         const QString out = QString::fromUtf8(c.process->readAll()).trimmed();
         if (out.contains(QLatin1String("No module named 'dbus'")))
             GTEST_SKIP() << "dbus-python is not installed";
-        if (c.process->program() == QLatin1String("/usr/bin/python3"))
+        if (c.process->program() == QLatin1String("/usr/bin/python3")) {
             EXPECT_EQ(out.split(QLatin1Char('\n')).last(), QStringLiteral("ok"));
-        else if (c.process->program() == QLatin1String("gdbus"))
+        } else if (c.process->program() == QLatin1String("gdbus")) {
             EXPECT_EQ(out, QStringLiteral("(true,)"));
+        }
         EXPECT_EQ(FileBytes(c.path), c.written);
     }
 }

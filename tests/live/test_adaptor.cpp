@@ -310,8 +310,9 @@ TEST_F(Adaptor, AnInstanceThatNoClientBindsClosesAfterAWhile)
         main.show();
         ASSERT_TRUE(PublishDocument(m_pDoc.get()));
         BusClient a(QStringLiteral("a"));
-        if (c.bind)
+        if (c.bind) {
             ASSERT_EQ(a.Get(kName, QStringLiteral("hWnd")).type(), QDBusMessage::ReplyMessage);
+        }
         RunEventsFor(900);
         EXPECT_EQ(main.isVisible(), c.bind);
     }
