@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "document/doc.h"
@@ -31,7 +32,9 @@ private:
     std::string m_bytes;
 };
 
-enum class LineTest { Match, NoMatch, Unreadable };
+// How the test of one row ends the search: Found, NotFound when the row cannot
+// be read, or nothing when the search goes on.
+using LineTest = std::optional<SearchResult>;
 
 int Length(const char* buf) { return static_cast<int>(std::strlen(buf)); }
 
@@ -74,7 +77,7 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
     auto test = [&](int i) {
         int rowLen = 0, len = 0;
         if (!ReadJoined(doc, i, buf, &rowLen, &len))
-            return LineTest::Unreadable;
+            return LineTest(SearchResult::NotFound);
         const int from = i == first ? std::min(col, rowLen) : 0;
         int start = 0, end = 0;
         bool found = host.MatchForward(buf, len, from, &start, &end);
@@ -82,9 +85,9 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
         if (found && len > rowLen && start >= rowLen)
             found = host.MatchForward(buf, rowLen, from, &start, &end) && start < rowLen;
         if (!found)
-            return LineTest::NoMatch;
+            return LineTest();
         *hit = Hit(i, rowLen, start, end);
-        return LineTest::Match;
+        return LineTest(SearchResult::Found);
     };
     CRequired required(host, true);
     CBlockScan scan(doc);
@@ -97,9 +100,8 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
             return SearchResult::NotFound;
         int done = line;  // the last line searched
         if (required.Bytes().empty()) {
-            const LineTest t = test(line++);
-            if (t != LineTest::NoMatch)
-                return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+            if (const LineTest t = test(line++))
+                return *t;
         } else {
             if (from < 0)
                 from = doc.LineOffset(line);
@@ -113,9 +115,8 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
                 // The bytes may lie past the cut of a match that begins on the row above.
                 if (candidate > line && doc.ContinuesLine(candidate))
                     --candidate;
-                const LineTest t = test(candidate);
-                if (t != LineTest::NoMatch)
-                    return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+                if (const LineTest t = test(candidate))
+                    return *t;
                 line = candidate + 1;
                 from = doc.LineOffset(line);
                 continue;
@@ -146,15 +147,15 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
     auto test = [&](int i) {
         int rowLen = 0, len = 0;
         if (!ReadJoined(doc, i, buf, &rowLen, &len))
-            return LineTest::Unreadable;
+            return LineTest(SearchResult::NotFound);
         // Only matches that begin on this row, not on the one joined to it.
         const int last = len > rowLen ? rowLen - 1 : rowLen;
         const int startCol = i == first ? col : rowLen - 1;
         int start = 0, end = 0;
         if (startCol < 0 || !host.MatchBackward(buf, len, std::min(startCol, last), &start, &end))
-            return LineTest::NoMatch;
+            return LineTest();
         *hit = Hit(i, rowLen, start, end);
-        return LineTest::Match;
+        return LineTest(SearchResult::Found);
     };
     CRequired required(host, false);
     CBlockScan scan(doc);
@@ -165,9 +166,8 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
             return SearchResult::NotFound;
         int done = line;  // the last line searched
         if (required.Bytes().empty()) {
-            const LineTest t = test(line--);
-            if (t != LineTest::NoMatch)
-                return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+            if (const LineTest t = test(line--))
+                return *t;
         } else {
             // Lines past the end read as empty: they hold no bytes.
             const int64_t limit = doc.LineOffset(std::min(first + 1, doc.m_nLines));
@@ -184,10 +184,10 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
                 const int candidate = doc.LineAt(at);
                 LineTest t = test(candidate);
                 // The bytes may lie past the cut of a match that begins on the row above.
-                if (t == LineTest::NoMatch && candidate > 0 && doc.ContinuesLine(candidate))
+                if (!t && candidate > 0 && doc.ContinuesLine(candidate))
                     t = test(candidate - 1);
-                if (t != LineTest::NoMatch)
-                    return t == LineTest::Match ? SearchResult::Found : SearchResult::NotFound;
+                if (t)
+                    return *t;
                 line = candidate - 1;
                 to = doc.LineOffset(candidate);
                 continue;
