@@ -84,7 +84,7 @@ struct CLineFilter::Pcre {
     }
 };
 
-CLineFilter::CLineFilter(FilterSpec spec) : m_spec(std::move(spec)) {}
+CLineFilter::CLineFilter(FilterQuery query) : m_query(std::move(query)) {}
 
 CLineFilter::~CLineFilter() = default;
 
@@ -95,18 +95,18 @@ bool CLineFilter::Compile(std::string* error)
             *error = std::move(message);
         return false;
     };
-    if (m_spec.text.empty())
+    if (m_query.text.empty())
         return fail("");
-    if (m_spec.mode == FilterMode::Plain && m_spec.matchCase) {
-        m_strLiteral = m_spec.text;
+    if (m_query.mode == FilterMode::Plain && m_query.matchCase) {
+        m_strLiteral = m_query.text;
         return true;
     }
-    if (m_spec.mode == FilterMode::Pattern) {
-        std::string text = m_spec.text;
-        if (!m_spec.matchCase)
-            FoldCase(m_spec.text.data(), static_cast<int>(m_spec.text.size()), m_spec.encoding, &text);
+    if (m_query.mode == FilterMode::Pattern) {
+        std::string text = m_query.text;
+        if (!m_query.matchCase)
+            FoldCase(m_query.text.data(), static_cast<int>(m_query.text.size()), m_query.encoding, &text);
         m_re = std::make_unique<CRegex>();
-        m_re->m_encoding = m_spec.encoding;
+        m_re->m_encoding = m_query.encoding;
         t_strCaught.clear();
         const RegexMessageHandler shown = error ? SetRegexMessageHandler(CatchMessage) : nullptr;
         m_pLine = m_re->Compile(m_re->WrapPattern(text.c_str()).c_str());
@@ -117,7 +117,7 @@ bool CLineFilter::Compile(std::string* error)
         if (!m_pLine || !m_pAtCol)
             return fail(t_strCaught.empty() ? "不正な正規表現です" : t_strCaught);
         // Bytes every matching line holds, at the longest, when they hold no end of text.
-        if (m_spec.matchCase) {
+        if (m_query.matchCase) {
             std::vector<const re_literal*> known{&m_pLine->prefix, &m_pLine->suffix};
             for (int i = 0; i < m_pLine->nrequired; ++i)
                 known.push_back(&m_pLine->required[i]);
@@ -129,10 +129,10 @@ bool CLineFilter::Compile(std::string* error)
         }
         return true;
     }
-    uint32_t options = m_spec.mode == FilterMode::Plain ? PCRE2_LITERAL : 0;
-    if (!m_spec.matchCase)
+    uint32_t options = m_query.mode == FilterMode::Plain ? PCRE2_LITERAL : 0;
+    if (!m_query.matchCase)
         options |= PCRE2_CASELESS;
-    if (m_spec.encoding == Encoding::Utf8)
+    if (m_query.encoding == Encoding::Utf8)
         options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
     // A CR LF ends a line as one: '.' takes neither byte, '$' holds before both.
@@ -140,10 +140,10 @@ bool CLineFilter::Compile(std::string* error)
     m_pcre = std::make_unique<Pcre>();
     int code = 0;
     PCRE2_SIZE offset = 0;
-    const auto* pattern = reinterpret_cast<PCRE2_SPTR>(m_spec.text.data());
-    m_pcre->line = pcre2_compile(pattern, m_spec.text.size(), options, &code, &offset, cc);
-    if (m_pcre->line && (m_spec.mode == FilterMode::Plain || LooksOnlyInsideLine(m_spec.text)))
-        m_pcre->block = pcre2_compile(pattern, m_spec.text.size(), options | PCRE2_MULTILINE, &code, &offset, cc);
+    const auto* pattern = reinterpret_cast<PCRE2_SPTR>(m_query.text.data());
+    m_pcre->line = pcre2_compile(pattern, m_query.text.size(), options, &code, &offset, cc);
+    if (m_pcre->line && (m_query.mode == FilterMode::Plain || LooksOnlyInsideLine(m_query.text)))
+        m_pcre->block = pcre2_compile(pattern, m_query.text.size(), options | PCRE2_MULTILINE, &code, &offset, cc);
     pcre2_compile_context_free(cc);
     if (!m_pcre->line) {
         PCRE2_UCHAR text[256];
@@ -164,7 +164,7 @@ bool CLineFilter::Compile(std::string* error)
 
 bool CLineFilter::StartsCharacter(const char* text, int p) const
 {
-    return m_spec.encoding != Encoding::Cp932 || !IsTrailByteAt(text, p);
+    return m_query.encoding != Encoding::Cp932 || !IsTrailByteAt(text, p);
 }
 
 bool CLineFilter::FindRegex(const char* text, int len, int col, Occurrence* at)
@@ -185,8 +185,8 @@ bool CLineFilter::FindRegex(const char* text, int len, int col, Occurrence* at)
 bool CLineFilter::FindPattern(const char* text, int len, int col, Occurrence* at)
 {
     const char* t = text;
-    if (!m_spec.matchCase) {
-        FoldCase(text, len, m_spec.encoding, &m_strFolded);
+    if (!m_query.matchCase) {
+        FoldCase(text, len, m_query.encoding, &m_strFolded);
         t = m_strFolded.c_str();
     }
     // The pattern reads a code by the high bit of its first byte; so do its starts here.
@@ -203,11 +203,11 @@ bool CLineFilter::FindPattern(const char* text, int len, int col, Occurrence* at
 
 bool CLineFilter::FindFrom(const char* text, int len, int col, Occurrence* at)
 {
-    if (m_spec.mode == FilterMode::Pattern)
+    if (m_query.mode == FilterMode::Pattern)
         return FindPattern(text, len, col, at);
     if (m_pcre)
         return FindRegex(text, len, col, at);
-    const int p = FindPlainForward(m_spec.encoding, text, len, col, m_strLiteral);
+    const int p = FindPlainForward(m_query.encoding, text, len, col, m_strLiteral);
     if (p < 0)
         return false;
     *at = {p, p + static_cast<int>(m_strLiteral.size())};
@@ -216,13 +216,13 @@ bool CLineFilter::FindFrom(const char* text, int len, int col, Occurrence* at)
 
 bool CLineFilter::Matches(const char* text, int len)
 {
-    if (m_spec.mode != FilterMode::Pattern) {
+    if (m_query.mode != FilterMode::Pattern) {
         Occurrence at;
         return FindFrom(text, len, 0, &at);
     }
     const char* t = text;
-    if (!m_spec.matchCase) {
-        FoldCase(text, len, m_spec.encoding, &m_strFolded);
+    if (!m_query.matchCase) {
+        FoldCase(text, len, m_query.encoding, &m_strFolded);
         t = m_strFolded.c_str();
     }
     return m_re->Match(m_pLine, t, len) && m_re->m_nGroups >= 1;
@@ -238,7 +238,7 @@ void CLineFilter::Occurrences(const char* text, int len, std::vector<Occurrence>
             col = at.second;
         } else {
             // An empty match: go on after its character.
-            col = at.first < len ? at.first + CharLength(m_spec.encoding, text, len, at.first) : len + 1;
+            col = at.first < len ? at.first + CharLength(m_query.encoding, text, len, at.first) : len + 1;
         }
     }
 }

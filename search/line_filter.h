@@ -16,7 +16,7 @@ struct re_pattern;
 
 enum class FilterMode { Plain, Pattern, Regex };
 
-struct FilterSpec {
+struct FilterQuery {
     FilterMode mode = FilterMode::Plain;
     std::string text;  // in the document's encoding
     bool matchCase = true;
@@ -28,14 +28,14 @@ using Occurrence = std::pair<int, int>;
 
 class CLineFilter {
 public:
-    explicit CLineFilter(FilterSpec spec);
+    explicit CLineFilter(FilterQuery query);
     ~CLineFilter();
     CLineFilter(const CLineFilter&) = delete;
     CLineFilter& operator=(const CLineFilter&) = delete;
 
     // false with the engine's message in error (an empty text is refused too).
     bool Compile(std::string* error);
-    const FilterSpec& Spec() const { return m_spec; }
+    const FilterQuery& Query() const { return m_query; }
 
     // Whether the line (text[len] is its zero) holds a match.
     bool Matches(const char* text, int len);
@@ -56,7 +56,7 @@ private:
     bool FindPattern(const char* text, int len, int col, Occurrence* at);
     bool StartsCharacter(const char* text, int p) const;
 
-    FilterSpec m_spec;
+    FilterQuery m_query;
     std::string m_strLiteral;  // a text every match holds, searched for in whole blocks
     bool m_bHitLimit = false;
     struct Pcre;

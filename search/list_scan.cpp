@@ -77,7 +77,7 @@ ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::functi
             const int start = static_cast<int>(starts.Offset(line) - base);
             const int end = static_cast<int>(std::min<int64_t>(starts.Offset(line + 1) - base, n));
             const int len = CopyLineText(text, buf.get() + start, std::min(end - start, kLineBuffer),
-                                         range.crLineEnds, filter.Spec().encoding);
+                                         range.crLineEnds, filter.Query().encoding);
             if (filter.Matches(text, len))
                 lines.push_back(static_cast<uint32_t>(line));
             if (filter.HitLimit())

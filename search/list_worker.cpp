@@ -78,7 +78,7 @@ void CListWorker::Run(const ListRequest& request)
     auto stale = [&] { return m_nCurrent.load(std::memory_order_relaxed) != generation; };
     if (stale())
         return;
-    CLineFilter filter(request.spec);
+    CLineFilter filter(request.query);
     const int fd = ::open(request.path.c_str(), O_RDONLY | O_CLOEXEC);
     ScanEnd end = ScanEnd::Failed;
     if (fd >= 0 && filter.Compile(nullptr)) {

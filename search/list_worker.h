@@ -30,7 +30,7 @@ class CLineStarts;
 struct ListRequest {
     int generation = 0;
     std::string path;
-    FilterSpec spec;
+    FilterQuery query;
     std::shared_ptr<const CLineStarts> starts;  // lines from .. to
     int from = 0;
     int to = 0;

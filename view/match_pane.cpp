@@ -137,12 +137,12 @@ void CMatchPane::Forget()
 void CMatchPane::StartListing()
 {
     m_typing.stop();
-    FilterSpec spec;
-    spec.mode = static_cast<FilterMode>(m_pMode->currentIndex());
-    spec.encoding = m_pView->TextEncoding();
-    spec.text = EncodeText(spec.encoding, m_pEdit->text());
-    spec.matchCase = m_pCase->isChecked();
-    auto filter = std::make_unique<CLineFilter>(spec);
+    FilterQuery query;
+    query.mode = static_cast<FilterMode>(m_pMode->currentIndex());
+    query.encoding = m_pView->TextEncoding();
+    query.text = EncodeText(query.encoding, m_pEdit->text());
+    query.matchCase = m_pCase->isChecked();
+    auto filter = std::make_unique<CLineFilter>(query);
     std::string error;
     CDoc* doc = m_pView->GetDocument();
     const bool compiled = filter->Compile(&error);
@@ -171,7 +171,7 @@ void CMatchPane::ListLinesUpTo(int to)
     ListRequest request;
     request.generation = m_nGeneration;
     request.path = doc->GetPathName();
-    request.spec = m_pFilter->Spec();
+    request.query = m_pFilter->Query();
     request.starts = std::make_shared<CLineStarts>(*doc, m_nListed, to);
     request.from = m_nListed;
     request.to = to;

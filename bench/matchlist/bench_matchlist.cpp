@@ -26,12 +26,12 @@ namespace {
 constexpr int kRuns = 3;
 
 // The lines found, in the list's store.
-std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterSpec spec)
+std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query)
 {
     ListRequest r;
     r.generation = worker.NewGeneration();
     r.path = doc.GetPathName();
-    r.spec = std::move(spec);
+    r.query = std::move(query);
     r.starts = std::make_shared<CLineStarts>(doc, 0, doc.m_nLines);
     r.to = doc.m_nLines;
     r.crLineEnds = doc.HasCrLineEnds();

@@ -99,8 +99,9 @@ TEST_F(Activation, TheActivationFileLeadsToTheProgramThatRanLast)
     EXPECT_EQ(ActivationFilePath(), file);
     EXPECT_EQ(FileBytes(file), "[D-BUS Service]\nName=Zabo.Server\nExec=" + QByteArray(ZABO_BINARY) + " -Automation\n");
 
-    // Folders whose names the bus's file and its shell-like split both treat
-    // specially: the instance still starts from exactly that path.
+    // Folder names with characters that the bus's file and its shell-like
+    // split both give a meaning of their own: the instance still starts from
+    // exactly that path.
     for (const char* folder : {"it's a dir", "back\\slash \\s", "tab\tand \"quotes\""}) {
         SCOPED_TRACE(folder);
         const QString dir = m_dir.filePath(QString::fromUtf8(folder));

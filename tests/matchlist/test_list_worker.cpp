@@ -86,12 +86,12 @@ protected:
         return path;
     }
 
-    ListRequest Request(const std::string& path, FilterSpec spec)
+    ListRequest Request(const std::string& path, FilterQuery query)
     {
         ListRequest r;
         r.generation = m_worker.NewGeneration();
         r.path = path;
-        r.spec = std::move(spec);
+        r.query = std::move(query);
         r.starts = StartsOf(path, &r.to);
         return r;
     }
@@ -133,10 +133,10 @@ std::string LogText(int lines)
     static const char* kUsers[] = {"alice", "bob", "eve", "[x]", "mallory"};
     const std::string jp = Cp932("エラー発生");
     std::ostringstream out;
-    unsigned seed = 12345;
+    unsigned state = 12345;
     for (int i = 0; i < lines; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const unsigned r = seed >> 8;
+        state = state * 1103515245u + 12345u;
+        const unsigned r = state >> 8;
         if (r % 17 == 0) {
             out << (r % 2 ? "" : "   ") << "\n";
             continue;
@@ -267,15 +267,15 @@ TEST_F(ListWorkerTest, APathologicalExpressionStopsAtTheEnginesLimit)
 
 TEST(LineFilterTest, RefusesBadInputWithTheEnginesMessage)
 {
-    const std::pair<FilterSpec, bool> cases[] = {
+    const std::pair<FilterQuery, bool> cases[] = {
         {{FilterMode::Regex, "a(b", true, Encoding::Cp932}, true},
         {{FilterMode::Regex, "x{2,1}", true, Encoding::Cp932}, true},
         {{FilterMode::Pattern, "a\\(b", true, Encoding::Cp932}, true},
         {{FilterMode::Plain, "", true, Encoding::Cp932}, false},
     };
-    for (const auto& [spec, message] : cases) {
-        SCOPED_TRACE(spec.text);
-        CLineFilter filter(spec);
+    for (const auto& [query, message] : cases) {
+        SCOPED_TRACE(query.text);
+        CLineFilter filter(query);
         std::string error;
         EXPECT_FALSE(filter.Compile(&error));
         EXPECT_EQ(!error.empty(), message) << error;
