@@ -1,18 +1,12 @@
 #include "desktop/desktopentry.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <vector>
 
-namespace {
+#include "platform/installation.h"
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+namespace {
 
 std::string Env(const char* name)
 {
