@@ -88,6 +88,12 @@ public:
     // file ends (none without a stream); -1 when it cannot be read, after the
     // message. The read-ahead block stays as it was; what it holds is used.
     int ReadBlock(char* out, int64_t offset, int size);
+    // Whether the read-ahead block holds bytes of [from, to), which ReadBlock
+    // and the line reader show in place of the file's.
+    bool ReadAheadOverlaps(int64_t from, int64_t to) const
+    {
+        return m_nReadAhead > 0 && from < m_nReadAheadStart + m_nReadAhead && m_nReadAheadStart < to;
+    }
 
     // Row row holds the middle or the end of a line that began on a row above.
     bool ContinuesLine(int row) const { return m_marks.IsMarked(row); }

@@ -1,5 +1,5 @@
 // A short needle in a haystack: a filter on the needle's first and last
-// byte, sixteen places at a time, faster than memmem on lines and on blocks.
+// byte, many places at a time, faster than memmem on lines and on blocks.
 #pragma once
 
 #include <algorithm>
@@ -9,14 +9,19 @@
 #include <emmintrin.h>
 #endif
 
-// The first place of the m bytes of needle in the n bytes of hay, or null.
-inline const unsigned char* find_bytes(const unsigned char* hay, std::size_t n, const unsigned char* needle,
-                                       std::size_t m)
+// Haystacks from this length on go to the wide filter (find_bytes.cpp), which
+// takes 64 places at a time where the processor has 32-byte vectors.
+constexpr std::size_t kWideHaystack = 256;
+
+const unsigned char* find_bytes_wide(const unsigned char* hay, std::size_t n, const unsigned char* needle,
+                                     std::size_t m);
+const unsigned char* find_last_bytes_wide(const unsigned char* hay, std::size_t n, const unsigned char* needle,
+                                          std::size_t m);
+
+// The filters sixteen places at a time, for any length.
+inline const unsigned char* find_bytes_narrow(const unsigned char* hay, std::size_t n,
+                                              const unsigned char* needle, std::size_t m)
 {
-    if (m == 0 || m > n)
-        return m == 0 ? hay : nullptr;
-    if (m == 1)
-        return static_cast<const unsigned char*>(std::memchr(hay, needle[0], n));
     std::size_t i = 0;
 #ifdef __SSE2__
     // Sixteen places at a time: the first and the last byte must both fit.
@@ -47,12 +52,9 @@ inline const unsigned char* find_bytes(const unsigned char* hay, std::size_t n, 
     return nullptr;
 }
 
-// The last place of the m bytes of needle in the n bytes of hay, or null.
-inline const unsigned char* find_last_bytes(const unsigned char* hay, std::size_t n, const unsigned char* needle,
-                                            std::size_t m)
+inline const unsigned char* find_last_bytes_narrow(const unsigned char* hay, std::size_t n,
+                                                   const unsigned char* needle, std::size_t m)
 {
-    if (m == 0 || m > n)
-        return m == 0 ? hay + n : nullptr;
     std::size_t places = n - m + 1;  // places [0, places) are left to look at
 #ifdef __SSE2__
     if (places >= 16) {
@@ -82,4 +84,26 @@ inline const unsigned char* find_last_bytes(const unsigned char* hay, std::size_
             return hay + i;
     }
     return nullptr;
+}
+
+// The first place of the m bytes of needle in the n bytes of hay, or null.
+inline const unsigned char* find_bytes(const unsigned char* hay, std::size_t n, const unsigned char* needle,
+                                       std::size_t m)
+{
+    if (m == 0 || m > n)
+        return m == 0 ? hay : nullptr;
+    if (m == 1)
+        return static_cast<const unsigned char*>(std::memchr(hay, needle[0], n));
+    return n >= kWideHaystack ? find_bytes_wide(hay, n, needle, m) : find_bytes_narrow(hay, n, needle, m);
+}
+
+// The last place of the m bytes of needle in the n bytes of hay, or null.
+inline const unsigned char* find_last_bytes(const unsigned char* hay, std::size_t n, const unsigned char* needle,
+                                            std::size_t m)
+{
+    if (m == 0 || m > n)
+        return m == 0 ? hay + n : nullptr;
+    if (m == 1)
+        return static_cast<const unsigned char*>(memrchr(hay, needle[0], n));
+    return n >= kWideHaystack ? find_last_bytes_wide(hay, n, needle, m) : find_last_bytes_narrow(hay, n, needle, m);
 }

@@ -1,6 +1,7 @@
 #include "search/block_scan.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -36,20 +37,40 @@ std::string_view CBlockScan::Usable(std::string_view run)
     return run.substr(0, kScanOverlap + 1);
 }
 
-bool CBlockScan::Hold(int64_t start, int64_t end)
+bool CBlockScan::Hold(int64_t start, int64_t end, bool copy)
 {
     const int64_t heldEnd = m_nStart + m_nHeld;
-    if (m_nStart >= 0 && start >= m_nStart && (end <= heldEnd || m_bEnd))
+    if (m_nStart >= 0 && start >= m_nStart && (end <= heldEnd || m_bEnd) && !(copy && m_bMapped))
         return true;
     Drop();
     const int64_t first = start & ~(kPage - 1);
     const int want = static_cast<int>(std::min<int64_t>(end - first, kBlockBytes));
+    if (!copy && Map(first, want))
+        return true;
     const int got = m_doc.ReadBlock(m_pBlock, first, want);
     if (got < 0)
         return false;
+    m_pHeld = m_pBlock;
+    m_bMapped = false;
     m_nStart = first;
     m_nHeld = got;
     m_bEnd = got < want;
+    return true;
+}
+
+bool CBlockScan::Map(int64_t first, int want)
+{
+    if (!m_doc.OpenStream() || m_doc.ReadAheadOverlaps(first, first + want))
+        return false;
+    const char* bytes = nullptr;
+    int64_t held = 0;
+    if (!m_view.View(fileno(m_doc.m_fp), first, first + want, &bytes, &held))
+        return false;
+    m_pHeld = bytes;
+    m_bMapped = true;
+    m_nStart = first;
+    m_nHeld = static_cast<int>(held);
+    m_bEnd = held < want;
     return true;
 }
 
@@ -62,18 +83,22 @@ int64_t CBlockScan::Forward(std::string_view run, int64_t from, int64_t to, int6
     if (from >= blockEnd)
         return -1;
     const int64_t readEnd = std::min(BlockStart(from) + kScanBlock + kScanOverlap, to);
-    if (!Hold(from, readEnd))
-        return kScanFailed;
-    const int64_t end = std::min(readEnd, m_nStart + m_nHeld);
-    if (m_bEnd && end < blockEnd)
-        *scanned = to;  // nothing of the file lies past end
-    if (end - from < m)
-        return -1;
-    const unsigned char* hay = Bytes(m_pBlock) + (from - m_nStart);
-    // The places of this block only: the run may end in the overlap.
-    const size_t n = static_cast<size_t>(std::min(end, blockEnd + m - 1) - from);
-    const unsigned char* hit = find_bytes(hay, n, Bytes(run.data()), run.size());
-    return hit ? from + (hit - hay) : -1;
+    // A fault in the mapping (the file was cut meanwhile) reads the block again by copy.
+    for (bool copy = false;; copy = true) {
+        if (!Hold(from, readEnd, copy))
+            return kScanFailed;
+        const int64_t end = std::min(readEnd, m_nStart + m_nHeld);
+        if (m_bEnd && end < blockEnd)
+            *scanned = to;  // nothing of the file lies past end
+        if (end - from < m)
+            return -1;
+        const unsigned char* hay = Bytes(m_pHeld) + (from - m_nStart);
+        // The places of this block only: the run may end in the overlap.
+        const size_t n = static_cast<size_t>(std::min(end, blockEnd + m - 1) - from);
+        const unsigned char* hit = nullptr;
+        if (Search([&] { hit = find_bytes(hay, n, Bytes(run.data()), run.size()); }))
+            return hit ? from + (hit - hay) : -1;
+    }
 }
 
 int64_t CBlockScan::Backward(std::string_view run, int64_t to, int64_t limit, int64_t* scanned)
@@ -85,12 +110,16 @@ int64_t CBlockScan::Backward(std::string_view run, int64_t to, int64_t limit, in
     if (to <= 0)
         return -1;
     const int64_t readEnd = std::min(start + kScanBlock + kScanOverlap, limit);
-    if (!Hold(start, readEnd))
-        return kScanFailed;
-    const int64_t end = std::min({to + m - 1, readEnd, m_nStart + m_nHeld});
-    if (end - start < m)
-        return -1;
-    const unsigned char* hay = Bytes(m_pBlock) + (start - m_nStart);
-    const unsigned char* hit = find_last_bytes(hay, static_cast<size_t>(end - start), Bytes(run.data()), run.size());
-    return hit ? start + (hit - hay) : -1;
+    for (bool copy = false;; copy = true) {
+        if (!Hold(start, readEnd, copy))
+            return kScanFailed;
+        const int64_t end = std::min({to + m - 1, readEnd, m_nStart + m_nHeld});
+        if (end - start < m)
+            return -1;
+        const unsigned char* hay = Bytes(m_pHeld) + (start - m_nStart);
+        const size_t n = static_cast<size_t>(end - start);
+        const unsigned char* hit = nullptr;
+        if (Search([&] { hit = find_last_bytes(hay, n, Bytes(run.data()), run.size()); }))
+            return hit ? start + (hit - hay) : -1;
+    }
 }

@@ -1,5 +1,6 @@
 // The search for required bytes against std::string::find and rfind, over every
-// needle length and place, blocks of sixteen and their overlapping last block.
+// needle length and place, on short and on long haystacks, whose filters take
+// sixteen and sixty-four places at a time, with their overlapping last step.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,10 +12,13 @@ TEST(RegexFindBytes, FindsTheFirstAndTheLastPlaceLikeStringFind)
 {
     std::mt19937 rng(5);
     for (int round = 0; round < 20000; ++round) {
-        std::size_t n = rng() % 70, m = 1 + rng() % 6;
+        // Long haystacks are mostly one byte, so that a needle's first place
+        // may lie anywhere in them and many places pass the filter.
+        const bool wide = round % 2;
+        std::size_t n = rng() % (wide ? 700 : 70), m = 1 + rng() % 6;
         std::string hay, needle;
         for (std::size_t i = 0; i < n; ++i)
-            hay += static_cast<char>("ab\x82\0"[rng() % 4]);
+            hay += static_cast<char>("ab\x82\0"[wide && rng() % 64 ? 0 : rng() % 4]);
         if (m > 0 && n > 0 && rng() % 2) {
             std::size_t at = rng() % n;  // often a needle that is there
             needle = hay.substr(at, m);

@@ -1,0 +1,123 @@
+#include "search/mapped_view.h"
+
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// Windows start at multiples of kWindow and reach kSlack past the next one,
+// so that a block that crosses a multiple is still one view.
+constexpr int64_t kWindow = 64 << 20;
+constexpr int64_t kSlack = 2 << 20;
+
+// Where the thread reading mapped bytes goes back to on a fault; null while
+// it reads none.
+thread_local sigjmp_buf* t_pReturn = nullptr;
+
+// The fault handler is ours while any view holds a mapping; the one before
+// it takes every fault that is no read of ours, and is restored after.
+std::mutex g_handlerMutex;
+int g_nMappings = 0;
+struct sigaction g_previous {};
+
+void OnBusError(int sig, siginfo_t* info, void* context)
+{
+    if (sigjmp_buf* const back = t_pReturn) {
+        t_pReturn = nullptr;
+        siglongjmp(*back, 1);
+    }
+    if (g_previous.sa_flags & SA_SIGINFO) {
+        g_previous.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
+        g_previous.sa_handler(sig);
+        return;
+    }
+    // No handler before ours: end as the fault would have ended us.
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void TakeFaults()
+{
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    if (g_nMappings++ > 0)
+        return;
+    struct sigaction ours {};
+    ours.sa_sigaction = OnBusError;
+    // Not blocked while it runs: the jump back leaves the signal mask as the
+    // reader had it, with no system call to restore it.
+    ours.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&ours.sa_mask);
+    sigaction(SIGBUS, &ours, &g_previous);
+}
+
+void LeaveFaults()
+{
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    if (--g_nMappings == 0)
+        sigaction(SIGBUS, &g_previous, nullptr);
+}
+
+}  // namespace
+
+bool CMappedView::View(int fd, int64_t start, int64_t end, const char** bytes, int64_t* held)
+{
+    // Past the window, the file may have grown since it was mapped.
+    if (!m_pBase || m_bRecheck || !Covers(start, end)) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        m_bRecheck = false;
+        const bool same = m_pBase && st.st_dev == m_dev && st.st_ino == m_ino && st.st_size >= m_nStart + m_nLength;
+        if (!same || !Covers(start, std::min<int64_t>(end, st.st_size))) {
+            Unmap();
+            const int64_t lo = start - start % kWindow;
+            const int64_t hi = std::min<int64_t>(std::max(lo + kWindow + kSlack, end), st.st_size);
+            if (hi > lo) {
+                void* p = ::mmap(nullptr, static_cast<size_t>(hi - lo), PROT_READ, MAP_SHARED, fd, lo);
+                if (p == MAP_FAILED)
+                    return false;
+                TakeFaults();
+                m_pBase = static_cast<char*>(p);
+                m_nLength = hi - lo;
+            }
+            m_nStart = lo;
+            m_dev = st.st_dev;
+            m_ino = st.st_ino;
+        }
+    }
+    *held = std::clamp<int64_t>(m_nStart + m_nLength - start, 0, end - start);
+    *bytes = m_pBase ? m_pBase + (start - m_nStart) : nullptr;
+    return true;
+}
+
+void CMappedView::Unmap()
+{
+    if (!m_pBase)
+        return;
+    ::munmap(m_pBase, static_cast<size_t>(m_nLength));
+    m_pBase = nullptr;
+    m_nLength = 0;
+    LeaveFaults();
+}
+
+bool CMappedView::ReadGuarded(void (*read)(void*), void* context)
+{
+    sigjmp_buf back;
+    if (sigsetjmp(back, 0) != 0)
+        return false;
+    t_pReturn = &back;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    read(context);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    t_pReturn = nullptr;
+    return true;
+}
