@@ -11,11 +11,6 @@
 
 namespace {
 
-// Windows start at multiples of kWindow and reach kSlack past the next one,
-// so that a block that crosses a multiple is still one view.
-constexpr int64_t kWindow = 64 << 20;
-constexpr int64_t kSlack = 2 << 20;
-
 // Where the thread reading mapped bytes goes back to on a fault; null while
 // it reads none.
 thread_local sigjmp_buf* t_pReturn = nullptr;
@@ -79,8 +74,8 @@ bool CMappedView::View(int fd, int64_t start, int64_t end, const char** bytes, i
         const bool same = m_pBase && st.st_dev == m_dev && st.st_ino == m_ino && st.st_size >= m_nStart + m_nLength;
         if (!same || !Covers(start, std::min<int64_t>(end, st.st_size))) {
             Unmap();
-            const int64_t lo = start - start % kWindow;
-            const int64_t hi = std::min<int64_t>(std::max(lo + kWindow + kSlack, end), st.st_size);
+            const int64_t lo = start - start % kMapWindow;
+            const int64_t hi = std::min<int64_t>(std::max(lo + kMapWindow + kMapSlack, end), st.st_size);
             if (hi > lo) {
                 void* p = ::mmap(nullptr, static_cast<size_t>(hi - lo), PROT_READ, MAP_SHARED, fd, lo);
                 if (p == MAP_FAILED)

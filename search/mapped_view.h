@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <type_traits>
 
+// Windows start at multiples of kMapWindow and reach kMapSlack past the next
+// one, so that a block that crosses a multiple is still one view.
+constexpr int64_t kMapWindow = 64 << 20;
+constexpr int64_t kMapSlack = 2 << 20;
+
 class CMappedView {
 public:
     CMappedView() = default;

@@ -19,6 +19,7 @@ using namespace std::string_literals;
 #include "document/doc.h"
 #include "regex/regex.h"
 #include "search/block_scan.h"
+#include "search/mapped_view.h"
 #include "search/pattern.h"
 #include "search/plain.h"
 #include "search/search.h"
@@ -188,17 +189,19 @@ std::string Describe(SearchResult r, const SearchHit& h)
                                     : r == SearchResult::NotFound ? "none" : "stopped";
 }
 
-TEST_F(BlockSearch, FindsWhatTheLineLoopFinds)
+// Each file is searched for each of finds.
+void ExpectLineLoopResults(const std::string& dir, const std::vector<FileCase>& files,
+                           const std::vector<const char*>& finds)
 {
-    for (const FileCase& file : Files()) {
-        const std::string path = m_xdg.Path().toStdString() + "/" + file.name;
+    for (const FileCase& file : files) {
+        const std::string path = dir + "/" + file.name;
         FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_TRUE(f);
         std::fwrite(file.bytes.data(), 1, file.bytes.size(), f);
         std::fclose(f);
         CDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
-        for (const char* find : kFinds) {
+        for (const char* find : finds) {
             Host host(find);
             SCOPED_TRACE(std::string(file.name) + ", " + find);
             // A few starts of their own, then every match in turn, as
@@ -236,6 +239,22 @@ TEST_F(BlockSearch, FindsWhatTheLineLoopFinds)
                 s = backward(s);
         }
     }
+}
+
+TEST_F(BlockSearch, FindsWhatTheLineLoopFinds)
+{
+    ExpectLineLoopResults(m_xdg.Path().toStdString(), Files(), std::vector<const char*>(std::begin(kFinds), std::end(kFinds)));
+    EXPECT_TRUE(m_messages.boxes.empty());
+}
+
+// The file is read through windows of a mapping: matches across the end of
+// the first, in the block that begins the next, and across that block's end.
+TEST_F(BlockSearch, FindsWhatTheLineLoopFindsAcrossMappingWindows)
+{
+    constexpr long long W = kMapWindow;
+    const std::string file =
+        MakeFile("\r\n", W + 2 * B, {{W - 3, "NEEDLE"}, {W + 5, "NEEDLE"}, {W + B - 2, "NEEDLE"}});
+    ExpectLineLoopResults(m_xdg.Path().toStdString(), {{"windows", file}}, {"NEEDLE", "/NEED[A-Z]+"});
     EXPECT_TRUE(m_messages.boxes.empty());
 }
 

@@ -32,11 +32,15 @@ public:
 
     int MatchForward(const char* text, int len, int startCol, int* start, int* end) override
     {
+        if (onTest)
+            onTest();
         return Report(FindPlainForward(Encoding::Cp932, text, len, startCol, m_find), start, end);
     }
     std::string_view RequiredBytes(bool) override { return m_bEveryLine ? std::string_view() : m_find; }
     int MatchBackward(const char* text, int len, int startCol, int* start, int* end) override
     {
+        if (onTest)
+            onTest();
         return Report(FindPlainBackward(text, len, startCol, m_find), start, end);
     }
     bool Progress(int line) override
@@ -47,6 +51,7 @@ public:
 
     std::vector<int> progress;
     std::function<bool(int line)> onProgress;
+    std::function<void()> onTest;  // before each line is tested
 
 private:
     int Report(int p, int* start, int* end)
@@ -230,6 +235,28 @@ TEST_F(SearchLoopTest, EndsCleanlyWhenTheFileShrinksOrTheDocumentIsReset)
     };
     EXPECT_EQ(SearchForward(*m_doc, 0, 0, reset, &hit), SearchResult::NotFound);
     EXPECT_EQ(reset.progress, std::vector<int>{firstEnd});
+}
+
+// Another program cuts the file while a block of it is held, between the
+// tests of two lines that hold the bytes: the rest of the block lies past
+// the new end (a mapped block faults there), and the search ends as when the
+// cut shows between blocks.
+TEST_F(SearchLoopTest, EndsCleanlyWhenTheFileShrinksWithinABlock)
+{
+    // A MARK at the end of each line, past the start column on the first one.
+    Open(30000, {{5000, "MARK"}, {5100, "MARK"}, {25000, "MARK"}, {25100, "MARK"}, {29000, "MARK"}});
+    RecordingHost forward("MARK");
+    const int64_t forwardCut = m_doc->LineOffset(5050);
+    forward.onTest = [&] { ASSERT_EQ(truncate(m_path.c_str(), forwardCut), 0); };
+    SearchHit hit;
+    EXPECT_EQ(SearchForward(*m_doc, 5000, 100, forward, &hit), SearchResult::NotFound);
+
+    Open(30000, {{5000, "MARK"}, {5100, "MARK"}, {25000, "MARK"}, {25100, "MARK"}, {29000, "MARK"}});
+    RecordingHost backward("MARK");
+    const int64_t backwardCut = m_doc->LineOffset(1000);
+    backward.onTest = [&] { ASSERT_EQ(truncate(m_path.c_str(), backwardCut), 0); };
+    EXPECT_EQ(SearchBackward(*m_doc, 25100, 50, backward, &hit), SearchResult::NotFound);
+    EXPECT_TRUE(m_messages.boxes.empty());
 }
 
 }  // namespace
