@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "regex/find_bytes.h"
 #include "regex/regex.h"
 #include "search/plain.h"
 #include "text/codepage.h"
@@ -246,8 +247,11 @@ void CLineFilter::Occurrences(const char* text, int len, std::vector<Occurrence>
 int CLineFilter::NextCandidate(const char* block, int n, int pos, bool lfLines)
 {
     if (!m_strLiteral.empty()) {
-        const void* hit = memmem(block + pos, n - pos, m_strLiteral.data(), m_strLiteral.size());
-        return hit ? static_cast<int>(static_cast<const char*>(hit) - block) : -1;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block);
+        const unsigned char* hit = find_bytes(bytes + pos, n - pos,
+                                              reinterpret_cast<const unsigned char*>(m_strLiteral.data()),
+                                              m_strLiteral.size());
+        return hit ? static_cast<int>(hit - bytes) : -1;
     }
     if (!m_pcre || !m_pcre->block || !lfLines)
         return pos;
