@@ -80,6 +80,8 @@ bool CMappedView::View(int fd, int64_t start, int64_t end, const char** bytes, i
                 void* p = ::mmap(nullptr, static_cast<size_t>(hi - lo), PROT_READ, MAP_SHARED, fd, lo);
                 if (p == MAP_FAILED)
                     return false;
+                // What is not in memory yet is read while the window's first blocks are scanned.
+                ::madvise(p, static_cast<size_t>(hi - lo), MADV_WILLNEED);
                 TakeFaults();
                 m_pBase = static_cast<char*>(p);
                 m_nLength = hi - lo;
