@@ -1,0 +1,101 @@
+// The mapped view over real files: what it holds at the file's end, after the
+// file grew, and when another file takes the descriptor's place; a file cut
+// under it; and the fault handler, which takes only its own reads.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "search/mapped_view.h"
+
+namespace {
+
+class MappedViewTest : public testing::Test {
+protected:
+    // A file of its own holding bytes, open for reading and writing.
+    int Create(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = testing::TempDir() + "/mapped_view_" + name;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::unlink(path.c_str());
+        m_fds.push_back(fd);
+        return fd;
+    }
+    void TearDown() override
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+
+    std::vector<int> m_fds;
+};
+
+std::string Held(CMappedView& view, int fd, int64_t start, int64_t end)
+{
+    const char* bytes = nullptr;
+    int64_t held = -1;
+    EXPECT_TRUE(view.View(fd, start, end, &bytes, &held));
+    std::string out;
+    EXPECT_TRUE(view.Read([&] { out.assign(bytes ? bytes : "", static_cast<size_t>(held)); }));
+    return out;
+}
+
+TEST_F(MappedViewTest, HoldsWhatTheFileHoldsUpToItsEnd)
+{
+    std::string text;
+    for (int i = 0; text.size() < 10000; ++i)
+        text += std::to_string(i) + ",";
+    const int fd = Create("grows", text);
+    CMappedView view;
+    EXPECT_EQ(Held(view, fd, 100, 200), text.substr(100, 100));
+    EXPECT_EQ(Held(view, fd, text.size() - 50, text.size() + 100), text.substr(text.size() - 50));
+    EXPECT_EQ(Held(view, fd, text.size() + 10, text.size() + 20), "");
+    // Grown: the bytes past the window are there at once.
+    ASSERT_EQ(::pwrite(fd, "appended", 8, static_cast<off_t>(text.size())), 8);
+    EXPECT_EQ(Held(view, fd, text.size() - 2, text.size() + 100), text.substr(text.size() - 2) + "appended");
+    // Another file behind the descriptor (the document opened it afresh).
+    const int other = Create("other", "another file");
+    view.Recheck();
+    EXPECT_EQ(Held(view, other, 0, 100), "another file");
+}
+
+TEST_F(MappedViewTest, ReadSaysWhenTheFileWasCutUnderIt)
+{
+    const std::string text(5 * 4096, 'x');
+    const int fd = Create("cut", text);
+    CMappedView view;
+    const char* bytes = nullptr;
+    int64_t held = 0;
+    ASSERT_TRUE(view.View(fd, 0, static_cast<int64_t>(text.size()), &bytes, &held));
+    ASSERT_EQ(held, static_cast<int64_t>(text.size()));
+    ASSERT_EQ(::ftruncate(fd, 10), 0);
+    char seen = 0;
+    EXPECT_FALSE(view.Read([&] { seen = bytes[3 * 4096]; }));
+    EXPECT_TRUE(view.Read([&] { seen = bytes[5]; }));  // the page that still holds bytes
+    EXPECT_EQ(seen, 'x');
+    view.Recheck();
+    EXPECT_EQ(Held(view, fd, 0, static_cast<int64_t>(text.size())), std::string(10, 'x'));
+}
+
+TEST_F(MappedViewTest, TakesOnlyFaultsOfItsOwnReadsAndRestoresTheHandlerBefore)
+{
+    struct sigaction before {}, after {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
+    const int fd = Create("handler", std::string(4096, 'y'));
+    {
+        CMappedView view;
+        EXPECT_EQ(Held(view, fd, 0, 10), "yyyyyyyyyy");
+        // A fault elsewhere while the view holds its mapping still ends the program.
+        EXPECT_DEATH(raise(SIGBUS), "");
+    }
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+}  // namespace
