@@ -91,8 +91,10 @@ bool CMappedView::View(int fd, int64_t start, int64_t end, const char** bytes, i
             m_ino = st.st_ino;
         }
     }
-    *held = std::clamp<int64_t>(m_nStart + m_nLength - start, 0, end - start);
-    *bytes = m_pBase ? m_pBase + (start - m_nStart) : nullptr;
+    if (!m_pBase || start >= m_nStart + m_nLength)
+        return false;
+    *held = std::min(m_nStart + m_nLength, end) - start;
+    *bytes = m_pBase + (start - m_nStart);
     return true;
 }
 

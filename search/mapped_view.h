@@ -22,8 +22,8 @@ public:
     CMappedView& operator=(const CMappedView&) = delete;
 
     // The bytes [start, end) of the file behind fd into *bytes, fewer (*held)
-    // where the file ends before end. false where the file cannot be mapped:
-    // the caller reads it instead.
+    // where the file ends before end. false where the file cannot be mapped
+    // or ends at or before start: the caller reads it instead.
     bool View(int fd, int64_t start, int64_t end, const char** bytes, int64_t* held);
     // The file may have changed or been replaced: the next View looks again.
     void Recheck() { m_bRecheck = true; }

@@ -4,6 +4,7 @@
 // ThreadSanitizer, so it needs no document: the line starts are the file's LFs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 
 #include "search/line_filter.h"
 #include "search/line_starts.h"
+#include "search/list_scan.h"
 #include "search/list_worker.h"
 
 namespace {
@@ -256,6 +258,36 @@ TEST_F(ListWorkerTest, ATruncatedFileEndsTheListingWithWhatWasFound)
     ASSERT_FALSE(got.lines.empty());
     EXPECT_LE(got.lines.size(), before.size());
     EXPECT_TRUE(std::equal(got.lines.begin(), got.lines.end(), before.begin()));
+}
+
+// Cut shorter by another program while it is listed: the listing ends at the
+// block the file no longer holds, with the lines found before it.
+TEST_F(ListWorkerTest, AFileCutDuringTheListingEndsItWithWhatWasFound)
+{
+    const std::string path = Write("cut_later.txt", LogText(200000));
+    const std::vector<uint32_t> before = Grep("C", "-F", "ERROR", path);
+    int lines = 0;
+    const std::shared_ptr<CLineStarts> starts = StartsOf(path, &lines);
+    CLineFilter filter({FilterMode::Plain, "ERROR", true, Encoding::Cp932});
+    std::string error;
+    ASSERT_TRUE(filter.Compile(&error));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::vector<uint32_t> got;
+    bool cut = false;
+    const ScanEnd end = ScanLines({fd, starts.get(), 0, lines}, filter, [] { return false; },
+                                  [&](std::vector<uint32_t>& found, int) {
+                                      if (!cut) {  // after the first block
+                                          cut = true;
+                                          EXPECT_EQ(::truncate(path.c_str(), 3 << 20), 0);
+                                      }
+                                      got.insert(got.end(), found.begin(), found.end());
+                                  });
+    ::close(fd);
+    EXPECT_EQ(end, ScanEnd::Truncated);
+    ASSERT_FALSE(got.empty());
+    EXPECT_LT(got.size(), before.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), before.begin()));
 }
 
 TEST_F(ListWorkerTest, APathologicalExpressionStopsAtTheEnginesLimit)
