@@ -18,7 +18,7 @@ const unsigned char* find_bytes_wide(const unsigned char* hay, std::size_t n, co
 const unsigned char* find_last_bytes_wide(const unsigned char* hay, std::size_t n, const unsigned char* needle,
                                           std::size_t m);
 
-// The filters sixteen places at a time, for any length.
+// The filters sixteen places at a time, for any haystack (0 < m <= n).
 inline const unsigned char* find_bytes_narrow(const unsigned char* hay, std::size_t n,
                                               const unsigned char* needle, std::size_t m)
 {
