@@ -27,7 +27,7 @@
 constexpr int kLineBuffer = 8192;      // every reader's line buffer
 constexpr int kMaxLineText = 8190;     // longest text of one indexed line
 constexpr int kIndexStep = 524288;     // index capacity grows by this many entries
-constexpr int64_t kIndexPieceBytes = 4 << 20;  // what one thread of the index build reads at a time
+constexpr int64_t kIndexPieceBytes = 1 << 20;  // what one thread of the index build reads at a time
 constexpr int kAppendBuffer = 8192;    // pending append text, with its zero
 constexpr long kHintEncoding = 1;      // UpdateAllViews: the text's encoding changed
 

@@ -17,15 +17,13 @@
 #include <thread>
 
 #include "document/doc.h"
+#include "document/eol_scan.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 // Small enough to stay in the cache between the copy and the search.
-constexpr size_t kChunk = 256 << 10;
+constexpr size_t kChunk = 64 << 10;
 
 // Memory of its own, mapped rather than allocated: only the pages written
 // to are ever backed, and returning it leaves the allocator's thresholds
@@ -59,8 +57,7 @@ struct PieceRoom {
     Mapping starts, longLines;
 };
 
-// Records the line ends of one piece, chunk by chunk. Lines of a log are
-// short: one search per line would cost more than the bytes it passes.
+// Records the line ends of one piece, chunk by chunk.
 class PieceScan {
 public:
     PieceScan(int64_t begin, char eol, PieceRoom& room)
@@ -72,20 +69,8 @@ public:
     // The n bytes at p lie offset bytes into the piece.
     void Chunk(const char* p, size_t n, uint32_t offset)
     {
-        size_t i = 0;
-#if defined(__SSE2__)
-        const __m128i want = _mm_set1_epi8(m_eol);
-        auto hits = [&](size_t at) {
-            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-            return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want))));
-        };
-        for (; i + 64 <= n; i += 64) {
-            uint64_t mask = hits(i) | hits(i + 16) << 16 | hits(i + 32) << 32 | hits(i + 48) << 48;
-            for (; mask; mask &= mask - 1)
-                End(offset + static_cast<uint32_t>(i + __builtin_ctzll(mask)));
-        }
-#endif
-        for (const char* at = p + i; (at = static_cast<const char*>(std::memchr(at, m_eol, p + n - at))); ++at)
+        EolScan eols(p, n, m_eol);
+        while (const char* at = eols.Next())
             End(offset + static_cast<uint32_t>(at - p));
     }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "document/doc.h"
+#include "document/eol_scan.h"
 #include "document/line_ends.h"
 #include "text/codepage.h"
 #include "platform/messages.h"
@@ -193,8 +194,9 @@ bool CDoc::BuildIndex(int fd, int64_t from)
             start += ExamineStart(buf + kLineBuffer, got, &eol);
         }
         have = kLineBuffer + got;
+        EolScan eols(buf + scan, have - scan, eol);
         for (;;) {
-            auto* end = static_cast<const char*>(std::memchr(buf + scan, eol, have - scan));
+            const char* end = eols.Next();
             if (!end) {
                 // So far without a line end: whatever is surely too long for
                 // one line becomes lines of its own, 8190 bytes at most each.

@@ -1,6 +1,6 @@
-// Index build against `wc -l`, peak memory per indexed line, and random line
-// reads, on the generated ten-million-line logs. Hot cache: every file is read
-// once before it is timed.
+// Index build (on the machine's threads and in one pass) against `wc -l`,
+// peak memory per indexed line, and random line reads, on the generated
+// ten-million-line logs. Hot cache: every file is read once before it is timed.
 //   bench_document [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "document/doc.h"
 #include "platform/messages.h"
@@ -92,12 +93,18 @@ bool Run(const std::string& path)
         return false;
     }
     Warm(path);
-    double wc = 1e9, index = 1e9;
+    double wc = 1e9, index = 1e9, indexOne = 1e9;
     for (int i = 0; i < kRuns; ++i)
         wc = std::min(wc, TimeWc(path));
     CDoc doc;
+    // On the threads the machine has, and in one pass as on a one-core machine.
     for (int i = 0; i < kRuns; ++i) {
+        doc.SetIndexThreads(1);
         auto start = Clock::now();
+        doc.OnOpenDocument(path.c_str());
+        indexOne = std::min(indexOne, Seconds(start));
+        doc.SetIndexThreads(0);
+        start = Clock::now();
         doc.OnOpenDocument(path.c_str());
         index = std::min(index, Seconds(start));
     }
@@ -116,7 +123,9 @@ bool Run(const std::string& path)
 
     const char* name = std::strrchr(path.c_str(), '/') ? std::strrchr(path.c_str(), '/') + 1 : path.c_str();
     std::printf("%-18s lines %d\n", name, doc.m_nLines);
-    std::printf("  index build / wc -l   %6.2f   (%.3f s / %.3f s; target <= 2.0)\n", index / wc, index, wc);
+    std::printf("  index build / wc -l   %6.2f   (%.3f s / %.3f s, %u cores; target <= 0.6 with 4 or more)\n",
+                index / wc, index, wc, std::thread::hardware_concurrency());
+    std::printf("  one pass / wc -l      %6.2f   (%.3f s; target <= 1.1)\n", indexOne / wc, indexOne);
     std::printf("  peak memory per line  %6.2f B (target <= 4 + fixed cost)\n", perLine);
     std::printf("  random ReadLine       %6.2f us (target < 5; %zu bytes read)\n", readUs, bytes);
     return true;
