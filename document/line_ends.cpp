@@ -13,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -224,11 +225,12 @@ bool FindLineEnds(int fd, int64_t size, char eol, int64_t pieceBytes, int thread
     // Offsets within a piece are 32 bits.
     pieceBytes = std::min<int64_t>(pieceBytes, int64_t(1) << 31);
     threads = std::max(threads, 1);
+    std::optional<Finder> finder;
     try {
-        Finder finder(fd, size, eol, pieceBytes, threads);
-        finder.Run(threads, take);
+        finder.emplace(fd, size, eol, pieceBytes, threads);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    finder->Run(threads, take);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "document/doc.h"
@@ -244,67 +245,57 @@ bool CDoc::BuildIndexInPieces(int fd, int64_t size, int threads)
     // The first chunk decides the line ends and the encoding before any piece
     // is read; afterwards the buffer holds the bytes of lines too long for one
     // row, which must be read to be cut (a cut never splits a character).
-    char* buf = static_cast<char*>(std::aligned_alloc(4096, kReadChunk));
+    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(4096, kReadChunk)),
+                                                    &std::free);
     if (!buf) {
         ErrorBox("メモリが足りません");
         return false;
     }
     ssize_t got;
-    while ((got = ::pread(fd, buf, kReadChunk, 0)) < 0 && errno == EINTR) {
+    while ((got = ::pread(fd, buf.get(), kReadChunk, 0)) < 0 && errno == EINTR) {
     }
     if (got <= 0) {
         if (got < 0)
             ErrorBox("read error");
-        std::free(buf);
         return true;
     }
     char eol = '\n';
-    int64_t start = ExamineStart(buf, got, &eol);  // where the current line begins
-    int64_t held = 0, heldEnd = got;               // the bytes buf holds
+    int64_t start = ExamineStart(buf.get(), got, &eol);  // where the current line begins
+    int64_t held = 0, heldEnd = got;                     // the bytes buf holds
     // The n bytes at offset, or nullptr where the file no longer has them.
-    auto bytesAt = [&](int64_t offset, int n) -> const char* {
+    auto bytesAt = [&](int64_t offset, int64_t n) -> const char* {
         if (offset < held || offset + n > heldEnd) {
             ssize_t read;
-            while ((read = ::pread(fd, buf, kReadChunk, offset)) < 0 && errno == EINTR) {
+            while ((read = ::pread(fd, buf.get(), kReadChunk, offset)) < 0 && errno == EINTR) {
             }
             held = offset;
             heldEnd = offset + std::max<ssize_t>(read, 0);
             if (offset + n > heldEnd)
                 return nullptr;
         }
-        return buf + (offset - held);
+        return buf.get() + (offset - held);
     };
-    IndexRows rows(*this);
-    bool ok = true, lost = false;  // lost: a long line's bytes were gone when read again
-    // Cuts the line at start while more than one row's text is left of it.
-    auto cut = [&](int64_t textEnd) {
-        while (ok && textEnd - start > kMaxLineText) {
-            const char* p = bytesAt(start, kMaxLineText);
-            if (!p) {
-                lost = true;
-                return false;
+    {
+        IndexRows rows(*this);
+        bool ok = true, lost = false;  // lost: a long line's bytes were gone when read again
+        // Cuts the line at start while more than one row's text is left of it.
+        auto cut = [&](int64_t textEnd) {
+            while (ok && textEnd - start > kMaxLineText) {
+                const char* p = bytesAt(start, kMaxLineText);
+                if (!p) {
+                    lost = true;
+                    return false;
+                }
+                start += PieceLength(m_encoding, p, kMaxLineText);
+                ok = rows.Piece(start);
             }
-            start += PieceLength(m_encoding, p, kMaxLineText);
-            ok = rows.Piece(start);
-        }
-        return ok;
-    };
-    int64_t end = 0;  // the bytes read
-    int error = 0;
-    const bool found = FindLineEnds(fd, size, eol, m_nIndexPieceBytes, threads, [&](const LineEndPiece& piece) {
-        const uint32_t* starts = piece.starts.data();
-        auto lineEnd = [&](size_t k) { return piece.begin + static_cast<uint32_t>(starts[k] - static_cast<uint32_t>(piece.begin)) - 1; };
-        // Rows after the line ends k, from <= k < to, none of them long.
-        auto shortLines = [&](size_t from, size_t to) {
-            if (from == to)
-                return true;
-            start = lineEnd(to - 1) + 1;
-            return ok = rows.Starts(piece.begin, starts + from, to - from);
+            return ok;
         };
-        // The line that ends at k, cut into rows, and the row after it.
-        auto longLine = [&](size_t k) {
-            const int64_t at = lineEnd(k);
-            const char* before = bytesAt(at - 1, 1);
+        // The line from start to the line-end byte at, cut into rows, and the
+        // row after it.
+        auto longLine = [&](int64_t at) {
+            // Read from the line's start, its last byte with the rest.
+            const char* before = bytesAt(start, std::min<int64_t>(at - start, kReadChunk)) ? bytesAt(at - 1, 1) : nullptr;
             if (!before) {
                 lost = true;
                 return false;
@@ -314,45 +305,61 @@ bool CDoc::BuildIndexInPieces(int fd, int64_t size, int threads)
             start = at + 1;
             return ok = rows.Line(start);
         };
-        size_t done = 0;
-        // The piece's first line began before it, where the rows so far end.
-        if (!piece.starts.empty() && lineEnd(0) - start > kMaxLineText) {
-            if (!longLine(0))
+        int64_t end = 0;  // the bytes read
+        int error = 0;
+        const bool found = FindLineEnds(fd, size, eol, m_nIndexPieceBytes, threads, [&](const LineEndPiece& piece) {
+            const uint32_t* starts = piece.starts.data();
+            auto lineEnd = [&](size_t k) {
+                return piece.begin + static_cast<uint32_t>(starts[k] - static_cast<uint32_t>(piece.begin)) - 1;
+            };
+            // Rows after the line ends k, from <= k < to, none of them long.
+            auto shortLines = [&](size_t from, size_t to) {
+                if (from == to)
+                    return true;
+                start = lineEnd(to - 1) + 1;
+                return ok = rows.Starts(piece.begin, starts + from, to - from);
+            };
+            size_t done = 0;
+            // The piece's first line began before it, where the rows so far end.
+            if (!piece.starts.empty() && lineEnd(0) - start > kMaxLineText) {
+                if (!longLine(lineEnd(0)))
+                    return false;
+                done = 1;
+            }
+            for (const size_t k : piece.longLines) {
+                if (!shortLines(done, k) || !longLine(lineEnd(k)))
+                    return false;
+                done = k + 1;
+            }
+            if (!shortLines(done, piece.starts.size()))
                 return false;
-            done = 1;
-        }
-        for (const size_t k : piece.longLines) {
-            if (!shortLines(done, k) || !longLine(k))
+            end = piece.end;
+            error = piece.error;
+            return true;
+        });
+        if (found) {
+            if (!ok)
                 return false;
-            done = k + 1;
+            if (error)
+                ErrorBox("read error");
+            // The last line has no line end; its end entry lies two bytes past
+            // the file's end, where a CR LF would put it.
+            if (!lost && cut(end)) {
+                if (end > start && !rows.Line(end + 2))
+                    return false;
+                m_nIndexedEnd = end;
+                return true;
+            }
+            if (!ok)
+                return false;
+            // The file was cut while it was read: it ends, as far as the index
+            // knows, where the rows so far end.
+            m_nIndexedEnd = start;
+            return true;
         }
-        if (!shortLines(done, piece.starts.size()))
-            return false;
-        end = piece.end;
-        error = piece.error;
-        return true;
-    });
-    std::free(buf);
-    if (!ok)
-        return false;
-    if (!found) {
-        ErrorBox("メモリが足りません");
-        return false;
     }
-    if (error)
-        ErrorBox("read error");
-    // The last line has no line end; its end entry lies two bytes past the
-    // file's end, where a CR LF would put it.
-    if (!lost && cut(end)) {
-        if (end > start && !rows.Line(end + 2))
-            return false;
-        m_nIndexedEnd = end;
-        return true;
-    }
-    if (!ok)
-        return false;
-    // The file was cut while it was read: it ends, as far as the index
-    // knows, where the rows so far end.
-    m_nIndexedEnd = start;
-    return true;
+    // No room for the pieces, and so none taken: one pass needs less.
+    m_bCrLineEnds = false;
+    buf.reset();
+    return BuildIndex(fd);
 }

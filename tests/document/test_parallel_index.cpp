@@ -1,6 +1,10 @@
 // The index built in pieces on several threads against the one pass in
 // order: identical rows, marks, end, encoding and line-end rule on files
 // whose line ends, CR LF pairs, long lines and marks fall on the split points.
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <random>
 
 #include "doc_files.h"
@@ -104,5 +108,42 @@ TEST_P(ParallelIndexFiles, GiveTheRowsOfTheSequentialBuild)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ParallelIndexFiles, ::testing::ValuesIn(kFiles), CaseName);
+
+}  // namespace
+
+namespace {
+
+// Without the address space for the pieces, the one pass builds the index.
+TEST_F(ParallelIndex, ABuildWithoutRoomForItsPiecesIsMadeInOnePass)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own mappings defeat an address-space limit";
+#endif
+    std::string bytes;
+    while (bytes.size() < 2500000)
+        bytes += kFiles[0].bytes;
+    const std::string path = Write("f.txt", bytes);
+    const Built sequential = Build(path, 1, kIndexPieceBytes);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Big blocks always come from fresh mappings, whatever earlier tests left free.
+            mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+            std::FILE* status = std::fopen("/proc/self/status", "r");
+            char row[256];
+            long vmKiB = 0;
+            while (std::fgets(row, sizeof row, status))
+                std::sscanf(row, "VmSize: %ld kB", &vmKiB);
+            std::fclose(status);
+            // Room for the index and the one pass's chunk, not for the pieces
+            // of 2 MB on 4 threads (48 MB).
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = (vmKiB + 2048 + 1100) * 1024;
+            setrlimit(RLIMIT_AS, &limit);
+            const bool same = Build(path, 4, 2000000) == sequential;
+            std::_Exit(same && m_boxes.boxes.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
