@@ -4,12 +4,9 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
-#include <cstdio>
 #include <random>
 
 #include "doc_files.h"
-
-using namespace std::string_literals;
 
 namespace {
 
@@ -129,12 +126,7 @@ TEST_F(ParallelIndex, ABuildWithoutRoomForItsPiecesIsMadeInOnePass)
         {
             // Big blocks always come from fresh mappings, whatever earlier tests left free.
             mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-            std::FILE* status = std::fopen("/proc/self/status", "r");
-            char row[256];
-            long vmKiB = 0;
-            while (std::fgets(row, sizeof row, status))
-                std::sscanf(row, "VmSize: %ld kB", &vmKiB);
-            std::fclose(status);
+            const long vmKiB = VmSizeKiB();
             // Room for the index and the one pass's chunk, not for the pieces
             // of 2 MB on 4 threads (48 MB).
             rlimit limit{};
