@@ -20,7 +20,6 @@
 #include "document/doc.h"
 #include "document/eol_scan.h"
 
-
 namespace {
 
 // Small enough to stay in the cache between the copy and the search.
