@@ -209,10 +209,14 @@ bool CDoc::BuildIndex(int fd, int64_t from)
                 break;
             }
             size_t at = end - buf;
-            size_t textEnd = at - (eol == '\n' && at > start && buf[at - 1] == '\r');
-            while (ok && textEnd - start > kMaxLineText) {
-                start += PieceLength(m_encoding, buf + start, kMaxLineText);
-                ok = rows.Piece(base + start);
+            // Only a line longer than a row can need cutting; its CR before
+            // the LF is no text.
+            if (at - start > kMaxLineText) [[unlikely]] {
+                size_t textEnd = at - (eol == '\n' && buf[at - 1] == '\r');
+                while (ok && textEnd - start > kMaxLineText) {
+                    start += PieceLength(m_encoding, buf + start, kMaxLineText);
+                    ok = rows.Piece(base + start);
+                }
             }
             start = scan = at + 1;
             if (!ok || !(ok = rows.Line(base + start)))
