@@ -135,7 +135,7 @@ public:
         : m_fd(fd), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
           m_count((size + pieceBytes - 1) / pieceBytes), m_buffers(threads * kChunk)
     {
-        for (int i = 0; i < threads + 2; ++i)
+        for (int i = 0; i < 2 * threads + 2; ++i)
             m_slots.emplace_back(pieceBytes);
     }
 
