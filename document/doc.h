@@ -52,9 +52,9 @@ public:
     // Index builder (loading). An empty file gives no index; a failed build
     // leaves none either, and no file (ar.m_bFailed).
     void Serialize(CArchive& ar) override;
-    // How the next files are indexed: on threads threads (0: as many as the
-    // machine has cores, up to a few; 1: one pass in order) in pieces of
-    // pieceBytes. Either way the index is the same.
+    // How the next files are indexed: on threads threads (0: one for each
+    // core the process may run on, up to a few; 1: one pass in order) in
+    // pieces of pieceBytes. Either way the index is the same.
     void SetIndexThreads(int threads, int64_t pieceBytes = kIndexPieceBytes);
     bool OnNewDocument() override;
     // Opens path and follows it from then on (document/follow.h).

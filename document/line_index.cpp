@@ -1,6 +1,7 @@
 // The index builders: one sequential pass over the file recording where every
 // line starts, or the same entries from line ends found by several threads.
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,16 @@ constexpr size_t kReadChunk = 1 << 20;
 constexpr int kProgressStep = 10000;
 // More threads than this only wait for the memory.
 constexpr int kMaxIndexThreads = 8;
+
+// The cores this process may run on: under a CPU mask (taskset, a
+// container's cpuset) fewer than the machine has.
+int UsableCores()
+{
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
@@ -128,7 +139,7 @@ void CDoc::Serialize(CArchive& ar)
     CWaitCursor wait;
     int threads = m_nIndexThreads;
     if (threads == 0)
-        threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxIndexThreads);
+        threads = std::clamp(UsableCores(), 1, kMaxIndexThreads);
     const bool inPieces = threads > 1 && ar.m_nSize > m_nIndexPieceBytes;
     // The path is still the previous file's: until the index is whole, the
     // messages of the build (and whatever they let through) read and append nothing.

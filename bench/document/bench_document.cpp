@@ -2,6 +2,7 @@
 // peak memory per indexed line, and random line reads, on the generated
 // ten-million-line logs. Hot cache: every file is read once before it is timed.
 //   bench_document [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "document/doc.h"
 #include "platform/messages.h"
@@ -123,8 +123,10 @@ bool Run(const std::string& path)
 
     const char* name = std::strrchr(path.c_str(), '/') ? std::strrchr(path.c_str(), '/') + 1 : path.c_str();
     std::printf("%-18s lines %d\n", name, doc.m_nLines);
-    std::printf("  index build / wc -l   %6.2f   (%.3f s / %.3f s, %u cores; target <= 0.6 with 4 or more)\n",
-                index / wc, index, wc, std::thread::hardware_concurrency());
+    cpu_set_t cores;
+    sched_getaffinity(0, sizeof cores, &cores);
+    std::printf("  index build / wc -l   %6.2f   (%.3f s / %.3f s, %d cores; target <= 0.6 with 4 or more)\n",
+                index / wc, index, wc, CPU_COUNT(&cores));
     std::printf("  one pass / wc -l      %6.2f   (%.3f s; target <= 1.1)\n", indexOne / wc, indexOne);
     std::printf("  peak memory per line  %6.2f B (target <= 4 + fixed cost)\n", perLine);
     std::printf("  random ReadLine       %6.2f us (target < 5; %zu bytes read)\n", readUs, bytes);
