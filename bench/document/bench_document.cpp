@@ -1,6 +1,7 @@
 // Index build (on the machine's threads and in one pass) against `wc -l`,
-// peak memory per indexed line, and random line reads, on the generated
-// ten-million-line logs. Hot cache: every file is read once before it is timed.
+// peak memory per indexed line, random line reads and the time from the open
+// to a first page's text, on the generated ten-million-line logs. Hot cache:
+// every file is read once before it is timed.
 //   bench_document [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
 #include <sched.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "document/doc.h"
 #include "platform/messages.h"
@@ -26,6 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 3;
 constexpr int kRandomReads = 1000;
+constexpr int kPageRows = 60;
 
 double Seconds(Clock::time_point since)
 {
@@ -119,6 +122,17 @@ bool Run(const std::string& path)
         bytes += std::strlen(buf);
     }
     double readUs = Seconds(start) * 1e6 / kRandomReads;
+    // From the open to the text of a first page of rows (the index is whole
+    // before the open returns).
+    double firstPage = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+        CDoc fresh;
+        std::vector<std::string> page;
+        start = Clock::now();
+        fresh.OnOpenDocument(path.c_str());
+        fresh.ReadLines(page, 0, kPageRows);
+        firstPage = std::min(firstPage, Seconds(start));
+    }
     double perLine = PeakBytesPerLine(path);
 
     const char* name = std::strrchr(path.c_str(), '/') ? std::strrchr(path.c_str(), '/') + 1 : path.c_str();
@@ -130,6 +144,7 @@ bool Run(const std::string& path)
     std::printf("  one pass / wc -l      %6.2f   (%.3f s; target <= 1.1)\n", indexOne / wc, indexOne);
     std::printf("  peak memory per line  %6.2f B (target <= 4 + fixed cost)\n", perLine);
     std::printf("  random ReadLine       %6.2f us (target < 5; %zu bytes read)\n", readUs, bytes);
+    std::printf("  first page readable   %6.3f s (target <= 0.1)\n", firstPage);
     return true;
 }
 
