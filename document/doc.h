@@ -27,6 +27,7 @@
 constexpr int kLineBuffer = 8192;      // every reader's line buffer
 constexpr int kMaxLineText = 8190;     // longest text of one indexed line
 constexpr int kIndexStep = 524288;     // index capacity grows by this many entries
+constexpr int64_t kIndexPieceBytes = 1 << 20;  // what one thread of the index build reads at a time
 constexpr int kAppendBuffer = 8192;    // pending append text, with its zero
 constexpr long kHintEncoding = 1;      // UpdateAllViews: the text's encoding changed
 
@@ -51,6 +52,10 @@ public:
     // Index builder (loading). An empty file gives no index; a failed build
     // leaves none either, and no file (ar.m_bFailed).
     void Serialize(CArchive& ar) override;
+    // How the next files are indexed: on threads threads (0: one for each
+    // core the process may run on, up to a few; 1: one pass in order) in
+    // pieces of pieceBytes. Either way the index is the same.
+    void SetIndexThreads(int threads, int64_t pieceBytes = kIndexPieceBytes);
     bool OnNewDocument() override;
     // Opens path and follows it from then on (document/follow.h).
     bool OnOpenDocument(const char* path) override;
@@ -143,12 +148,19 @@ public:
     int m_nAppend = 0;
 
 private:
+    friend class IndexRows;
     void DropIndex();
     bool GrowIndex();
     bool AddLine(int64_t end);
     void SetEntry(int i, int64_t offset);
     // Indexes the file's lines from offset from (where the index ends) on.
     bool BuildIndex(int fd, int64_t from = 0);
+    // The whole file's index from the line ends that threads threads find in
+    // its first size bytes; the same entries as BuildIndex(fd).
+    bool BuildIndexInPieces(int fd, int64_t size, int threads);
+    // Takes the line-end rule and the encoding from the file's first n bytes
+    // (p); returns where line 0's text begins.
+    size_t ExamineStart(const char* p, size_t n, char* eol);
     // Applies the choice to the encoding found; a UTF-8 byte-order mark is
     // then no part of line 0.
     void ApplyEncoding();
@@ -187,6 +199,8 @@ private:
     bool m_bAutoScrollIsSetting = true;  // m_bAutoScroll is the user's setting
 
     bool m_bIndexing = false;     // the index is being built: no stream, no reads, no appends
+    int m_nIndexThreads = 0;
+    int64_t m_nIndexPieceBytes = kIndexPieceBytes;
     bool m_bWritable = false;     // m_fp was opened for writing as well
     bool m_bWriteChecked = false; // no other user can steer writes to the path
     bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR

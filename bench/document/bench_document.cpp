@@ -1,7 +1,9 @@
-// Index build against `wc -l`, peak memory per indexed line, and random line
-// reads, on the generated ten-million-line logs. Hot cache: every file is read
-// once before it is timed.
+// Index build (on the machine's threads and in one pass) against `wc -l`,
+// peak memory per indexed line, random line reads and the time from the open
+// to a first page's text, on the generated ten-million-line logs. Hot cache:
+// every file is read once before it is timed.
 //   bench_document [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "document/doc.h"
 #include "platform/messages.h"
@@ -25,6 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 3;
 constexpr int kRandomReads = 1000;
+constexpr int kPageRows = 60;
 
 double Seconds(Clock::time_point since)
 {
@@ -92,12 +96,18 @@ bool Run(const std::string& path)
         return false;
     }
     Warm(path);
-    double wc = 1e9, index = 1e9;
+    double wc = 1e9, index = 1e9, indexOne = 1e9;
     for (int i = 0; i < kRuns; ++i)
         wc = std::min(wc, TimeWc(path));
     CDoc doc;
+    // On the threads the machine has, and in one pass as on a one-core machine.
     for (int i = 0; i < kRuns; ++i) {
+        doc.SetIndexThreads(1);
         auto start = Clock::now();
+        doc.OnOpenDocument(path.c_str());
+        indexOne = std::min(indexOne, Seconds(start));
+        doc.SetIndexThreads(0);
+        start = Clock::now();
         doc.OnOpenDocument(path.c_str());
         index = std::min(index, Seconds(start));
     }
@@ -112,13 +122,29 @@ bool Run(const std::string& path)
         bytes += std::strlen(buf);
     }
     double readUs = Seconds(start) * 1e6 / kRandomReads;
+    // From the open to the text of a first page of rows (the index is whole
+    // before the open returns).
+    double firstPage = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+        CDoc fresh;
+        std::vector<std::string> page;
+        start = Clock::now();
+        fresh.OnOpenDocument(path.c_str());
+        fresh.ReadLines(page, 0, kPageRows);
+        firstPage = std::min(firstPage, Seconds(start));
+    }
     double perLine = PeakBytesPerLine(path);
 
     const char* name = std::strrchr(path.c_str(), '/') ? std::strrchr(path.c_str(), '/') + 1 : path.c_str();
     std::printf("%-18s lines %d\n", name, doc.m_nLines);
-    std::printf("  index build / wc -l   %6.2f   (%.3f s / %.3f s; target <= 2.0)\n", index / wc, index, wc);
+    cpu_set_t cores;
+    sched_getaffinity(0, sizeof cores, &cores);
+    std::printf("  index build / wc -l   %6.2f   (%.3f s / %.3f s, %d cores; target <= 0.6 with 4 or more)\n",
+                index / wc, index, wc, CPU_COUNT(&cores));
+    std::printf("  one pass / wc -l      %6.2f   (%.3f s; target <= 1.1)\n", indexOne / wc, indexOne);
     std::printf("  peak memory per line  %6.2f B (target <= 4 + fixed cost)\n", perLine);
     std::printf("  random ReadLine       %6.2f us (target < 5; %zu bytes read)\n", readUs, bytes);
+    std::printf("  first page readable   %6.3f s (target <= 0.1)\n", firstPage);
     return true;
 }
 

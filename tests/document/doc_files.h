@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -62,6 +63,19 @@ inline ::testing::AssertionResult WriteSparse(const std::string& path,
         }
     ::close(fd);
     return ::testing::AssertionSuccess();
+}
+
+// The process's address space in use, in KiB, as a base for a limit on it.
+inline long VmSizeKiB()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char row[256];
+    long vmKiB = 0;
+    while (status && std::fgets(row, sizeof row, status))
+        std::sscanf(row, "VmSize: %ld kB", &vmKiB);
+    if (status)
+        std::fclose(status);
+    return vmKiB;
 }
 
 // A test name from a case's readable name.

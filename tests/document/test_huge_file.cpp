@@ -41,3 +41,26 @@ TEST_F(HugeFile, OffsetsPastFourGiBStayExact)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HugeFile, ShortLinesAcrossFourGiBGetTheSameRowsInPieces)
+{
+    // Zeros, then short lines from just before 4 GiB to just past it.
+    std::string lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += i % 3 ? "ab\n" : "c\r\n";
+    std::string path = Path("huge.txt");
+    ASSERT_TRUE(WriteSparse(path, {{4 * kGiB - 150000, "\n" + lines}}));
+    std::vector<int64_t> rows[2];
+    for (int threads : {1, 4}) {
+        CDoc doc;
+        doc.SetIndexThreads(threads, 1 << 20);
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        rows[threads > 1] = DocOffsets(doc);
+    }
+    EXPECT_EQ(rows[1], rows[0]);
+    EXPECT_GT(rows[0].back(), 4 * kGiB);
+}
+
+}  // namespace

@@ -228,12 +228,7 @@ TEST_F(Index, AFailedBuildServesNothingMeanwhileAndLeavesNoFile)
                 during += text + " read \"" + buf + "\" append " + std::to_string(doc.Append("x\r\n")) + ";";
                 return IDOK;
             });
-            std::FILE* status = std::fopen("/proc/self/status", "r");
-            char row[256];
-            long vmKiB = 0;
-            while (std::fgets(row, sizeof row, status))
-                std::sscanf(row, "VmSize: %ld kB", &vmKiB);
-            std::fclose(status);
+            const long vmKiB = VmSizeKiB();
             rlimit limit{};
             // Index, chunk and some slack, less the first file's index, which goes first.
             const long indexKiB = kIndexStep * sizeof(uint32_t) / 1024;

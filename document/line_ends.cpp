@@ -1,0 +1,235 @@
+// The line-end finder: worker threads take pieces in file order into a ring
+// of slots, the caller takes them back out in the same order; a slot is only
+// filled again once the caller is done with it, which bounds the memory held.
+#include "document/line_ends.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "document/doc.h"
+#include "document/eol_scan.h"
+
+namespace {
+
+// Small enough to stay in the cache between the copy and the search.
+constexpr size_t kChunk = 64 << 10;
+
+// Memory of its own, mapped rather than allocated: only the pages written
+// to are ever backed, and returning it leaves the allocator's thresholds
+// as they were.
+class Mapping {
+public:
+    explicit Mapping(size_t bytes) : m_bytes(std::max<size_t>(bytes, 1))
+    {
+        m_p = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (m_p == MAP_FAILED)
+            throw std::bad_alloc();
+    }
+    ~Mapping() { ::munmap(m_p, m_bytes); }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    template <typename T>
+    T* As() const { return static_cast<T*>(m_p); }
+
+private:
+    size_t m_bytes;
+    void* m_p;
+};
+
+// The memory of one piece: room for a line end at every byte.
+struct PieceRoom {
+    explicit PieceRoom(int64_t pieceBytes)
+        : starts(pieceBytes * sizeof(uint32_t)), longLines((pieceBytes / (kMaxLineText + 1) + 1) * sizeof(uint32_t))
+    {
+    }
+    Mapping starts, longLines;
+};
+
+// Records the line ends of one piece, chunk by chunk.
+class PieceScan {
+public:
+    PieceScan(int64_t begin, char eol, PieceRoom& room)
+        : m_eol(eol), m_low(static_cast<uint32_t>(begin)), m_starts(room.starts.As<uint32_t>()),
+          m_longLines(room.longLines.As<uint32_t>())
+    {
+    }
+
+    // The n bytes at p lie offset bytes into the piece.
+    void Chunk(const char* p, size_t n, uint32_t offset)
+    {
+        EolScan eols(p, n, m_eol);
+        while (const char* at = eols.Next())
+            End(offset + static_cast<uint32_t>(at - p));
+    }
+
+    void Into(LineEndPiece& piece) const
+    {
+        piece.starts = {m_starts, m_count};
+        piece.longLines = {m_longLines, m_longCount};
+    }
+
+private:
+    void End(uint32_t at)
+    {
+        // A line of more than kMaxLineText bytes has a line end no sooner
+        // than kMaxLineText + 1 bytes after the one before: the room holds it.
+        if (m_lineStart && at - m_lineStart > kMaxLineText) [[unlikely]]
+            m_longLines[m_longCount++] = static_cast<uint32_t>(m_count);
+        m_lineStart = at + 1;
+        m_starts[m_count++] = m_low + m_lineStart;
+    }
+
+    const char m_eol;
+    const uint32_t m_low;
+    uint32_t* const m_starts;
+    uint32_t* const m_longLines;
+    size_t m_count = 0, m_longCount = 0;
+    uint32_t m_lineStart = 0;  // of the line after the piece's first line end; 0 before it
+};
+
+void ReadPiece(int fd, int64_t begin, int64_t end, char eol, char* buf, PieceRoom& room, LineEndPiece& piece)
+{
+    piece.begin = begin;
+    piece.error = 0;
+    PieceScan scan(begin, eol, room);
+    int64_t at = begin;
+    while (at < end) {
+        ssize_t got = ::pread(fd, buf, std::min<int64_t>(kChunk, end - at), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            piece.error = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        scan.Chunk(buf, got, static_cast<uint32_t>(at - begin));
+        at += got;
+    }
+    piece.end = at;
+    scan.Into(piece);
+}
+
+struct Slot {
+    explicit Slot(int64_t pieceBytes) : room(pieceBytes) {}
+    PieceRoom room;
+    LineEndPiece piece;
+    int64_t ready = -1;  // the index of the piece it holds, once read
+};
+
+class Finder {
+public:
+    Finder(int fd, int64_t size, char eol, int64_t pieceBytes, int threads)
+        : m_fd(fd), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
+          m_count((size + pieceBytes - 1) / pieceBytes), m_buffers(threads * kChunk)
+    {
+        for (int i = 0; i < 2 * threads + 2; ++i)
+            m_slots.emplace_back(pieceBytes);
+    }
+
+    void Run(int threads, const std::function<bool(const LineEndPiece&)>& take)
+    {
+        std::vector<std::thread> workers;
+        try {
+            for (int i = 0; i < threads; ++i)
+                workers.emplace_back([this, i] { Work(m_buffers.As<char>() + i * kChunk); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for do the same work, only slower.
+        }
+        for (int64_t i = 0; i < m_count; ++i) {
+            Slot& slot = m_slots[i % m_slots.size()];
+            if (workers.empty()) {
+                ReadPiece(m_fd, i * m_pieceBytes, PieceEnd(i), m_eol, m_buffers.As<char>(), slot.room, slot.piece);
+            } else {
+                std::unique_lock lock(m_mutex);
+                m_readyChanged.wait(lock, [&] { return slot.ready == i; });
+            }
+            bool go = take(slot.piece) && slot.piece.end == PieceEnd(i) && !slot.piece.error;
+            {
+                std::lock_guard lock(m_mutex);
+                slot.ready = -1;
+                m_taken = i + 1;
+                m_stop = !go;
+            }
+            // One slot more is free: one worker more may go on.
+            m_takenChanged.notify_one();
+            if (!go)
+                break;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_takenChanged.notify_all();
+        for (auto& worker : workers)
+            worker.join();
+    }
+
+private:
+    int64_t PieceEnd(int64_t i) const { return std::min(m_size, (i + 1) * m_pieceBytes); }
+
+    void Work(char* buf)
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_takenChanged.wait(lock, [&] {
+                return m_stop || m_next >= m_count || m_next < m_taken + static_cast<int64_t>(m_slots.size());
+            });
+            if (m_stop || m_next >= m_count)
+                return;
+            const int64_t i = m_next++;
+            Slot& slot = m_slots[i % m_slots.size()];
+            lock.unlock();
+            ReadPiece(m_fd, i * m_pieceBytes, PieceEnd(i), m_eol, buf, slot.room, slot.piece);
+            lock.lock();
+            slot.ready = i;
+            lock.unlock();
+            m_readyChanged.notify_one();  // only the caller waits for it
+        }
+    }
+
+    const int m_fd;
+    const int64_t m_size;
+    const char m_eol;
+    const int64_t m_pieceBytes;
+    const int64_t m_count;
+    Mapping m_buffers;  // one chunk for each thread
+    std::deque<Slot> m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_readyChanged, m_takenChanged;
+    int64_t m_next = 0;   // the next piece a worker reads
+    int64_t m_taken = 0;  // pieces the caller is done with
+    bool m_stop = false;
+};
+
+}  // namespace
+
+bool FindLineEnds(int fd, int64_t size, char eol, int64_t pieceBytes, int threads,
+                  const std::function<bool(const LineEndPiece&)>& take)
+{
+    if (size <= 0 || pieceBytes <= 0)
+        return true;
+    // Offsets within a piece are 32 bits.
+    pieceBytes = std::min<int64_t>(pieceBytes, int64_t(1) << 31);
+    threads = std::max(threads, 1);
+    std::optional<Finder> finder;
+    try {
+        finder.emplace(fd, size, eol, pieceBytes, threads);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    finder->Run(threads, take);
+    return true;
+}
