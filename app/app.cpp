@@ -122,6 +122,8 @@ bool CApp::InitInstance()
     CDoc* doc = GetDocument();
     if (doc && cmdInfo.m_bTail) {
         doc->AutoScrollForThisWindow();
+        // The end of the whole file.
+        doc->WaitForIndex();
         if (auto* view = dynamic_cast<CVu*>(doc->GetFirstView()))
             view->GotoBottom(0);
     }

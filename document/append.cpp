@@ -148,7 +148,8 @@ int CDoc::Append(const char* text)
 {
     if (!text)
         text = "";
-    if (m_bIndexing)
+    // Lines go after the whole file's.
+    if (m_bIndexing || !WaitForIndex())
         return 0;
     size_t len = std::strlen(text);
     if (len > static_cast<size_t>(kAppendBuffer - 1 - m_nAppend)) {

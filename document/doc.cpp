@@ -38,6 +38,7 @@ bool CDoc::OnNewDocument()
 
 void CDoc::DropIndex()
 {
+    m_builder.Cancel();
     m_nAlloc = 0;
     m_nLines = 0;
     m_nIndexedEnd = 0;

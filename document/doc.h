@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "document/follow.h"
+#include "document/index_builder.h"
 #include "document/row_marks.h"
 #include "platform/document.h"
 #include "text/charset.h"
@@ -52,10 +53,20 @@ public:
     // Index builder (loading). An empty file gives no index; a failed build
     // leaves none either, and no file (ar.m_bFailed).
     void Serialize(CArchive& ar) override;
-    // How the next files are indexed: on threads threads (0: one for each
-    // core the process may run on, up to a few; 1: one pass in order) in
-    // pieces of pieceBytes. Either way the index is the same.
+    // How the next files are indexed: a file larger than pieceBytes in pieces
+    // of pieceBytes on threads threads (0: one for each core the process may
+    // run on, up to a few), a smaller one in one pass. Either way the index
+    // is the same.
     void SetIndexThreads(int threads, int64_t pieceBytes = kIndexPieceBytes);
+    // A file larger than one piece is indexed on a thread of the document's
+    // own while its rows show: the first batch of at least first rows, then
+    // batches of at least later rows.
+    void SetIndexBatchRows(int first, int later);
+    // The index is still being built: the rows so far can be read.
+    bool IsIndexing() const { return m_builder.IsRunning(); }
+    // Waits, with the wait cursor and the messages going on, until the build
+    // is done or cancelled; whether the index is whole then.
+    bool WaitForIndex();
     bool OnNewDocument() override;
     // Opens path and follows it from then on (document/follow.h).
     bool OnOpenDocument(const char* path) override;
@@ -155,9 +166,15 @@ private:
     void SetEntry(int i, int64_t offset);
     // Indexes the file's lines from offset from (where the index ends) on.
     bool BuildIndex(int fd, int64_t from = 0);
-    // The whole file's index from the line ends that threads threads find in
-    // its first size bytes; the same entries as BuildIndex(fd).
-    bool BuildIndexInPieces(int fd, int64_t size, int threads);
+    // Starts the build of the whole index from the line ends that threads
+    // threads find in the file's first size bytes, off this thread; the same
+    // entries as BuildIndex(fd). False when it cannot start (after the message).
+    bool StartIndexInPieces(int fd, int64_t size, int threads);
+    // Rows of the build come in: the index grows, and the views with it.
+    void TakeIndexBatch(IndexBatch& batch);
+    bool AppendBatch(const IndexBatch& batch);
+    // The build is done: what was added to the file meanwhile follows.
+    void IndexComplete();
     // Takes the line-end rule and the encoding from the file's first n bytes
     // (p); returns where line 0's text begins.
     size_t ExamineStart(const char* p, size_t n, char* eol);
@@ -198,9 +215,13 @@ private:
     bool m_bFallbackTold = false;
     bool m_bAutoScrollIsSetting = true;  // m_bAutoScroll is the user's setting
 
-    bool m_bIndexing = false;     // the index is being built: no stream, no reads, no appends
+    bool m_bIndexing = false;     // the index is being built here: no stream, no reads, no appends
     int m_nIndexThreads = 0;
     int64_t m_nIndexPieceBytes = kIndexPieceBytes;
+    int m_nFirstBatchRows = 1024;
+    int m_nBatchRows = 1 << 16;
+    int64_t m_nBuildSize = 0;  // of the file the build reads
+    CIndexBuilder m_builder{[this](IndexBatch& batch) { TakeIndexBatch(batch); }};
     bool m_bWritable = false;     // m_fp was opened for writing as well
     bool m_bWriteChecked = false; // no other user can steer writes to the path
     bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR

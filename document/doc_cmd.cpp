@@ -76,9 +76,11 @@ bool CDoc::Open(const char* path)
     }
     if (!exists && !CreateFile(path))
         return fail();
-    // Reports its own failure.
+    // Reports its own failure. The client appends right after the answer:
+    // it comes once the index is whole.
     if (!AfxOpenDocumentFile(path))
         return fail();
+    WaitForIndex();
     return true;
 }
 

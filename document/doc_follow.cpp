@@ -19,7 +19,8 @@ bool CDoc::OnOpenDocument(const char* path)
         return false;
     m_trouble = FileTrouble::None;
     m_bFallbackTold = false;
-    m_follow.Watch(GetPathName());
+    if (!IsIndexing())
+        m_follow.Watch(GetPathName());
     return true;
 }
 
@@ -65,7 +66,7 @@ void CDoc::Trouble(FileTrouble trouble, const char* notice)
 
 void CDoc::OnFileChanged()
 {
-    if (!m_follow.IsOn() || GetPathName().empty())
+    if (!m_follow.IsOn() || GetPathName().empty() || IsIndexing())
         return;
     if (m_follow.IsPolled() && !m_bFallbackTold) {
         m_bFallbackTold = true;

@@ -1,5 +1,6 @@
 // The index builders: one sequential pass over the file recording where every
-// line starts, or the same entries from line ends found by several threads.
+// line starts, or the same entries from line ends found by several threads,
+// built off this thread (document/index_builder.h) and taken in batches.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -11,12 +12,15 @@
 #include <memory>
 #include <thread>
 
+#include <QCoreApplication>
+
 #include "document/doc.h"
 #include "document/eol_scan.h"
-#include "document/line_ends.h"
+#include "res/resource.h"
 #include "text/codepage.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
+#include "platform/view.h"
 
 namespace {
 
@@ -70,28 +74,6 @@ public:
         return added;
     }
 
-    // Rows after line ends, in order, from the low 32 bits of their starts,
-    // which all lie less than 4 GiB past base.
-    bool Starts(int64_t base, const uint32_t* low, size_t n)
-    {
-        auto offset = [base](uint32_t entry) { return base + static_cast<uint32_t>(entry - static_cast<uint32_t>(base)); };
-        while (n > 0) {
-            const size_t fast = std::min(n, static_cast<size_t>(std::max(m_fastBelow - 1 - m_lines, 0)));
-            // The offsets rise: the last one's 4 GiB step is every one's.
-            if (fast > 0 && (static_cast<uint64_t>(offset(low[fast - 1])) >> 32) == m_highSteps) {
-                std::memcpy(m_top + m_lines + 1, low, fast * sizeof *low);
-                m_lines += static_cast<int>(fast);
-                low += fast;
-                n -= fast;
-                continue;
-            }
-            if (!Line(offset(*low++)))
-                return false;
-            --n;
-        }
-        return true;
-    }
-
     // A cut inside a line: the row that starts at end continues it.
     bool Piece(int64_t end)
     {
@@ -133,19 +115,31 @@ void CDoc::Serialize(CArchive& ar)
         return;
     }
     PumpMessages(128);
+    // The path is still the previous file's: until the index is whole, or the
+    // build is started, nothing (the reset's repaint, the messages of the
+    // build and whatever they let through) reads or appends.
+    m_bIndexing = true;
     ResetIndex();
     ApplyEncoding();
     m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
-    CWaitCursor wait;
     int threads = m_nIndexThreads;
     if (threads == 0)
         threads = std::clamp(UsableCores(), 1, kMaxIndexThreads);
-    const bool inPieces = threads > 1 && ar.m_nSize > m_nIndexPieceBytes;
-    // The path is still the previous file's: until the index is whole, the
-    // messages of the build (and whatever they let through) read and append nothing.
-    m_bIndexing = true;
-    const bool built = GrowIndex() && (inPieces ? BuildIndexInPieces(ar.m_fd, ar.m_nSize, threads)
-                                                : BuildIndex(ar.m_fd));
+    // A file of more than one piece is indexed off this thread, even on one
+    // core, so that its first page shows at once and the window stays live.
+    if (ar.m_nSize > m_nIndexPieceBytes) {
+        const bool started = GrowIndex() && StartIndexInPieces(ar.m_fd, ar.m_nSize, threads);
+        m_bIndexing = false;
+        if (!started) {
+            ResetIndex();
+            ar.m_bFailed = true;
+        }
+        // No message is pumped before the path is the new file's: the rows
+        // come in once it is.
+        return;
+    }
+    CWaitCursor wait;
+    const bool built = GrowIndex() && BuildIndex(ar.m_fd);
     m_bIndexing = false;
     if (!built) {
         ResetIndex();
@@ -153,6 +147,12 @@ void CDoc::Serialize(CArchive& ar)
         return;
     }
     StatusPrintf(1, "%d", CountLines());
+}
+
+void CDoc::SetIndexBatchRows(int first, int later)
+{
+    m_nFirstBatchRows = first;
+    m_nBatchRows = later;
 }
 
 size_t CDoc::ExamineStart(const char* p, size_t n, char* eol)
@@ -255,13 +255,11 @@ bool CDoc::BuildIndex(int fd, int64_t from)
     return ok;
 }
 
-bool CDoc::BuildIndexInPieces(int fd, int64_t size, int threads)
+bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
 {
     // The first chunk decides the line ends and the encoding before any piece
-    // is read; afterwards the buffer holds the bytes of lines too long for one
-    // row, which must be read to be cut (a cut never splits a character).
-    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(4096, kReadChunk)),
-                                                    &std::free);
+    // is read.
+    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::malloc(kReadChunk)), &std::free);
     if (!buf) {
         ErrorBox("メモリが足りません");
         return false;
@@ -275,106 +273,91 @@ bool CDoc::BuildIndexInPieces(int fd, int64_t size, int threads)
         return true;
     }
     char eol = '\n';
-    int64_t start = ExamineStart(buf.get(), got, &eol);  // where the current line begins
-    int64_t held = 0, heldEnd = got;                     // the bytes buf holds
-    // The n bytes at offset, or nullptr where the file no longer has them.
-    auto bytesAt = [&](int64_t offset, int64_t n) -> const char* {
-        if (offset < held || offset + n > heldEnd) {
-            ssize_t read;
-            while ((read = ::pread(fd, buf.get(), kReadChunk, offset)) < 0 && errno == EINTR) {
-            }
-            held = offset;
-            heldEnd = offset + std::max<ssize_t>(read, 0);
-            if (offset + n > heldEnd)
-                return nullptr;
-        }
-        return buf.get() + (offset - held);
-    };
-    {
-        IndexRows rows(*this);
-        bool ok = true, lost = false;  // lost: a long line's bytes were gone when read again
-        // Cuts the line at start while more than one row's text is left of it.
-        auto cut = [&](int64_t textEnd) {
-            while (ok && textEnd - start > kMaxLineText) {
-                const char* p = bytesAt(start, kMaxLineText);
-                if (!p) {
-                    lost = true;
-                    return false;
-                }
-                start += PieceLength(m_encoding, p, kMaxLineText);
-                ok = rows.Piece(start);
-            }
-            return ok;
-        };
-        // The line from start to the line-end byte at, cut into rows, and the
-        // row after it.
-        auto longLine = [&](int64_t at) {
-            // Read from the line's start, its last byte with the rest.
-            const char* before = bytesAt(start, std::min<int64_t>(at - start, kReadChunk)) ? bytesAt(at - 1, 1) : nullptr;
-            if (!before) {
-                lost = true;
-                return false;
-            }
-            if (!cut(at - (eol == '\n' && *before == '\r')))
-                return false;
-            start = at + 1;
-            return ok = rows.Line(start);
-        };
-        int64_t end = 0;  // the bytes read
-        int error = 0;
-        const bool found = FindLineEnds(fd, size, eol, m_nIndexPieceBytes, threads, [&](const LineEndPiece& piece) {
-            const uint32_t* starts = piece.starts.data();
-            auto lineEnd = [&](size_t k) {
-                return piece.begin + static_cast<uint32_t>(starts[k] - static_cast<uint32_t>(piece.begin)) - 1;
-            };
-            // Rows after the line ends k, from <= k < to, none of them long.
-            auto shortLines = [&](size_t from, size_t to) {
-                if (from == to)
-                    return true;
-                start = lineEnd(to - 1) + 1;
-                return ok = rows.Starts(piece.begin, starts + from, to - from);
-            };
-            size_t done = 0;
-            // The piece's first line began before it, where the rows so far end.
-            if (!piece.starts.empty() && lineEnd(0) - start > kMaxLineText) {
-                if (!longLine(lineEnd(0)))
-                    return false;
-                done = 1;
-            }
-            for (const size_t k : piece.longLines) {
-                if (!shortLines(done, k) || !longLine(lineEnd(k)))
-                    return false;
-                done = k + 1;
-            }
-            if (!shortLines(done, piece.starts.size()))
-                return false;
-            end = piece.end;
-            error = piece.error;
-            return true;
-        });
-        if (found) {
-            if (!ok)
-                return false;
-            if (error)
-                ErrorBox("read error");
-            // The last line has no line end; its end entry lies two bytes past
-            // the file's end, where a CR LF would put it.
-            if (!lost && cut(end)) {
-                if (end > start && !rows.Line(end + 2))
-                    return false;
-                m_nIndexedEnd = end;
-                return true;
-            }
-            if (!ok)
-                return false;
-            // The file was cut while it was read: it ends, as far as the index
-            // knows, where the rows so far end.
-            m_nIndexedEnd = start;
-            return true;
-        }
-    }
-    // No room for the pieces, and so none taken: one pass needs less.
+    const int64_t start = ExamineStart(buf.get(), got, &eol);
+    m_nBuildSize = size;
+    m_nIndexedEnd = start;
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own >= 0 && m_builder.Start({own, size, eol, m_encoding, start, m_nIndexPieceBytes, threads,
+                                     m_nFirstBatchRows, m_nBatchRows}))
+        return true;
+    // No thread (or descriptor) to spare: the one pass, here.
+    if (own >= 0)
+        ::close(own);
     m_bCrLineEnds = false;
-    buf.reset();
-    return BuildIndex(fd);
+    const bool built = BuildIndex(fd);
+    if (built)
+        StatusPrintf(1, "%d", CountLines());
+    return built;
+}
+
+bool CDoc::AppendBatch(const IndexBatch& batch)
+{
+    const int n = static_cast<int>(batch.rows.size());
+    while (m_nLines + n >= m_nAlloc)
+        if (!GrowIndex())
+            return false;
+    const int first = m_nLines + 1;
+    std::memcpy(m_pLineTop + first, batch.rows.data(), batch.rows.size() * sizeof(uint32_t));
+    for (const int k : batch.highStarts)
+        m_aHighStart.push_back(first + k);
+    for (const int k : batch.continuations)
+        m_marks.Mark(first + k);
+    m_nLines += n;
+    return true;
+}
+
+void CDoc::TakeIndexBatch(IndexBatch& batch)
+{
+    const int before = m_nLines;
+    bool ok = batch.end != IndexBatch::End::NoMemory && AppendBatch(batch);
+    if (batch.end == IndexBatch::End::NoMemory)
+        ErrorBox("メモリが足りません");
+    if (ok && batch.end == IndexBatch::End::NoRoom) {
+        // No room for the pieces, and so none taken: one pass needs less.
+        CWaitCursor wait;
+        m_bCrLineEnds = false;
+        m_bIndexing = true;
+        ok = ::lseek(m_follow.Fd(), 0, SEEK_SET) == 0 && BuildIndex(m_follow.Fd());
+        m_bIndexing = false;
+    }
+    if (!ok) {
+        // As a failed open: no index, and no file.
+        m_follow.Stop();
+        ResetIndex();
+        SetPathName("");
+        return;
+    }
+    if (batch.end == IndexBatch::End::Done)
+        m_nIndexedEnd = batch.indexedEnd;
+    else if (batch.end == IndexBatch::End::More)
+        m_nIndexedEnd = LineOffset(m_nLines);
+    if (batch.readError)
+        ErrorBox("read error");
+    const bool done = batch.end != IndexBatch::End::More;
+    if (done)
+        StatusPrintf(1, "%d", CountLines());
+    else
+        StatusPrintf(1, "%d %d%%", CountLines(), static_cast<int>(m_nIndexedEnd * 100 / std::max<int64_t>(m_nBuildSize, 1)));
+    if (m_nLines > before)
+        if (CView* view = GetFirstView())
+            view->SendMessage(WM_APPENDED, m_nLines - before, 0);
+    if (done)
+        IndexComplete();
+}
+
+void CDoc::IndexComplete()
+{
+    // Following begins where the build ended.
+    m_follow.Watch(GetPathName());
+    OnFileChanged();
+}
+
+bool CDoc::WaitForIndex()
+{
+    if (IsIndexing()) {
+        CWaitCursor wait;
+        while (IsIndexing() && !AfxQuitPosted())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return !IsIndexing();
 }

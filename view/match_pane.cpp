@@ -145,6 +145,9 @@ void CMatchPane::StartListing()
     auto filter = std::make_unique<CLineFilter>(query);
     std::string error;
     CDoc* doc = m_pView->GetDocument();
+    // The list is the whole file's.
+    if (doc)
+        doc->WaitForIndex();
     const bool compiled = filter->Compile(&error);
     Forget();
     if (!compiled) {

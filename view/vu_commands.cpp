@@ -62,8 +62,11 @@ void CVu::OnViewFont()
 
 void CVu::OnJump()
 {
+    CDoc* doc = GetDocument();
+    // Any line of the file may be asked for.
+    if (doc)
+        doc->WaitForIndex();
     CJumpDlg dlg(DialogOwner());
-    const CDoc* doc = GetDocument();
     dlg.m_nMin = dlg.m_nLine = FirstShownLine();
     dlg.m_nMax = doc ? LastShownLine(*doc) : dlg.m_nMin;
     const int result = dlg.DoModal();

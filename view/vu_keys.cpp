@@ -40,6 +40,9 @@ void CVu::OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags)
         break;
     case VK_END:
         if (ctrl) {
+            // The end is the whole file's.
+            if (CDoc* doc = GetDocument())
+                doc->WaitForIndex();
             GotoBottom(extend);
         } else {
             char buf[kLineBuffer];

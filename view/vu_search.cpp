@@ -152,8 +152,11 @@ void CVu::FollowFindEncoding()
 
 void CVu::FindNext()
 {
-    CSearchRun run(*this);
     CDoc* doc = GetDocument();
+    // A search goes through the whole file.
+    if (doc)
+        doc->WaitForIndex();
+    CSearchRun run(*this);
     // After a pattern that did not compile there is nothing to match with.
     const bool ready = m_bRegex ? m_pPattern != nullptr : !m_strFind.empty();
     if (!doc || !ready || m_nCaretLine >= doc->m_nLines) {
@@ -168,8 +171,10 @@ void CVu::FindNext()
 
 void CVu::FindPrev()
 {
-    CSearchRun run(*this);
     CDoc* doc = GetDocument();
+    if (doc)
+        doc->WaitForIndex();
+    CSearchRun run(*this);
     if (!doc || m_strFind.empty()) {
         BeepIfEnabled();
         return;

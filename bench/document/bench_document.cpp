@@ -1,7 +1,8 @@
-// Index build (on the machine's threads and in one pass) against `wc -l`,
-// peak memory per indexed line, random line reads and the time from the open
-// to a first page's text, on the generated ten-million-line logs. Hot cache:
-// every file is read once before it is timed.
+// Index build (on the machine's threads and on one) against `wc -l`, peak
+// memory per indexed line, random line reads and the time from the open to
+// the first page painted in a view while the index is built, on the
+// generated ten-million-line logs. Hot cache: every file is read once before
+// it is timed.
 //   bench_document [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
 #include <sched.h>
 #include <sys/wait.h>
@@ -20,7 +21,9 @@
 
 #include "document/doc.h"
 #include "platform/messages.h"
+#include "view/vu.h"
 #include "bench_data.h"
+#include "bench_env.h"
 #include "bench_tools.h"
 
 namespace {
@@ -67,6 +70,7 @@ double PeakBytesPerLine(const std::string& path)
         std::ofstream("/proc/self/clear_refs") << "5";  // VmHWM := VmRSS
         long before = StatusKiB("VmHWM:");
         doc.OnOpenDocument(path.c_str());
+        doc.WaitForIndex();
         double perLine = (StatusKiB("VmHWM:") - before) * 1024.0 / std::max(doc.m_nLines, 1);
         if (write(fds[1], &perLine, sizeof perLine) != sizeof perLine)
             _exit(1);
@@ -100,15 +104,17 @@ bool Run(const std::string& path)
     for (int i = 0; i < kRuns; ++i)
         wc = std::min(wc, TimeWc(path));
     CDoc doc;
-    // On the threads the machine has, and in one pass as on a one-core machine.
+    // On the threads the machine has, and on one as on a one-core machine.
     for (int i = 0; i < kRuns; ++i) {
         doc.SetIndexThreads(1);
         auto start = Clock::now();
         doc.OnOpenDocument(path.c_str());
+        doc.WaitForIndex();
         indexOne = std::min(indexOne, Seconds(start));
         doc.SetIndexThreads(0);
         start = Clock::now();
         doc.OnOpenDocument(path.c_str());
+        doc.WaitForIndex();
         index = std::min(index, Seconds(start));
     }
     std::mt19937 rnd(20261205);
@@ -122,16 +128,26 @@ bool Run(const std::string& path)
         bytes += std::strlen(buf);
     }
     double readUs = Seconds(start) * 1e6 / kRandomReads;
-    // From the open to the text of a first page of rows (the index is whole
-    // before the open returns).
+    // From the open to the first page painted in a view, the build going on.
     double firstPage = 1e9;
     for (int i = 0; i < kRuns; ++i) {
         CDoc fresh;
-        std::vector<std::string> page;
+        CVu view;
+        fresh.AddView(&view);
+        ShowWithRows(view, kPageRows);
+        bool painted = false;
+        QObject::connect(&view, &CVu::Appended, [&] {
+            if (!painted && fresh.m_nLines >= view.m_nPageLines) {
+                painted = true;
+                firstPage = std::min(firstPage, Seconds(start));
+            }
+        });
         start = Clock::now();
         fresh.OnOpenDocument(path.c_str());
-        fresh.ReadLines(page, 0, kPageRows);
-        firstPage = std::min(firstPage, Seconds(start));
+        view.OnInitialUpdate();
+        while (!painted && fresh.IsIndexing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        fresh.RemoveView(&view);
     }
     double perLine = PeakBytesPerLine(path);
 
@@ -141,10 +157,10 @@ bool Run(const std::string& path)
     sched_getaffinity(0, sizeof cores, &cores);
     std::printf("  index build / wc -l   %6.2f   (%.3f s / %.3f s, %d cores; target <= 0.6 with 4 or more)\n",
                 index / wc, index, wc, CPU_COUNT(&cores));
-    std::printf("  one pass / wc -l      %6.2f   (%.3f s; target <= 1.1)\n", indexOne / wc, indexOne);
+    std::printf("  one core / wc -l      %6.2f   (%.3f s; target <= 1.1)\n", indexOne / wc, indexOne);
     std::printf("  peak memory per line  %6.2f B (target <= 4 + fixed cost)\n", perLine);
     std::printf("  random ReadLine       %6.2f us (target < 5; %zu bytes read)\n", readUs, bytes);
-    std::printf("  first page readable   %6.3f s (target <= 0.1)\n", firstPage);
+    std::printf("  first page painted    %6.3f s (target <= 0.1)\n", firstPage);
     return true;
 }
 
@@ -152,18 +168,10 @@ bool Run(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    OffscreenBench bench(argc, argv, "bench_document");
     std::string dir = argc > 1 ? argv[1] : BenchDataDir();
-    char config[] = "/tmp/zabo-bench-XXXXXX";
-    if (mkdtemp(config))
-        setenv("XDG_CONFIG_HOME", config, 1);
-    SetMessageSink([](const std::string& text, int) {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-        return IDOK;
-    });
     bool ok = true;
     for (const char* file : {"log-10m-crlf.txt", "log-10m-lf.txt"})
         ok = Run(dir + "/" + file) && ok;
-    std::error_code ec;
-    std::filesystem::remove_all(config, ec);
     return ok ? 0 : 1;
 }

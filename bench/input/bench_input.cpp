@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     }
     CDoc doc;
     CVu view;
-    if (!doc.OnOpenDocument(path.c_str()) || doc.m_nLines < 2 * kCopyLines + kPresses) {
+    if (!(doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex()) || doc.m_nLines < 2 * kCopyLines + kPresses) {
         std::fprintf(stderr, "bench_input: %s: not opened, or shorter than %d lines\n", path.c_str(),
                      2 * kCopyLines + kPresses);
         return 1;

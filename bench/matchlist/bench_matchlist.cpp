@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     const std::string dir = argc > 1 ? argv[1] : BenchDataDir();
     const std::string path = dir + "/log-10m-crlf.txt";
     CDoc doc;
-    if (access(path.c_str(), R_OK) != 0 || !doc.OnOpenDocument(path.c_str())) {
+    if (access(path.c_str(), R_OK) != 0 || !(doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex())) {
         std::fprintf(stderr, "bench_matchlist: cannot index %s (run bench/make-data)\n", path.c_str());
         return 1;
     }

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     AfxSetMainWnd(&main);
     CDoc doc;
     doc.AddView(view);
-    if (!doc.OnOpenDocument(path.c_str()) || doc.m_nLines < 2) {
+    if (!(doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex()) || doc.m_nLines < 2) {
         std::fprintf(stderr, "bench_search: cannot index %s\n", path.c_str());
         return 1;
     }

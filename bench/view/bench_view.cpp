@@ -70,7 +70,7 @@ struct Bench {
     bool Open(const std::string& path)
     {
         name = path.substr(path.find_last_of('/') + 1);
-        if (!doc.OnOpenDocument(path.c_str()))
+        if (!(doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex()))
             return false;
         if (doc.m_nLines - kRows - 1 < kCalls) {
             std::fprintf(stderr, "bench_view: %s has fewer than %d lines to scroll through\n", path.c_str(), kCalls);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -31,6 +32,19 @@ inline std::vector<std::string> DocLines(CDoc& doc)
         lines.emplace_back(buf);
     }
     return lines;
+}
+
+// Opens path and waits for the whole index, whose batches come through the
+// event loop: a test without a window gets one here.
+inline bool OpenWhole(CDoc& doc, const std::string& path)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+    return doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex();
 }
 
 // Entries 0 .. m_nLines of the index (none without an index).

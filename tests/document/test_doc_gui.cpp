@@ -214,6 +214,28 @@ TEST_P(Appends, FileIndexAndView)
 
 INSTANTIATE_TEST_SUITE_P(Texts, Appends, ::testing::ValuesIn(kAppends), CaseName);
 
+// A client appends right after Open: the answer comes with the whole index,
+// and the lines go after the file's last one.
+TEST_F(DocGui, OpenAnswersOnceTheIndexIsWhole)
+{
+    std::string bytes;
+    for (int i = 0; i < 30000; ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    const std::string path = Write("big.txt", bytes);
+    CDoc whole;
+    whole.SetIndexThreads(1, int64_t(1) << 40);
+    ASSERT_TRUE(whole.OnOpenDocument(path.c_str()));
+    m_doc->SetIndexThreads(2, 4096);
+    m_doc->SetIndexBatchRows(10, 1000);
+    ASSERT_TRUE(m_doc->Open(path.c_str()));
+    EXPECT_FALSE(m_doc->IsIndexing());
+    EXPECT_EQ(DocOffsets(*m_doc), DocOffsets(whole));
+    EXPECT_GT(m_view->m_appended.size(), 2u);
+    ASSERT_EQ(m_doc->Append("after\r\n"), 1);
+    EXPECT_EQ(FileContents(path), bytes + "after\r\n");
+    EXPECT_EQ(m_doc->m_nLines, 30001);
+}
+
 TEST_F(DocGui, OpeningTheOpenPathAgainClearsTheDisplayOnly)
 {
     std::string path = Write("log.txt", "old 1\r\nold 2\r\n");

@@ -14,7 +14,7 @@ TEST_F(HugeFile, OffsetsPastFourGiBStayExact)
     ASSERT_TRUE(WriteSparse(path, {{0, "first\r\n"}, {lf1, "\nafter\r\n"}, {lf2, "\n"}}));
 
     CDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    ASSERT_TRUE(OpenWhole(doc, path));
     const int64_t run1 = Pieces(lf1 - 7), run2 = Pieces(lf2 - (after + 7));
     const int afterLine = static_cast<int>(1 + run1);
     ASSERT_EQ(doc.m_nLines, 1 + run1 + 1 + run2);
@@ -56,7 +56,7 @@ TEST_F(HugeFile, ShortLinesAcrossFourGiBGetTheSameRowsInPieces)
     for (int threads : {1, 4}) {
         CDoc doc;
         doc.SetIndexThreads(threads, 1 << 20);
-        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        ASSERT_TRUE(OpenWhole(doc, path));
         rows[threads > 1] = DocOffsets(doc);
     }
     EXPECT_EQ(rows[1], rows[0]);

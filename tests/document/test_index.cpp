@@ -90,7 +90,7 @@ TEST_F(Index, LongLineAcrossTheReadChunkIsCutWhereItWouldBeInOne)
     const int64_t at = bytes.size();
     bytes += std::string(20000, 'b') + "\r\n";
     CDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", bytes).c_str()));
+    ASSERT_TRUE(OpenWhole(doc, Write("f.txt", bytes)));
     ASSERT_EQ(doc.m_nLines, shortLines + 3);
     std::vector<int64_t> tail;
     for (int i = shortLines; i <= doc.m_nLines; ++i)
@@ -126,7 +126,7 @@ TEST_F(Index, ReadingGoesBothWaysThroughLargeFiles)
     for (int i = 0; i < 20000; ++i)
         bytes += "line " + std::to_string(i) + std::string(i % 97, '-') + "\r\n";
     CDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", bytes).c_str()));
+    ASSERT_TRUE(OpenWhole(doc, Write("f.txt", bytes)));
     ASSERT_EQ(doc.m_nLines, 20000);
     char buf[kLineBuffer];
     for (int i : {19999, 0, 12345, 12344, 7}) {

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <limits>
 #include <random>
 
 #include "doc_files.h"
@@ -71,11 +72,14 @@ const FileCase kFiles[] = {
      std::string((1 << 20) - 10, 'a') + "\r" + std::string(20, 'b') + Lines(30000, {"b"}, {"\n", "\r\n"})},
 };
 
+// The one pass: the whole file is less than one piece.
+constexpr int64_t kOnePass = std::numeric_limits<int64_t>::max();
+
 Built Build(const std::string& path, int threads, int64_t pieceBytes)
 {
     CDoc doc;
     doc.SetIndexThreads(threads, pieceBytes);
-    EXPECT_TRUE(doc.OnOpenDocument(path.c_str()));
+    EXPECT_TRUE(OpenWhole(doc, path));
     Built built{DocOffsets(doc), {}, doc.m_nIndexedEnd, doc.GetEncoding(), doc.HasCrLineEnds()};
     for (int row = 0; row < doc.m_nLines; ++row)
         if (doc.ContinuesLine(row))
@@ -88,7 +92,7 @@ class ParallelIndexFiles : public ParallelIndex, public ::testing::WithParamInte
 TEST_P(ParallelIndexFiles, GiveTheRowsOfTheSequentialBuild)
 {
     const std::string path = Write("f.txt", GetParam().bytes);
-    const Built sequential = Build(path, 1, kIndexPieceBytes);
+    const Built sequential = Build(path, 1, kOnePass);
     ASSERT_GT(sequential.offsets.size(), 1u);
     // One-byte pieces put every line end and every CR LF pair on a split,
     // small ones put many there; the others put splits just before, on and
@@ -99,7 +103,7 @@ TEST_P(ParallelIndexFiles, GiveTheRowsOfTheSequentialBuild)
     if (GetParam().bytes.size() < 40000)
         pieces.insert(pieces.begin(), 1);
     for (int64_t pieceBytes : pieces)
-        for (int threads : {2, 4})
+        for (int threads : {1, 2, 4})
             EXPECT_EQ(Build(path, threads, pieceBytes), sequential) << pieceBytes << "-byte pieces on " << threads << " threads";
     EXPECT_TRUE(m_boxes.boxes.empty());
 }
@@ -120,7 +124,7 @@ TEST_F(ParallelIndex, ABuildWithoutRoomForItsPiecesIsMadeInOnePass)
     while (bytes.size() < 2500000)
         bytes += kFiles[0].bytes;
     const std::string path = Write("f.txt", bytes);
-    const Built sequential = Build(path, 1, kIndexPieceBytes);
+    const Built sequential = Build(path, 1, kOnePass);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

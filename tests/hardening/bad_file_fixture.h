@@ -40,6 +40,7 @@ protected:
     {
         if (!m_doc.OnOpenDocument(path.c_str()))
             return false;
+        m_doc.WaitForIndex();
         m_view->OnInitialUpdate();
         QCoreApplication::processEvents();
         return true;

@@ -94,8 +94,9 @@ TEST_F(CopyLimits, SelectionThatCannotBeAllocatedIsRefused)
     const std::string line(8000, 'w');
     std::vector<std::string> lines(4000, line);
     // Threads leave the allocator arenas of reserved address space to fall
-    // back on, which the limit below would not bound: one pass builds the index.
-    m_doc.SetIndexThreads(1);
+    // back on, which the limit below would not bound: one pass builds the
+    // index, the file being less than one piece.
+    m_doc.SetIndexThreads(1, int64_t(1) << 40);
     Open(lines);  // 32 MB of text
     QGuiApplication::clipboard()->setText("kept");
     SetSelection(0, 0, 4000, 0);

@@ -201,6 +201,7 @@ void ExpectLineLoopResults(const std::string& dir, const std::vector<FileCase>& 
         std::fclose(f);
         CDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        doc.WaitForIndex();
         for (const char* find : finds) {
             Host host(find);
             SCOPED_TRACE(std::string(file.name) + ", " + find);

@@ -84,6 +84,7 @@ protected:
         std::fclose(f);
         m_doc = std::make_unique<CDoc>();
         ASSERT_TRUE(m_doc->OnOpenDocument(m_path.c_str()));
+        m_doc->WaitForIndex();
         ASSERT_EQ(m_doc->m_nLines, lines);
     }
 

@@ -82,6 +82,7 @@ protected:
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
         ASSERT_TRUE(m_doc.OnOpenDocument(path.c_str()));
+        m_doc.WaitForIndex();
         m_view->OnInitialUpdate();
         CRect rc;
         m_view->GetClientRect(&rc);

@@ -58,6 +58,7 @@ protected:
         WriteProfileInt(Settings::LineNumber, gutter ? 1 : 0);
         m_doc = std::make_unique<CDoc>();
         ASSERT_TRUE(m_doc->OnOpenDocument(path.c_str()));
+        m_doc->WaitForIndex();
         m_view = std::make_unique<CVu>();
         m_doc->AddView(m_view.get());
         const QFontMetrics fm(m_view->m_font.GetQFont());

@@ -1,0 +1,289 @@
+#include "document/index_builder.h"
+
+#include <unistd.h>
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#include "document/doc.h"
+#include "document/line_ends.h"
+#include "text/codepage.h"
+
+namespace {
+
+constexpr size_t kReadChunk = 1 << 20;
+constexpr size_t kHeldBatches = 4;
+
+// Rows collected into batches, handed on once a batch holds enough of them.
+class BatchRows {
+public:
+    BatchRows(int generation, int firstRows, int laterRows, std::function<bool(IndexBatch&)> post)
+        : m_generation(generation), m_limit(std::max(firstRows, 1)), m_later(std::max(laterRows, 1)),
+          m_post(std::move(post))
+    {
+        m_batch.generation = generation;
+    }
+
+    // A row that starts at end, after a line end; false once the build is to stop.
+    bool Line(int64_t end)
+    {
+        Add(end);
+        return Full();
+    }
+    // A cut inside a line: the row that starts at end continues it.
+    bool Piece(int64_t end)
+    {
+        m_batch.continuations.push_back(static_cast<int>(m_batch.rows.size()));
+        return Line(end);
+    }
+    // Rows after line ends, from the low 32 bits of their starts, which all
+    // lie less than 4 GiB past base.
+    bool Starts(int64_t base, const uint32_t* low, size_t n)
+    {
+        auto offset = [base](uint32_t entry) { return base + static_cast<uint32_t>(entry - static_cast<uint32_t>(base)); };
+        if (n == 0)
+            return true;
+        // The offsets rise: the last one's 4 GiB step is every one's.
+        if ((static_cast<uint64_t>(offset(low[n - 1])) >> 32) == m_step) {
+            m_batch.rows.insert(m_batch.rows.end(), low, low + n);
+        } else {
+            for (size_t k = 0; k < n; ++k)
+                Add(offset(low[k]));
+        }
+        return Full();
+    }
+    // Hands on the last batch, which says how the build ended.
+    void Finish(IndexBatch::End end, int64_t indexedEnd, bool readError)
+    {
+        m_batch.end = end;
+        m_batch.indexedEnd = indexedEnd;
+        m_batch.readError = readError;
+        m_post(m_batch);
+    }
+
+private:
+    void Add(int64_t offset)
+    {
+        for (; (static_cast<uint64_t>(offset) >> 32) > m_step; ++m_step)
+            m_batch.highStarts.push_back(static_cast<int>(m_batch.rows.size()));
+        m_batch.rows.push_back(static_cast<uint32_t>(offset));
+    }
+    bool Full()
+    {
+        if (m_batch.rows.size() < m_limit)
+            return true;
+        m_limit = m_later;
+        IndexBatch full;
+        full.generation = m_generation;
+        std::swap(full, m_batch);
+        return m_post(full);
+    }
+
+    const int m_generation;
+    size_t m_limit;
+    const size_t m_later;
+    std::function<bool(IndexBatch&)> m_post;  // false: stop
+    IndexBatch m_batch;
+    uint64_t m_step = 0;  // the 4 GiB step of the last row added
+};
+
+// The rows of the whole file from the line ends FindLineEnds finds: the same
+// entries as the one pass. Lines too long for one row are read again and cut
+// where the one pass cuts them, which depends on where the line starts.
+void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bool()>& stale)
+{
+    const int fd = request.fd;
+    const char eol = request.eol;
+    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(4096, kReadChunk)),
+                                                    &std::free);
+    if (!buf)
+        throw std::bad_alloc();
+    int64_t start = request.start;        // where the current line begins
+    int64_t held = 0, heldEnd = 0;        // the bytes buf holds
+    // The n bytes at offset, or nullptr where the file no longer has them.
+    auto bytesAt = [&](int64_t offset, int64_t n) -> const char* {
+        if (offset < held || offset + n > heldEnd) {
+            ssize_t read;
+            while ((read = ::pread(fd, buf.get(), kReadChunk, offset)) < 0 && errno == EINTR) {
+            }
+            held = offset;
+            heldEnd = offset + std::max<ssize_t>(read, 0);
+            if (offset + n > heldEnd)
+                return nullptr;
+        }
+        return buf.get() + (offset - held);
+    };
+    bool go = true, lost = false;  // lost: a long line's bytes were gone when read again
+    // Cuts the line at start while more than one row's text is left of it.
+    auto cut = [&](int64_t textEnd) {
+        while (go && textEnd - start > kMaxLineText) {
+            const char* p = bytesAt(start, kMaxLineText);
+            if (!p) {
+                lost = true;
+                return false;
+            }
+            start += PieceLength(request.encoding, p, kMaxLineText);
+            go = rows.Piece(start);
+        }
+        return go;
+    };
+    // The line from start to the line-end byte at, cut into rows, and the row after it.
+    auto longLine = [&](int64_t at) {
+        // Read from the line's start, its last byte with the rest.
+        const char* before = bytesAt(start, std::min<int64_t>(at - start, kReadChunk)) ? bytesAt(at - 1, 1) : nullptr;
+        if (!before) {
+            lost = true;
+            return false;
+        }
+        if (!cut(at - (eol == '\n' && *before == '\r')))
+            return false;
+        start = at + 1;
+        return go = rows.Line(start);
+    };
+    int64_t end = 0;  // the bytes read
+    int error = 0;
+    const bool found = FindLineEnds(fd, request.size, eol, request.pieceBytes, request.threads,
+                                    [&](const LineEndPiece& piece) {
+        if (stale())
+            return go = false;
+        const uint32_t* starts = piece.starts.data();
+        auto lineEnd = [&](size_t k) {
+            return piece.begin + static_cast<uint32_t>(starts[k] - static_cast<uint32_t>(piece.begin)) - 1;
+        };
+        // Rows after the line ends k, from <= k < to, none of them long.
+        auto shortLines = [&](size_t from, size_t to) {
+            if (from == to)
+                return true;
+            start = lineEnd(to - 1) + 1;
+            return go = rows.Starts(piece.begin, starts + from, to - from);
+        };
+        size_t done = 0;
+        // The piece's first line began before it, where the rows so far end.
+        if (!piece.starts.empty() && lineEnd(0) - start > kMaxLineText) {
+            if (!longLine(lineEnd(0)))
+                return false;
+            done = 1;
+        }
+        for (const size_t k : piece.longLines) {
+            if (!shortLines(done, k) || !longLine(lineEnd(k)))
+                return false;
+            done = k + 1;
+        }
+        if (!shortLines(done, piece.starts.size()))
+            return false;
+        end = piece.end;
+        error = piece.error;
+        return true;
+    });
+    if (!found) {
+        rows.Finish(IndexBatch::End::NoRoom, 0, false);
+        return;
+    }
+    if (!go && !lost)
+        return;  // cancelled
+    // The last line has no line end; its end entry lies two bytes past the
+    // file's end, where a CR LF would put it.
+    if (!lost && cut(end)) {
+        if (end > start && !rows.Line(end + 2))
+            return;
+        rows.Finish(IndexBatch::End::Done, end, error != 0);
+        return;
+    }
+    if (!lost)
+        return;  // cancelled
+    // The file was cut while it was read: it ends, as far as the index knows,
+    // where the rows so far end.
+    rows.Finish(IndexBatch::End::Done, start, error != 0);
+}
+
+}  // namespace
+
+CIndexBuilder::CIndexBuilder(std::function<void(IndexBatch&)> take) : m_take(std::move(take)) {}
+
+CIndexBuilder::~CIndexBuilder() { Cancel(); }
+
+bool CIndexBuilder::Start(const IndexRequest& request)
+{
+    Cancel();
+    const int generation = m_nCurrent.load();
+    try {
+        m_thread = std::thread([this, request, generation] { Run(request, generation); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void CIndexBuilder::Cancel()
+{
+    m_nCurrent.fetch_add(1);
+    {
+        // A thread waiting for room sees the new generation.
+        std::lock_guard lock(m_mutex);
+    }
+    m_taken.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard lock(m_mutex);
+    m_batches.clear();
+}
+
+void CIndexBuilder::Run(IndexRequest request, int generation)
+{
+    auto stale = [&] { return m_nCurrent.load(std::memory_order_relaxed) != generation; };
+    BatchRows rows(generation, request.firstBatchRows, request.batchRows, [&](IndexBatch& batch) {
+        Post(std::move(batch));
+        return !stale();
+    });
+    try {
+        Stitch(request, rows, stale);
+    } catch (const std::bad_alloc&) {
+        IndexBatch failed;
+        failed.generation = generation;
+        failed.end = IndexBatch::End::NoMemory;
+        Post(std::move(failed));
+    }
+    ::close(request.fd);
+}
+
+void CIndexBuilder::Post(IndexBatch batch)
+{
+    bool post = false;
+    {
+        // What waits to be taken stays a few batches, whatever the pace of
+        // the user-interface thread.
+        std::unique_lock lock(m_mutex);
+        m_taken.wait(lock, [&] { return m_batches.size() < kHeldBatches || m_nCurrent.load() != batch.generation; });
+        m_batches.push_back(std::move(batch));
+        post = !m_bPosted;
+        m_bPosted = true;
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
+}
+
+void CIndexBuilder::Deliver()
+{
+    std::vector<IndexBatch> batches;
+    {
+        std::lock_guard lock(m_mutex);
+        batches.swap(m_batches);
+        m_bPosted = false;
+    }
+    m_taken.notify_all();
+    for (IndexBatch& batch : batches) {
+        // A build cancelled (or ended) meanwhile by what an earlier batch led to.
+        if (batch.generation != m_nCurrent.load())
+            return;
+        // The last batch: the thread is done with it.
+        if (batch.end != IndexBatch::End::More && m_thread.joinable())
+            m_thread.join();
+        m_take(batch);
+    }
+}

@@ -1,0 +1,129 @@
+// The index build on its own thread: the batches, taken through the event
+// loop, add up to every row start in order, long lines cut into rows, and a
+// cancelled build hands over nothing more.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document/doc.h"
+#include "document/index_builder.h"
+
+namespace {
+
+QCoreApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+struct Taken {
+    std::vector<int64_t> rows;  // row starts after row 0
+    std::vector<int> continuations;
+    std::vector<int> generations;
+    size_t batches = 0;
+    bool done = false;
+    int64_t indexedEnd = -1;
+};
+
+class IndexBuilder : public ::testing::Test {
+protected:
+    IndexBuilder() { App(); }
+
+    std::string Write(const std::string& bytes)
+    {
+        const std::string path = m_dir.path().toStdString() + "/f.txt";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    IndexRequest Request(const std::string& path, int64_t size, int threads)
+    {
+        return {::open(path.c_str(), O_RDONLY | O_CLOEXEC), size, '\n', Encoding::Cp932, 0, 4096, threads, 10, 500};
+    }
+    void RunUntilDone()
+    {
+        while (!m_taken.done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    QTemporaryDir m_dir;
+    Taken m_taken;
+    CIndexBuilder m_builder{[this](IndexBatch& batch) {
+        ++m_taken.batches;
+        m_taken.generations.push_back(batch.generation);
+        for (const int k : batch.continuations)
+            m_taken.continuations.push_back(static_cast<int>(m_taken.rows.size()) + k + 1);
+        for (const uint32_t row : batch.rows)
+            m_taken.rows.push_back(row);
+        if (batch.end != IndexBatch::End::More) {
+            m_taken.done = true;
+            m_taken.indexedEnd = batch.indexedEnd;
+        }
+    }};
+};
+
+TEST_F(IndexBuilder, BatchesGiveEveryRowInOrder)
+{
+    // Short lines, a line of three rows and a last line without its line end.
+    std::string bytes;
+    std::vector<int64_t> rows;
+    std::vector<int> continuations;
+    for (int i = 0; i < 20000; ++i) {
+        if (i == 7000) {
+            const int64_t at = bytes.size();
+            bytes += std::string(2 * kMaxLineText + 5, 'x') + "\n";
+            rows.insert(rows.end(), {at + kMaxLineText, at + 2 * kMaxLineText});
+            continuations.insert(continuations.end(), {static_cast<int>(rows.size()) - 1, static_cast<int>(rows.size())});
+        } else {
+            bytes += "row " + std::to_string(i) + "\n";
+        }
+        rows.push_back(bytes.size());
+    }
+    bytes += "end";
+    rows.push_back(bytes.size() + 2);
+    const std::string path = Write(bytes);
+    for (int threads : {1, 3}) {
+        m_taken = {};
+        ASSERT_TRUE(m_builder.Start(Request(path, bytes.size(), threads)));
+        RunUntilDone();
+        EXPECT_FALSE(m_builder.IsRunning());
+        EXPECT_EQ(m_taken.rows, rows) << threads << " threads";
+        EXPECT_EQ(m_taken.continuations, continuations);
+        EXPECT_EQ(m_taken.indexedEnd, static_cast<int64_t>(bytes.size()));
+        EXPECT_GT(m_taken.batches, 10u);
+    }
+}
+
+TEST_F(IndexBuilder, ACancelledBuildHandsOverNothingMore)
+{
+    std::string bytes;
+    for (int i = 0; i < 50000; ++i)
+        bytes += "a\n";
+    const std::string path = Write(bytes);
+    ASSERT_TRUE(m_builder.Start(Request(path, bytes.size(), 2)));
+    // Batches are waiting to be taken when the build is cancelled.
+    usleep(20000);
+    m_builder.Cancel();
+    EXPECT_FALSE(m_builder.IsRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_taken.batches, 0u);
+    // A new build after it: only its own batches come.
+    ASSERT_TRUE(m_builder.Start(Request(path, bytes.size(), 2)));
+    RunUntilDone();
+    ASSERT_EQ(m_taken.rows.size(), 50000u);
+    EXPECT_EQ(m_taken.rows.back(), static_cast<int64_t>(bytes.size()));
+    for (const int generation : m_taken.generations)
+        EXPECT_EQ(generation, m_taken.generations.front());
+}
+
+}  // namespace
