@@ -136,7 +136,8 @@ bool CDoc::FollowPath()
     }
     // Indexing afresh drops the pending text, which belongs to the new file.
     const std::string pending(m_szAppend, m_nAppend);
-    if (!OnOpenDocument(path.c_str()))
+    // The lines go after the whole file's.
+    if (!OnOpenDocument(path.c_str()) || !WaitForIndex())
         return false;
     std::memcpy(m_szAppend, pending.data(), pending.size());
     m_nAppend = static_cast<int>(pending.size());
