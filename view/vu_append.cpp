@@ -92,7 +92,10 @@ long CVu::OnAppended(long wParam, long lParam)
     // paint of the last frame is still due.
     const bool paced = lParam && oldLast != -1
                        && (m_bRepaintWhole || (m_appendShown.isValid() && m_appendShown.elapsed() < kFrameMs));
-    if (EndTopLine() > 0) {
+    // A followed file may grow by any number of lines at once: more than a
+    // page of them is a jump to the end, not a scroll row by row.
+    const bool jump = followEnd && lParam && !paced && oldLast != -1 && n - 1 - oldLast > rows;
+    if (EndTopLine() > 0 && !jump) {
         SetScrollRange(SB_VERT, 0, EndTopLine());
         SetVBar();  // a top line past the range's old end shows on the bar now
         if (!paced)
@@ -127,10 +130,12 @@ long CVu::OnAppended(long wParam, long lParam)
         return 0;
     }
     m_appendShown.start();
-    // A followed file may grow by any number of lines at once: more than a
-    // page of them is a jump to the end, not a scroll row by row.
-    if (followEnd && n - 1 - oldLast > rows) {
+    if (jump) {
+        // The range follows the move, so that the bar never shows the old
+        // position in the longer range on its way to the end.
         GotoBottom(0);
+        SetScrollRange(SB_VERT, 0, EndTopLine());
+        SetVBar();
         return 0;
     }
     PaintedMoves moves{*this};

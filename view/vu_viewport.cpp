@@ -447,7 +447,9 @@ void CVu::GotoBottom(int extend)
     m_nTopLine = std::max(0, EndTopLine());
     m_nCaretLine = n;
     m_nCaretCol = 0;
-    FinishJump(extend, true);
+    // The paint draws every row from the top line down opaque: only a page
+    // with no line on it needs the erase.
+    FinishJump(extend, m_nTopLine >= n);
 }
 
 void CVu::CharRight(int extend)

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -30,6 +31,7 @@
 
 #include "bench_env.h"
 #include "document/doc.h"
+#include "platform/statusbar.h"
 #include "res/resource.h"
 #include "view/vu.h"
 
@@ -208,11 +210,18 @@ int main(int argc, char** argv)
     const std::string path = dir.filePath(QStringLiteral("live.log")).toStdString();
     ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0644));
 
+    // The view in a window with the status line, whose line count follows too.
+    QMainWindow window;
+    auto* bar = new CStatusBar(&window);
+    window.setStatusBar(bar);
+    AfxSetMainWnd(&window);
     CDoc doc;
-    TimedView view;
+    auto* shown = new TimedView;
+    TimedView& view = *shown;
+    window.setCentralWidget(shown);
     doc.AddView(&view);
-    view.resize(1000, 800);
-    view.show();
+    window.resize(1000, 830);
+    window.show();
     if (!doc.OnOpenDocument(path.c_str()))
         return 1;
     view.OnInitialUpdate();
@@ -254,5 +263,6 @@ int main(int argc, char** argv)
     std::printf("quiet followed file, %d s: CPU %.4f s, %.3f %% (target < 0.1 %%)\n", seconds, quietCpu,
                 100 * quietCpu / seconds);
     doc.RemoveView(&view);
+    AfxSetMainWnd(nullptr);
     return 0;
 }
