@@ -173,7 +173,9 @@ private:
     bool HasPartialLastLine() const;
     bool StillEndsAsIndexed();
     void IndexGrowth();
-    bool Reindex(const char* notice);
+    // Indexes the file the path names again, or the file held open as
+    // sameFile (a descriptor, -1 for none).
+    bool Reindex(const char* notice, int sameFile = -1);
     void Trouble(FileTrouble trouble, const char* notice);
     CFollow m_follow{[this] { OnFileChanged(); }};
     FileTrouble m_trouble = FileTrouble::None;

@@ -69,9 +69,17 @@ void CDoc::OnFileChanged()
         return;
     if (m_follow.IsPolled() && !m_bFallbackTold) {
         m_bFallbackTold = true;
-        StatusNotice(m_follow.PollingReason() == CFollow::Fallback::Remote
-                         ? "ネットワーク上のファイルです。変更は 0.5 秒ごとに確かめます"
-                         : "ファイルの変更通知を使えません (inotify の監視数の上限)。変更は 0.5 秒ごとに確かめます");
+        switch (m_follow.PollingReason()) {
+        case CFollow::Fallback::Remote:
+            StatusNotice("ネットワーク上のファイルです。変更は 0.5 秒ごとに確かめます");
+            break;
+        case CFollow::Fallback::Unreadable:
+            StatusNotice("ファイルを読む許可がなくなりました。開いたままのファイルを 0.5 秒ごとに確かめます");
+            break;
+        default:
+            StatusNotice("ファイルの変更通知を使えません (inotify の監視数の上限)。変更は 0.5 秒ごとに確かめます");
+            break;
+        }
     }
     struct stat st {};
     if (::stat(GetPathName().c_str(), &st) != 0) {
@@ -92,7 +100,9 @@ void CDoc::OnFileChanged()
         return;
     }
     if (st.st_size < CompleteEnd() || !StillEndsAsIndexed()) {
-        Reindex("ファイルが短くなりました。先頭から読み直しました");
+        // The same file: read again through the descriptor held, which
+        // stays readable also when the file's permissions no longer are.
+        Reindex("ファイルが短くなりました。先頭から読み直しました", m_follow.Fd());
         return;
     }
     if (st.st_size > m_nIndexedEnd)
@@ -122,12 +132,13 @@ void CDoc::IndexGrowth()
         view->SendMessage(WM_APPENDED, m_nLines - kept, m_bAutoScroll ? kAutoScrollAtEnd : 0);
 }
 
-bool CDoc::Reindex(const char* notice)
+bool CDoc::Reindex(const char* notice, int sameFile)
 {
     const std::string path = GetPathName();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = sameFile >= 0 ? ::fcntl(sameFile, F_DUPFD_CLOEXEC, 0)
+                                 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::lseek(fd, 0, SEEK_SET) != 0) {
         if (fd >= 0)
             ::close(fd);
         Trouble(fd < 0 ? FileTrouble::Unreadable : FileTrouble::NotRegular,

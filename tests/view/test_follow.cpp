@@ -3,16 +3,56 @@
 #include "view_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QProcess>
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/statusbar.h"
 #include "res/resource.h"
 
 namespace {
+
+// inotify refusing the file's watch, as it does once fs.inotify.max_user_watches
+// is reached; the folder's watch is still granted.
+class WatchLimit {
+public:
+    WatchLimit()
+    {
+        CFollow::SetWatchAdder([](QFileSystemWatcher& watcher, const QString& path) {
+            return QFileInfo(path).isDir() && watcher.addPath(path);
+        });
+    }
+    ~WatchLimit() { CFollow::SetWatchAdder(nullptr); }
+};
+
+// Root reads a file whatever its mode says: a test of lost permissions runs
+// itself again as an ordinary user, and passes when that run passes.
+bool RanAsOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return false;
+    const std::string test = std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + "."
+                             + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                          QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                          QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                                          QString::fromStdString("--gtest_filter=" + test)});
+    if (!run.waitForStarted()) {
+        ADD_FAILURE() << "setpriv cannot be started";
+        return true;
+    }
+    run.waitForFinished(60000);
+    EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+        << run.readAll().toStdString();
+    return true;
+}
 
 class Follow : public ViewFixture {
 protected:
@@ -237,6 +277,66 @@ TEST_F(Follow, OpeningTheOpenFileAgainReadsIt)
     EXPECT_EQ(Line(0), "XX");
     EXPECT_EQ(m_view->m_nCaretLine, 15);
     EXPECT_EQ(m_view->m_nCaretCol, 1);
+    ExpectViewConsistent();
+}
+
+TEST_F(Follow, AtTheWatchLimitTheSizeCheckStandsIn)
+{
+    const WatchLimit limit;
+    Open(NumberedLines(3), 10);
+    m_view->GotoBottom(0);
+    Write("L3\n");
+    ASSERT_TRUE(WaitForLines(4));
+    EXPECT_EQ(Pane0(), "ファイルの変更通知を使えません (inotify の監視数の上限)。変更は 0.5 秒ごとに確かめます");
+    Write("L4\nL5\n");
+    ASSERT_TRUE(WaitForLines(6));
+    EXPECT_EQ(Line(5), "L5");
+    ExpectViewConsistent();
+}
+
+TEST_F(Follow, AFileThatTurnsIntoAFolderStaysShownUntilAFileIsBack)
+{
+    Open(NumberedLines(12), 10);
+    m_view->GotoBottom(0);
+    ASSERT_EQ(::unlink(DocPath().c_str()), 0);
+    ASSERT_EQ(::mkdir(DocPath().c_str(), 0755), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Pane0() == "通常のファイルではなくなりました。読み込んだ内容を表示しています"; }));
+    EXPECT_EQ(m_doc->m_nLines, 12);
+    EXPECT_EQ(Line(11), "L11");
+    ExpectViewConsistent();
+    ASSERT_EQ(::rmdir(DocPath().c_str()), 0);
+    Write("file\n");
+    ASSERT_TRUE(WaitForLines(1));
+    EXPECT_EQ(Line(0), "file");
+    ExpectViewConsistent();
+}
+
+TEST_F(Follow, AFileThatLosesItsReadPermissionIsReadThroughTheDescriptorHeld)
+{
+    if (RanAsOrdinaryUser())
+        return;
+    Open(NumberedLines(12), 10);
+    m_view->GotoBottom(0);
+    ASSERT_EQ(::chmod(DocPath().c_str(), 0200), 0);
+    ASSERT_LT(::open(DocPath().c_str(), O_RDONLY), 0);  // the name no longer opens for reading
+    Write("L12\n");
+    ASSERT_TRUE(WaitForLines(13));
+    EXPECT_EQ(Line(12), "L12");
+    // inotify watches only what may be read: the size check stands in.
+    EXPECT_EQ(Pane0(), "ファイルを読む許可がなくなりました。開いたままのファイルを 0.5 秒ごとに確かめます");
+    // Cut shorter (a rotation by copy and truncation): read again, from the same descriptor.
+    ASSERT_EQ(::truncate(DocPath().c_str(), 4 * 10), 0);
+    ASSERT_TRUE(WaitForLines(10));
+    EXPECT_EQ(Pane0(), "ファイルが短くなりました。先頭から読み直しました");
+    EXPECT_EQ(Line(9), "L9");
+    ExpectViewConsistent();
+    // Replaced by a file that cannot be read: what was read stays.
+    ASSERT_EQ(::rename(DocPath().c_str(), PathOf("doc.txt.1").c_str()), 0);
+    Write("secret\n");
+    ASSERT_EQ(::chmod(DocPath().c_str(), 0200), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Pane0() == "ファイルを読み直せません。読み込んだ内容を表示しています"; }));
+    EXPECT_EQ(m_doc->m_nLines, 10);
+    EXPECT_EQ(Line(9), "L9");
     ExpectViewConsistent();
 }
 
