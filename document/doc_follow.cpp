@@ -1,6 +1,10 @@
 // Following the open file: what other programs add is indexed from where the
 // index ends; a file cut shorter or replaced under its name is indexed again.
+#include <QTimer>
+
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +16,36 @@
 #include "res/resource.h"
 #include "platform/messages.h"
 #include "platform/view.h"
+
+namespace {
+
+// The most of a growth indexed in one turn of the event loop: a file that
+// grows by gigabytes at once is indexed in steps, the window live meanwhile.
+constexpr int64_t kGrowthStep = int64_t(32) << 20;
+
+// A file in memory holding the bytes [from, to) of fd at their own offsets,
+// a hole before them: the index builder reads a descriptor to its end, and a
+// step must end where the step does. -1 when none can be made.
+int StepFile(int fd, int64_t from, int64_t to)
+{
+    const int step = ::memfd_create("zabo-growth-step", MFD_CLOEXEC);
+    if (step < 0)
+        return -1;
+    if (::ftruncate(step, from) != 0 || ::lseek(step, from, SEEK_SET) != from) {
+        ::close(step);
+        return -1;
+    }
+    for (off_t at = from; at < to;) {
+        const ssize_t n = ::sendfile(step, fd, &at, static_cast<size_t>(to - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)  // cut shorter meanwhile: the step ends with the file, the next look sees the rest
+            break;
+    }
+    return step;
+}
+
+}  // namespace
 
 bool CDoc::OnOpenDocument(const char* path)
 {
@@ -106,21 +140,32 @@ void CDoc::OnFileChanged()
         return;
     }
     if (st.st_size > m_nIndexedEnd)
-        IndexGrowth();
+        IndexGrowth(st.st_size);
 }
 
-void CDoc::IndexGrowth()
+void CDoc::IndexGrowth(int64_t size)
 {
     // A last line without its line end leaves the index and comes back with
-    // whatever has been added to it: shown once, complete when it is.
+    // whatever has been added to it: shown once, complete when it is. So does
+    // the unfinished line a step ends in.
     int before = m_nLines;
     const int64_t from = CompleteEnd();
+    // A piece of an overlong line comes back continuing that line.
+    const bool continues = HasPartialLastLine() && ContinuesLine(m_nLines - 1);
     DropLinesPast(from);
     const int kept = m_nLines;
     if (!m_pLineTop && !GrowIndex())
         return;
     SetEntry(m_nLines, from);
-    BuildIndex(m_follow.Fd(), from);
+    if (continues)
+        m_marks.Mark(m_nLines);
+    const int step = size - from > kGrowthStep ? StepFile(m_follow.Fd(), from, from + kGrowthStep) : -1;
+    BuildIndex(step >= 0 ? step : m_follow.Fd(), from);
+    if (step >= 0) {
+        ::close(step);
+        // The next step in the next turn, after what the user does meanwhile.
+        QTimer::singleShot(0, &m_follow, [this] { OnFileChanged(); });
+    }
     DropReadAhead();
     StatusPrintf(1, "%d", CountLines());
     // Cut shorter while being read: the lines dropped above did not come back.

@@ -121,7 +121,7 @@ protected:
         const std::vector<QImage> full = FullPaintRows();
         for (size_t r = 0; r + 1 < shown.size(); ++r)
             EXPECT_TRUE(shown[r] == full[r]) << "row " << r;
-        EXPECT_EQ(m_bar->GetPaneText(1), QString::number(n));
+        EXPECT_EQ(m_bar->GetPaneText(1), QString::number(m_doc->CountLines()));
     }
     QString Pane0() const { return m_bar->GetPaneText(0); }
 
@@ -201,6 +201,21 @@ TEST_F(Follow, ALastLineWithoutItsEndIsShownOnceAndCompleted)
     }
     EXPECT_EQ(Line(4), "next");
     EXPECT_EQ(m_doc->LineOffset(5), 3 * 4 + 9 + 5);
+}
+
+TEST_F(Follow, AnOverlongLineWrittenInPartsStaysOneLine)
+{
+    Open(NumberedLines(3), 10);
+    m_view->GotoBottom(0);
+    Write(std::string(kMaxLineText + 100, 'x'));
+    ASSERT_TRUE(WaitForLines(5));  // a row and its continuation, the line not yet ended
+    EXPECT_EQ(m_doc->CountLines(), 4);
+    Write("y\n");
+    ASSERT_TRUE(WaitUntil([&] { return Line(4) == std::string(100, 'x') + "y"; }));
+    EXPECT_EQ(m_doc->m_nLines, 5);
+    EXPECT_EQ(m_doc->CountLines(), 4);
+    EXPECT_TRUE(m_doc->ContinuesLine(4));
+    ExpectViewConsistent();
 }
 
 TEST_F(Follow, AFileCutShorterIsIndexedAgainAndTheViewClamped)
@@ -338,6 +353,57 @@ TEST_F(Follow, AFileThatLosesItsReadPermissionIsReadThroughTheDescriptorHeld)
     EXPECT_EQ(m_doc->m_nLines, 10);
     EXPECT_EQ(Line(9), "L9");
     ExpectViewConsistent();
+}
+
+TEST_F(Follow, AHugeGrowthAtOnceIsIndexedInStepsAndOnce)
+{
+    const struct {
+        const char* name;
+        bool cutMidway;  // truncated back to the three lines while the steps go on
+    } cases[] = {{"indexed to its end", false}, {"cut shorter in the middle of the steps", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(NumberedLines(3), 10);
+        m_view->GotoBottom(0);
+        // Grown without a write (a sparse run of zeros, eight steps long), then its line ended.
+        constexpr int64_t kGrowth = int64_t(256) << 20;
+        const int64_t before = 3 * 4;
+        const int fd = ::open(DocPath().c_str(), O_WRONLY);
+        ASSERT_EQ(::ftruncate(fd, before + kGrowth), 0);
+        ::close(fd);
+        Write("end\n");
+        const int rows = 3 + static_cast<int>((kGrowth + 3 + kMaxLineText - 1) / kMaxLineText);
+        // The event loop turns between the steps, each shown as the index grows.
+        int seen = 3, between = 0;
+        ASSERT_TRUE(WaitUntil([&] {
+            EXPECT_GE(m_doc->m_nLines, seen);
+            seen = m_doc->m_nLines;
+            between += seen > 3 && seen < rows;
+            return seen > 3;
+        }));
+        if (c.cutMidway) {
+            ASSERT_EQ(::truncate(DocPath().c_str(), before), 0);
+            ASSERT_TRUE(WaitUntil([&] { return m_doc->m_nLines == 3 && m_doc->m_nIndexedEnd == before; }));
+            EXPECT_EQ(Pane0(), "ファイルが短くなりました。先頭から読み直しました");
+            EXPECT_EQ(Line(2), "L2");
+        } else {
+            ASSERT_TRUE(WaitUntil([&] {
+                EXPECT_GE(m_doc->m_nLines, seen);
+                seen = m_doc->m_nLines;
+                between += seen > 3 && seen < rows;
+                return seen == rows;
+            }));
+            EXPECT_GT(between, 0);
+            EXPECT_EQ(m_doc->CountLines(), 4);
+            EXPECT_EQ(m_doc->LineOffset(rows), before + kGrowth + 4);
+            const std::string last = Line(rows - 1);
+            EXPECT_EQ(last.substr(last.size() - 3), "end");
+            EXPECT_EQ(m_view->m_nCaretLine, rows);  // auto-scroll followed every step
+        }
+        ExpectViewConsistent();
+        m_view.reset();
+        m_doc.reset();
+    }
 }
 
 TEST_F(Follow, AutoScrollIsOfferedForEveryFollowedFile)
