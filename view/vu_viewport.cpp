@@ -324,6 +324,7 @@ void CVu::ShiftTopLine(int step, const CRect* alsoRepaint)
     m_nTopLine += step;
     ScrollWindow(0, -step * m_nLineHeight);
     m_nPaintMode = step > 0 ? 2 : 1;  // the rows that came into view: bottom or top
+    m_nShiftRows = std::max(step, 1);
     if (alsoRepaint)
         InvalidateRect(alsoRepaint, true);
     UpdateWindow();
