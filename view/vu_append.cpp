@@ -69,7 +69,7 @@ long CVu::OnAppended(long wParam, long lParam)
     const bool paced = lParam && oldLast != -1
                        && (m_bRepaintWhole || (m_appendShown.isValid() && m_appendShown.elapsed() < kFrameMs));
     // A followed file may grow by any number of lines at once: more than a
-    // page of them is a jump to the end, not a scroll row by row.
+    // page of them is a jump to the end, the page drawn anew.
     const bool jump = followEnd && lParam && !paced && oldLast != -1 && n - 1 - oldLast > rows;
     if (EndTopLine() > 0 && !jump) {
         SetScrollRange(SB_VERT, 0, EndTopLine());
