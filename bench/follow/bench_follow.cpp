@@ -18,6 +18,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -101,31 +103,10 @@ class XServer {
 public:
     XServer()
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", "-noreset", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const bool started = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        char display[16] = {};
-        ssize_t n = started ? ::read(fds[0], display, sizeof display - 1) : 0;
-        ::close(fds[0]);
-        while (n > 0 && display[n - 1] == '\n')
-            display[--n] = 0;
-        if (n <= 0) {
+        // A server that goes away before it is used (its display taken over
+        // by another one starting at the same time) is started again.
+        for (int attempt = 0; attempt < 3 && !Start(); ++attempt)
             Stop();
-            return;
-        }
-        setenv("DISPLAY", (std::string(":") + display).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        unsetenv("WAYLAND_DISPLAY");
     }
     ~XServer() { Stop(); }
     bool IsUp() const { return m_pid > 0; }
@@ -148,6 +129,47 @@ public:
     }
 
 private:
+    bool Start()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                              "-nolisten", "tcp", "-noreset", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const bool started = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        char display[16] = {};
+        ssize_t n = started ? ::read(fds[0], display, sizeof display - 1) : 0;
+        ::close(fds[0]);
+        if (!started)
+            m_pid = 0;
+        while (n > 0 && display[n - 1] == '\n')
+            display[--n] = 0;
+        if (n <= 0 || !Accepts(display))
+            return false;
+        setenv("DISPLAY", (std::string(":") + display).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        return true;
+    }
+    // Whether the server takes a connection on its display's socket.
+    static bool Accepts(const char* display)
+    {
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%s", display);
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool ok = sock >= 0 && ::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        if (sock >= 0)
+            ::close(sock);
+        return ok;
+    }
     void Stop()
     {
         if (m_pid > 0) {
