@@ -190,8 +190,11 @@ private:
     int64_t CompleteEnd() const;
     bool HasPartialLastLine() const;
     bool StillEndsAsIndexed();
-    void IndexGrowth();
-    bool Reindex(const char* notice);
+    // Indexes what the file, now size bytes long, has beyond the index.
+    void IndexGrowth(int64_t size);
+    // Indexes the file the path names again, or the file held open as
+    // sameFile (a descriptor, -1 for none).
+    bool Reindex(const char* notice, int sameFile = -1);
     void Trouble(FileTrouble trouble, const char* notice);
     CFollow m_follow{[this] { OnFileChanged(); }};
     FileTrouble m_trouble = FileTrouble::None;
