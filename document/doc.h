@@ -153,8 +153,9 @@ private:
     bool GrowIndex();
     bool AddLine(int64_t end);
     void SetEntry(int i, int64_t offset);
-    // Indexes the file's lines from offset from (where the index ends) on.
-    bool BuildIndex(int fd, int64_t from = 0);
+    // Indexes the file's lines from offset from (where the index ends) on,
+    // up to offset to or where the file ends, whichever comes first.
+    bool BuildIndex(int fd, int64_t from = 0, int64_t to = INT64_MAX);
     // The whole file's index from the line ends that threads threads find in
     // its first size bytes; the same entries as BuildIndex(fd).
     bool BuildIndexInPieces(int fd, int64_t size, int threads);

@@ -3,8 +3,6 @@
 #include <QTimer>
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,29 +20,6 @@ namespace {
 // The most of a growth indexed in one turn of the event loop: a file that
 // grows by gigabytes at once is indexed in steps, the window live meanwhile.
 constexpr int64_t kGrowthStep = int64_t(32) << 20;
-
-// A file in memory holding the bytes [from, to) of fd at their own offsets,
-// a hole before them: the index builder reads a descriptor to its end, and a
-// step must end where the step does. -1 when none can be made (the growth is
-// then indexed at once).
-int StepFile(int fd, int64_t from, int64_t to)
-{
-    const int step = ::memfd_create("zabo-growth-step", MFD_CLOEXEC);
-    if (step < 0)
-        return -1;
-    bool ok = ::ftruncate(step, from) == 0 && ::lseek(step, from, SEEK_SET) == from;
-    for (off_t at = from; ok && at < to;) {
-        const ssize_t n = ::sendfile(step, fd, &at, static_cast<size_t>(to - at));
-        if (n == 0)  // cut shorter meanwhile: the step ends with the file, the next look sees why
-            break;
-        ok = n > 0 || errno == EINTR;
-    }
-    if (!ok) {
-        ::close(step);
-        return -1;
-    }
-    return step;
-}
 
 }  // namespace
 
@@ -160,10 +135,9 @@ void CDoc::IndexGrowth(int64_t size)
     SetEntry(m_nLines, from);
     if (continues)
         m_marks.Mark(m_nLines);
-    const int step = size - from > kGrowthStep ? StepFile(m_follow.Fd(), from, from + kGrowthStep) : -1;
-    const bool built = BuildIndex(step >= 0 ? step : m_follow.Fd(), from);
-    if (step >= 0) {
-        ::close(step);
+    const bool stepped = size - from > kGrowthStep;
+    const bool built = BuildIndex(m_follow.Fd(), from, stepped ? from + kGrowthStep : INT64_MAX);
+    if (stepped) {
         // The next step in the next turn, after what the user does meanwhile;
         // after a failure (its message shown), the next change of the file.
         if (built)
