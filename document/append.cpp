@@ -186,6 +186,10 @@ int CDoc::Append(const char* text)
     int n = CountLineEnds(m_szAppend);
     if (m_nLines + n >= m_nAlloc && !GrowIndex())
         return refuse();
+    // A stream that only reads may have been opened while the file could not
+    // be written, or only read through the follow's descriptor: try afresh.
+    if (m_fp && !m_bWritable)
+        CloseStream();
     if (!OpenStream() || !m_bWritable) {
         ErrorBox("can't open %s", GetPathName().c_str());
         return refuse();

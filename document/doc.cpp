@@ -160,13 +160,20 @@ bool CDoc::OpenStream()
         writable = false;
         fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     }
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    // The name no longer leads to a file that may be read (deleted, now a
+    // folder, or its permissions changed): the file indexed still reads
+    // through the follow's descriptor.
+    if (fd < 0 && m_follow.Fd() >= 0) {
+        writable = false;
+        fd = ::fcntl(m_follow.Fd(), F_DUPFD_CLOEXEC, 0);
+    }
     if (fd < 0)
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fp = ::fdopen(fd, writable ? "r+b" : "rb");
     if (!m_fp) {

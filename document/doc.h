@@ -164,8 +164,9 @@ private:
     bool GrowIndex();
     bool AddLine(int64_t end);
     void SetEntry(int i, int64_t offset);
-    // Indexes the file's lines from offset from (where the index ends) on.
-    bool BuildIndex(int fd, int64_t from = 0);
+    // Indexes the file's lines from offset from (where the index ends) on,
+    // up to offset to or where the file ends, whichever comes first.
+    bool BuildIndex(int fd, int64_t from = 0, int64_t to = INT64_MAX);
     // Starts the build of the whole index from the line ends that threads
     // threads find in the file's first size bytes, off this thread; the same
     // entries as BuildIndex(fd). False when it cannot start (after the message).
@@ -207,8 +208,11 @@ private:
     int64_t CompleteEnd() const;
     bool HasPartialLastLine() const;
     bool StillEndsAsIndexed();
-    void IndexGrowth();
-    bool Reindex(const char* notice);
+    // Indexes what the file, now size bytes long, has beyond the index.
+    void IndexGrowth(int64_t size);
+    // Indexes the file the path names again, or the file held open as
+    // sameFile (a descriptor, -1 for none).
+    bool Reindex(const char* notice, int sameFile = -1);
     void Trouble(FileTrouble trouble, const char* notice);
     CFollow m_follow{[this] { OnFileChanged(); }};
     FileTrouble m_trouble = FileTrouble::None;

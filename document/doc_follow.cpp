@@ -1,5 +1,7 @@
 // Following the open file: what other programs add is indexed from where the
 // index ends; a file cut shorter or replaced under its name is indexed again.
+#include <QTimer>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,14 @@
 #include "res/resource.h"
 #include "platform/messages.h"
 #include "platform/view.h"
+
+namespace {
+
+// The most of a growth indexed in one turn of the event loop: a file that
+// grows by gigabytes at once is indexed in steps, the window live meanwhile.
+constexpr int64_t kGrowthStep = int64_t(32) << 20;
+
+}  // namespace
 
 bool CDoc::OnOpenDocument(const char* path)
 {
@@ -70,9 +80,17 @@ void CDoc::OnFileChanged()
         return;
     if (m_follow.IsPolled() && !m_bFallbackTold) {
         m_bFallbackTold = true;
-        StatusNotice(m_follow.PollingReason() == CFollow::Fallback::Remote
-                         ? "ネットワーク上のファイルです。変更は 0.5 秒ごとに確かめます"
-                         : "ファイルの変更通知を使えません (inotify の監視数の上限)。変更は 0.5 秒ごとに確かめます");
+        switch (m_follow.PollingReason()) {
+        case CFollow::Fallback::Remote:
+            StatusNotice("ネットワーク上のファイルです。変更は 0.5 秒ごとに確かめます");
+            break;
+        case CFollow::Fallback::Unreadable:
+            StatusNotice("ファイルを読む許可がなくなりました。開いたままのファイルを 0.5 秒ごとに確かめます");
+            break;
+        default:
+            StatusNotice("ファイルの変更通知を使えません (inotify の監視数の上限)。変更は 0.5 秒ごとに確かめます");
+            break;
+        }
     }
     struct stat st {};
     if (::stat(GetPathName().c_str(), &st) != 0) {
@@ -93,25 +111,39 @@ void CDoc::OnFileChanged()
         return;
     }
     if (st.st_size < CompleteEnd() || !StillEndsAsIndexed()) {
-        Reindex("ファイルが短くなりました。先頭から読み直しました");
+        // The same file: read again through the descriptor held, which
+        // stays readable also when the file's permissions no longer are.
+        Reindex("ファイルが短くなりました。先頭から読み直しました", m_follow.Fd());
         return;
     }
     if (st.st_size > m_nIndexedEnd)
-        IndexGrowth();
+        IndexGrowth(st.st_size);
 }
 
-void CDoc::IndexGrowth()
+void CDoc::IndexGrowth(int64_t size)
 {
     // A last line without its line end leaves the index and comes back with
-    // whatever has been added to it: shown once, complete when it is.
+    // whatever has been added to it: shown once, complete when it is. So does
+    // the unfinished line a step ends in.
     int before = m_nLines;
     const int64_t from = CompleteEnd();
+    // A piece of an overlong line comes back continuing that line.
+    const bool continues = HasPartialLastLine() && ContinuesLine(m_nLines - 1);
     DropLinesPast(from);
     const int kept = m_nLines;
     if (!m_pLineTop && !GrowIndex())
         return;
     SetEntry(m_nLines, from);
-    BuildIndex(m_follow.Fd(), from);
+    if (continues)
+        m_marks.Mark(m_nLines);
+    const bool stepped = size - from > kGrowthStep;
+    const bool built = BuildIndex(m_follow.Fd(), from, stepped ? from + kGrowthStep : INT64_MAX);
+    if (stepped) {
+        // The next step in the next turn, after what the user does meanwhile;
+        // after a failure (its message shown), the next change of the file.
+        if (built)
+            QTimer::singleShot(0, &m_follow, [this] { OnFileChanged(); });
+    }
     DropReadAhead();
     StatusPrintf(1, "%d", CountLines());
     // Cut shorter while being read: the lines dropped above did not come back.
@@ -123,12 +155,13 @@ void CDoc::IndexGrowth()
         view->SendMessage(WM_APPENDED, m_nLines - kept, m_bAutoScroll ? kAutoScrollAtEnd : 0);
 }
 
-bool CDoc::Reindex(const char* notice)
+bool CDoc::Reindex(const char* notice, int sameFile)
 {
     const std::string path = GetPathName();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = sameFile >= 0 ? ::fcntl(sameFile, F_DUPFD_CLOEXEC, 0)
+                                 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::lseek(fd, 0, SEEK_SET) != 0) {
         if (fd >= 0)
             ::close(fd);
         Trouble(fd < 0 ? FileTrouble::Unreadable : FileTrouble::NotRegular,

@@ -30,7 +30,19 @@ bool LacksNotifications(const QString& path)
     }
 }
 
+CFollow::WatchAdder g_addWatch = nullptr;
+
 }  // namespace
+
+void CFollow::SetWatchAdder(WatchAdder adder)
+{
+    g_addWatch = adder;
+}
+
+bool CFollow::AddWatch(const QString& path)
+{
+    return g_addWatch ? g_addWatch(m_watcher, path) : m_watcher.addPath(path);
+}
 
 CFollow::CFollow(std::function<void()> onChange) : m_onChange(std::move(onChange))
 {
@@ -85,15 +97,16 @@ void CFollow::AddWatches()
     // deleted while open: after a new file took the name, it is renewed.
     bool ok = true;
     if (!m_watcher.directories().contains(m_strFolder))
-        ok = m_watcher.addPath(m_strFolder);
+        ok = AddWatch(m_strFolder);
     if (m_watcher.files().contains(m_strFile) && m_watchedIno != m_ino)
         m_watcher.removePath(m_strFile);
     if (ok && !m_watcher.files().contains(m_strFile) && QFileInfo::exists(m_strFile)) {
-        ok = m_watcher.addPath(m_strFile);
+        ok = AddWatch(m_strFile);
         m_watchedIno = m_ino;
     }
     if (!ok)
-        m_fallback = Fallback::NoWatch;
+        m_fallback = ::access(QFile::encodeName(m_strFile).constData(), R_OK) != 0 ? Fallback::Unreadable
+                                                                                 : Fallback::NoWatch;
     else if (LacksNotifications(m_strFolder))
         m_fallback = Fallback::Remote;
     else
@@ -104,9 +117,13 @@ void CFollow::AddWatches()
 
 void CFollow::OnEvent()
 {
-    // A writer's every write is an event: they wait for the one look.
-    if (!m_settle.isActive())
-        m_settle.start();
+    // A writer's every write is an event: they wait for the one look, which
+    // sees whatever they would tell, with the file's watch resting until then.
+    if (m_settle.isActive())
+        return;
+    if (m_watcher.files().contains(m_strFile))
+        m_watcher.removePath(m_strFile);
+    m_settle.start();
 }
 
 void CFollow::Stop()

@@ -10,13 +10,16 @@
 //   Off       no file is followed (no document, or a new empty one).
 //   Notified  inotify watches the file and its folder. Nothing runs while
 //             the file is quiet; a burst of events within kSettleMs becomes
-//             one "look again". The folder's watch sees the name replaced
+//             one "look again", and the file's watch rests from the first
+//             event of a burst to that look, so that a writer's every write
+//             does not wake us. The folder's watch sees the name replaced
 //             (rename rotation), removed and created again.
 //   Polled    a size check every kPollMs, instead of notifications: the file
 //             lies on a file system whose changes by other machines never
 //             reach inotify (network and FUSE mounts), or a watch could not
-//             be added (fs.inotify.max_user_watches reached). The owner is
-//             told once, through PollingReason().
+//             be added (fs.inotify.max_user_watches reached, or the file no
+//             longer readable, which inotify requires). The owner is told
+//             once, through PollingReason().
 // A file deleted or replaced under its name stays followed in its state:
 // the owner keeps showing what it indexed and asks Adopt() for the new file
 // when one appears under the name.
@@ -48,13 +51,20 @@ public:
     bool IsOn() const { return m_fd >= 0; }
     bool IsPolled() const { return m_poll.isActive(); }
     // Why the size check stands in for notifications.
-    enum class Fallback { None, NoWatch, Remote };
+    enum class Fallback { None, NoWatch, Unreadable, Remote };
     Fallback PollingReason() const { return m_fallback; }
     int Fd() const { return m_fd; }
+
+    // How every follow adds a watch: the watcher's own addPath, false when
+    // inotify refuses it (the watch limit reached). Tests put a limit in its
+    // place; null brings the watcher's own back.
+    using WatchAdder = bool (*)(QFileSystemWatcher& watcher, const QString& path);
+    static void SetWatchAdder(WatchAdder adder);
 
 private:
     void OnEvent();
     void AddWatches();
+    bool AddWatch(const QString& path);
 
     std::function<void()> m_onChange;
     QFileSystemWatcher m_watcher;

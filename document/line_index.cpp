@@ -169,7 +169,7 @@ size_t CDoc::ExamineStart(const char* p, size_t n, char* eol)
     return kUtf8BomLength;
 }
 
-bool CDoc::BuildIndex(int fd, int64_t from)
+bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
 {
     // Reads land on an aligned chunk (copies into unaligned memory are several
     // times slower); the unfinished line moves into the room just before it.
@@ -192,7 +192,8 @@ bool CDoc::BuildIndex(int fd, int64_t from)
     int64_t base = from - kLineBuffer;  // file offset of buf[0]
     size_t have = kLineBuffer, start = kLineBuffer, scan = kLineBuffer;
     while (ok) {
-        ssize_t got = ::read(fd, buf + kLineBuffer, kReadChunk);
+        const int64_t left = to - (base + static_cast<int64_t>(have));
+        ssize_t got = ::read(fd, buf + kLineBuffer, static_cast<size_t>(std::min<int64_t>(kReadChunk, left)));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {

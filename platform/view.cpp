@@ -7,7 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -105,6 +107,55 @@ void ScrollPixels(QImage& image, int dx, int dy)
     }
 }
 
+// A scroll bar that repaints only when it would look different. A followed
+// log moves range and position with every update, while the slider of a long
+// file stays on the same pixels; a styled bar costs more to paint than the
+// text rows that changed.
+class QuietScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+    // Range and position as one change: one look, one repaint at most.
+    void Show(int minPos, int maxPos, int pos)
+    {
+        m_bSetting = true;
+        setRange(minPos, maxPos);
+        setValue(pos);
+        m_bSetting = false;
+        if (CurrentLook() != m_painted)
+            update();
+    }
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (m_bSetting || (change != SliderOrientationChange && CurrentLook() == m_painted))
+            return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        m_painted = CurrentLook();
+        QScrollBar::paintEvent(e);
+    }
+
+private:
+    struct Look {
+        QRect slider;
+        bool atMinimum = false, atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look CurrentLook() const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+    Look m_painted;  // what the last paint showed
+    bool m_bSetting = false;
+};
+
 }  // namespace
 
 // The text area: shows the surface, draws the caret over it and hands input to the view.
@@ -193,8 +244,8 @@ private:
 CView::CView(QWidget* parent) : QWidget(parent), m_showBars([this] { ShowBars(); }, this)
 {
     m_client = new Client(this);
-    m_vbar = new QScrollBar(Qt::Vertical, this);
-    m_hbar = new QScrollBar(Qt::Horizontal, this);
+    m_vbar = new QuietScrollBar(Qt::Vertical, this);
+    m_hbar = new QuietScrollBar(Qt::Horizontal, this);
     for (int bar : {SB_HORZ, SB_VERT}) {
         QScrollBar* b = Bar(bar);
         b->setRange(m_range[bar][0], m_range[bar][1]);
@@ -428,7 +479,19 @@ void CView::SetScrollRange(int bar, int minPos, int maxPos)
 {
     m_range[bar][0] = minPos;
     m_range[bar][1] = maxPos;
-    SetScrollPos(bar, m_pos[bar]);
+    m_pos[bar] = std::clamp(m_pos[bar], minPos, std::max(minPos, maxPos));
+    // A position set next in the same turn shows with the range: a range that
+    // grows under a slider at the end must not show it a step short of it.
+    if (m_bRangePosted)
+        return;
+    m_bRangePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bRangePosted = false;
+            m_showBars.Request();
+        },
+        Qt::QueuedConnection);
 }
 
 void CView::SetScrollPos(int bar, int pos)
@@ -442,10 +505,9 @@ int CView::GetScrollPos(int bar) const { return m_pos[bar]; }
 void CView::ShowBars()
 {
     for (int bar : {SB_HORZ, SB_VERT}) {
-        QScrollBar* b = Bar(bar);
-        b->setRange(m_range[bar][0], std::max(m_range[bar][0], m_range[bar][1]));
+        auto* b = static_cast<QuietScrollBar*>(Bar(bar));
         b->setEnabled(m_range[bar][1] > m_range[bar][0]);
-        b->setValue(m_pos[bar]);
+        b->Show(m_range[bar][0], std::max(m_range[bar][0], m_range[bar][1]), m_pos[bar]);
     }
 }
 

@@ -154,6 +154,7 @@ private:
     int m_range[2][2] = {{0, 100}, {0, 100}};
     int m_pos[2] = {0, 0};
     CFramePacer m_showBars;
+    bool m_bRangePosted = false;  // a new range waits for the end of this turn
     CPoint m_caretPos;
     int m_caretW = 0, m_caretH = 0, m_caretHide = 1;
     bool m_caretCreated = false;

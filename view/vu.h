@@ -137,6 +137,7 @@ public:
     int m_nLineHeight = 1;
     CRect m_rcBottomRow;
     int m_nPaintMode = 0;
+    int m_nShiftRows = 1;  // rows the last shift down moved, which paint mode 2 draws with the partial row
     int m_nAppended = 0;
     int m_nCaretLine = 0, m_nCaretCol = 0;
     int m_nAnchorLine = 0, m_nAnchorCol = 0;
@@ -210,8 +211,8 @@ private:
     void SetScrollBars();
     // A row reaching right to x (gutter included) widens rows and the horizontal range.
     void GrowRowWidth(int x);
-    // The top line one row down (step 1) or up (-1), the pixels moved with it
-    // and the row that came into view painted at once.
+    // The top line step rows down (fewer than a page) or one up (-1), the
+    // pixels moved with it and the rows that came into view painted at once.
     void ShiftTopLine(int step, const CRect* alsoRepaint);
     // The caret one line down (step 1) or up (-1) with a scroll that would
     // leave it off the page.
@@ -227,4 +228,7 @@ private:
     // Auto-scroll's end state for an append after line oldLast, reached
     // without painting: the paint of the whole page follows when the frame ends.
     void FollowEndUnpainted(int oldLast);
+    // The same end state, shown at once: the new rows on the page, then one
+    // scroll by the rows the end moved.
+    void FollowEndPainted(int oldLast);
 };

@@ -1,5 +1,6 @@
 // The live display of appended lines: the new rows are drawn where they fall
-// on the page and, with auto-scroll, the view follows the end row by row.
+// on the page and, with auto-scroll, the view follows the end, scrolled by
+// the rows the end moved.
 #include <algorithm>
 
 #include "document/doc.h"
@@ -12,52 +13,15 @@ namespace {
 // before it being oldLast: a jump to the end when that line was on the last
 // whole row or below it, the new rows shown, then the caret down to the end
 // a line at a time, each line past the last whole row scrolling the view a
-// row. Moves makes the moves: on the view, or on the numbers alone.
-template <typename Moves>
-void FollowEnd(Moves& moves, int rows, int n, int oldLast)
-{
-    const int a = n - 1 - oldLast;
-    if (oldLast >= moves.Top() + rows - 1)
-        moves.GotoBottom();
-    moves.ShowAppended();
-    moves.SetCaret(std::min(moves.Top() + rows - 1, n - 1));
-    moves.LineDown();
-    for (int k = std::min(moves.Top() + rows - 1 - oldLast, a); k < a; ++k) {
-        moves.SetCaret(std::min(moves.Top() + rows, n));
-        moves.LineDown();
-    }
-}
-
-// The moves on the view, each painted as it is made.
-struct PaintedMoves {
-    CVu& vu;
-    int Top() const { return vu.m_nTopLine; }
-    void GotoBottom() { vu.GotoBottom(0); }
-    void ShowAppended()
-    {
-        vu.HideCaret();
-        vu.m_nPaintMode = 3;
-        vu.Invalidate(false);
-        vu.UpdateWindow();
-        // The selection ends here; its highlight must not outlive it on the screen.
-        vu.HighlightSelection(0);
-        vu.ShowCaret();
-    }
-    void SetCaret(int line) { vu.SetCaret(0, line, 0, 0); }
-    void LineDown() { vu.LineDown(0, 0); }
-};
-
-// The same moves on the top line and the caret line alone.
-struct CountedMoves {
+// row. Made on the top line and the caret line alone; the view then shows
+// the end state in one scroll.
+struct FollowMoves {
     int top, caret, lines, rows, endTop;
-    int Top() const { return top; }
     void GotoBottom()
     {
         top = endTop;
         caret = lines;
     }
-    void ShowAppended() {}
-    void SetCaret(int line) { caret = line; }
     // The caret stops at the end; a step past the last whole row scrolls the view a row.
     void LineDown()
     {
@@ -66,6 +30,18 @@ struct CountedMoves {
         if (caret + 1 >= top + rows)
             ++top;
         ++caret;
+    }
+    void FollowEnd(int oldLast)
+    {
+        const int a = lines - 1 - oldLast;
+        if (oldLast >= top + rows - 1)
+            GotoBottom();
+        caret = std::min(top + rows - 1, lines - 1);
+        LineDown();
+        for (int k = std::min(top + rows - 1 - oldLast, a); k < a; ++k) {
+            caret = std::min(top + rows, lines);
+            LineDown();
+        }
     }
 };
 
@@ -92,7 +68,10 @@ long CVu::OnAppended(long wParam, long lParam)
     // paint of the last frame is still due.
     const bool paced = lParam && oldLast != -1
                        && (m_bRepaintWhole || (m_appendShown.isValid() && m_appendShown.elapsed() < kFrameMs));
-    if (EndTopLine() > 0) {
+    // A followed file may grow by any number of lines at once: more than a
+    // page of them is a jump to the end, the page drawn anew.
+    const bool jump = followEnd && lParam && !paced && oldLast != -1 && n - 1 - oldLast > rows;
+    if (EndTopLine() > 0 && !jump) {
         SetScrollRange(SB_VERT, 0, EndTopLine());
         SetVBar();  // a top line past the range's old end shows on the bar now
         if (!paced)
@@ -127,22 +106,62 @@ long CVu::OnAppended(long wParam, long lParam)
         return 0;
     }
     m_appendShown.start();
-    // A followed file may grow by any number of lines at once: more than a
-    // page of them is a jump to the end, not a scroll row by row.
-    if (followEnd && n - 1 - oldLast > rows) {
+    if (jump) {
+        // The range follows the move, so that the bar never shows the old
+        // position in the longer range on its way to the end.
         GotoBottom(0);
+        SetScrollRange(SB_VERT, 0, EndTopLine());
+        SetVBar();
         return 0;
     }
-    PaintedMoves moves{*this};
-    FollowEnd(moves, rows, n, oldLast);
+    FollowEndPainted(oldLast);
     return 0;
+}
+
+void CVu::FollowEndPainted(int oldLast)
+{
+    FollowMoves moves{m_nTopLine, m_nCaretLine, LineCount(), m_nPageLines, std::max(0, EndTopLine())};
+    moves.FollowEnd(oldLast);
+    const int shift = moves.top - m_nTopLine;
+    if (shift < 0 || shift >= m_nPageLines || m_nHOffset != 0) {
+        // Far from where the page stands, or scrolled right: the page anew,
+        // at column 0, which always brings the view back to its margin.
+        m_nTopLine = moves.top;
+        m_nCaretLine = moves.caret;
+        m_nCaretCol = 0;
+        m_nHOffset = 0;
+        SetHBar();
+        FinishJump(0, m_nTopLine >= LineCount());  // a page with no line on it is erased
+        return;
+    }
+    // The new rows where they fall on the page as it stands; the selection
+    // ends here, and its highlight must not outlive it on the screen.
+    HideCaret();
+    if (oldLast < m_nTopLine + m_nPageLines - 1) {
+        m_nPaintMode = 3;
+        Invalidate(false);
+        UpdateWindow();
+    }
+    HighlightSelection(0);
+    // Then the page up by the rows the end moved, the rows that came into
+    // view drawn, from the partial row's, which held no new line yet, down.
+    if (shift > 0) {
+        CRect fresh = m_rcBottomRow;
+        fresh.top -= (shift - 1) * m_nLineHeight;
+        ShiftTopLine(shift, &fresh);
+    }
+    m_nCaretLine = moves.caret;
+    m_nCaretCol = 0;
+    MoveAnchorToCaret();
+    PlaceCaret();
+    ShowCaret();
+    SetVBar();
 }
 
 void CVu::FollowEndUnpainted(int oldLast)
 {
-    const int n = LineCount();
-    CountedMoves moves{m_nTopLine, m_nCaretLine, n, m_nPageLines, std::max(0, EndTopLine())};
-    FollowEnd(moves, m_nPageLines, n, oldLast);
+    FollowMoves moves{m_nTopLine, m_nCaretLine, LineCount(), m_nPageLines, std::max(0, EndTopLine())};
+    moves.FollowEnd(oldLast);
     m_nTopLine = moves.top;
     m_nCaretLine = moves.caret;
     m_nCaretCol = 0;

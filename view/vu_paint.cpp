@@ -1,5 +1,5 @@
 // The paint: rows of gutter and text drawn opaque, the full page and the
-// partial paints that follow a one-row scroll.
+// partial paints that follow a scroll by rows.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +27,7 @@ void CVu::OnDraw(CDC* pDC)
         return;
     case 2:
         DrawBottomRows(pDC);
-        HighlightRows(m_nTopLine + m_nPageLines - 1, m_nTopLine + m_nPageLines, 1);
+        HighlightRows(m_nTopLine + m_nPageLines - m_nShiftRows, m_nTopLine + m_nPageLines, 1);
         return;
     case 3:
         DrawAppendedRows(pDC);
@@ -60,12 +60,10 @@ void CVu::DrawBottomRows(CDC* pDC)
 {
     CDoc* doc = GetDocument();
     std::vector<std::string> lines;
-    const int first = m_nTopLine + m_nPageLines - 1;
-    const int got = doc ? doc->ReadLines(lines, first, 2) : 0;
-    if (got >= 1)
-        DrawRow(pDC, 0, (m_nPageLines - 1) * m_nLineHeight, lines[0].c_str(), first);
-    if (got >= 2)
-        DrawRow(pDC, 0, m_nPageLines * m_nLineHeight, lines[1].c_str(), first + 1);
+    const int first = m_nTopLine + m_nPageLines - m_nShiftRows;
+    const int got = doc ? doc->ReadLines(lines, first, m_nShiftRows + 1) : 0;
+    for (int i = 0; i < got; ++i)
+        DrawRow(pDC, 0, (m_nPageLines - m_nShiftRows + i) * m_nLineHeight, lines[i].c_str(), first + i);
 }
 
 void CVu::RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n)

@@ -324,6 +324,7 @@ void CVu::ShiftTopLine(int step, const CRect* alsoRepaint)
     m_nTopLine += step;
     ScrollWindow(0, -step * m_nLineHeight);
     m_nPaintMode = step > 0 ? 2 : 1;  // the rows that came into view: bottom or top
+    m_nShiftRows = std::max(step, 1);
     if (alsoRepaint)
         InvalidateRect(alsoRepaint, true);
     UpdateWindow();
@@ -447,7 +448,9 @@ void CVu::GotoBottom(int extend)
     m_nTopLine = std::max(0, EndTopLine());
     m_nCaretLine = n;
     m_nCaretCol = 0;
-    FinishJump(extend, true);
+    // The paint draws every row from the top line down opaque: only a page
+    // with no line on it needs the erase.
+    FinishJump(extend, m_nTopLine >= n);
 }
 
 void CVu::CharRight(int extend)

@@ -137,6 +137,9 @@ int main(int argc, char** argv)
     sa.sa_flags = SA_RESETHAND;  // a second one ends zabo-tail at once
     ::sigaction(SIGINT, &sa, nullptr);
 
+    // A pipe as large as a block: the program before us writes on while we
+    // write, with a wake-up a block instead of one every 64 KiB.
+    ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, static_cast<int>(kBlock));
     const bool shown = StartViewer(path);
     std::vector<char> buf(kBlock);
     unsigned long long lost = 0;

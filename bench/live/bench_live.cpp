@@ -3,8 +3,10 @@
 // - calls per second from one client: reads of hWnd (the bus and the
 //   instance's loop alone), and appends of one line each with auto-scroll off
 //   and on, waiting for each answer and with 32 calls on their way;
-// - zabo-tail saving a 100 MB stream into its file (while the zabo it starts
-//   follows the file), next to cat writing the same stream.
+// - zabo-tail saving a 100 MB stream that reaches it through a pipe into its
+//   file (while the zabo it starts follows the file), next to cat writing
+//   the same stream into a file: the time until each has written every byte
+//   and ended; the window zabo-tail starts is not waited for.
 // It runs itself on a session bus and settings of its own.
 //   bench_live [APPENDS] [MEGABYTES]   (default 20000 appends, 100 MB)
 #include <QCoreApplication>
@@ -23,20 +25,30 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "document/automation.h"
 #include "platform/profile.h"
+
+extern char** environ;
 
 namespace {
 
 constexpr char kInner[] = "ZABO_BENCH_LIVE_INNER";
 constexpr size_t kAhead = 32;
+constexpr int kRuns = 5;
 
 [[noreturn]] void Die(const QString& text)
 {
@@ -165,30 +177,21 @@ double AppendsPerSecond(const QString& instance, bool autoScroll, int count, siz
     return count / (timer.nsecsElapsed() / 1e9);
 }
 
-// A log of LF lines of about 100 bytes; returns its size.
-qint64 WriteStream(const QString& path, qint64 bytes)
+// A log of LF lines of about 100 bytes.
+QByteArray MakeStream(qint64 bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        Die(QStringLiteral("cannot write %1").arg(path));
-    QByteArray block;
-    qint64 written = 0;
-    for (unsigned i = 0; written < bytes; ++i) {
+    QByteArray stream;
+    stream.reserve(bytes + 160);
+    for (unsigned i = 0; stream.size() < bytes; ++i) {
         char line[160];
         int n = std::snprintf(line, sizeof line,
                               "2026-12-05 %02u:%02u:%02u.%03u INFO  [worker-%02u] id=%07u request "
                               "accepted connection closed took %ums\n",
                               i / 3600000 % 24, i / 60000 % 60, i / 1000 % 60, i % 1000, i % 64,
                               i * 2654435761u % 10000000u, i * 7919u % 5000u);
-        block.append(line, n);
-        written += n;
-        if (block.size() > (1 << 20)) {
-            f.write(block);
-            block.clear();
-        }
+        stream.append(line, n);
     }
-    f.write(block);
-    return written;
+    return stream;
 }
 
 // Points the activation name at program and waits until the bus has reread it.
@@ -199,16 +202,43 @@ void ActivateProgram(const QString& program)
     QDBusConnection::sessionBus().interface()->call(QStringLiteral("ReloadConfig"));
 }
 
-double TimeCat(const QString& in, const QString& out)
+// Runs args with the stream written into its standard input through a pipe,
+// as a program's output reaches the next one in a pipeline; its standard
+// output goes to out. The seconds from its start to its exit.
+double TimeFed(const std::vector<std::string>& args, const QByteArray& stream, const QString& out)
 {
-    QProcess cat;
-    cat.setStandardInputFile(in);
-    cat.setStandardOutputFile(out);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        Die(QStringLiteral("pipe"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     QElapsedTimer timer;
     timer.start();
-    cat.start(QStringLiteral("cat"), {});
-    if (!cat.waitForFinished(-1) || cat.exitCode() != 0)
-        Die(QStringLiteral("cat failed"));
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    if (err != 0)
+        Die(QStringLiteral("cannot start %1").arg(argv[0]));
+    for (qsizetype at = 0; at < stream.size();) {
+        const ssize_t n = ::write(fds[1], stream.constData() + at, stream.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Die(QStringLiteral("%1 stopped reading").arg(argv[0]));
+        at += n;
+    }
+    ::close(fds[1]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Die(QStringLiteral("%1 failed").arg(argv[0]));
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -224,20 +254,16 @@ void CloseViewersOf(const QString& out)
     }
 }
 
-// zabo-tail ends with its input, once every byte is in the file.
-double TimeTail(const QString& in, const QString& out, qint64 expected)
+// zabo-tail ends with its input, once every byte is in the file; the window
+// it starts comes up meanwhile and is not waited for, as in a pipeline.
+double TimeTail(const QByteArray& stream, const QString& out)
 {
-    QProcess tail;
-    tail.setStandardInputFile(in);
-    tail.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer timer;
-    timer.start();
-    tail.start(QStringLiteral(ZABO_TAIL_BINARY), {out});
-    if (!tail.waitForFinished(-1) || tail.exitCode() != 0)
-        Die(QStringLiteral("zabo-tail failed: %1").arg(tail.exitCode()));
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (QFileInfo(out).size() != expected)
-        Die(QStringLiteral("zabo-tail wrote %1 bytes, not %2").arg(QFileInfo(out).size()).arg(expected));
+    QFile::remove(out);
+    const double seconds = TimeFed({ZABO_TAIL_BINARY, QFile::encodeName(out).toStdString()}, stream,
+                                   QStringLiteral("/dev/null"));
+    QFile saved(out);
+    if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != stream)
+        Die(QStringLiteral("zabo-tail did not save the stream as it came"));
     CloseViewersOf(out);
     return seconds;
 }
@@ -278,12 +304,17 @@ int main(int argc, char** argv)
     WaitForInstancesToEnd();
     std::fflush(stdout);
 
-    const QString in = tmp.filePath(QStringLiteral("stream.txt"));
-    const qint64 expected = WriteStream(in, megabytes << 20);
-    TimeCat(in, tmp.filePath(QStringLiteral("warm.txt")));  // the stream in the page cache
-    const double cat = TimeCat(in, tmp.filePath(QStringLiteral("cat.txt")));
-    std::printf("%lld MB stream into a file: cat %.3f s\n", static_cast<long long>(megabytes), cat);
-    const double tail = TimeTail(in, tmp.filePath(QStringLiteral("tail.log")), expected);
+    // Both fed the same bytes through a pipe, the best of kRuns runs each.
+    const QByteArray stream = MakeStream(megabytes << 20);
+    const QString catOut = tmp.filePath(QStringLiteral("cat.txt"));
+    const QString tailOut = tmp.filePath(QStringLiteral("tail.log"));
+    double cat = 1e30, tail = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        cat = std::min(cat, TimeFed({"cat"}, stream, catOut));
+        tail = std::min(tail, TimeTail(stream, tailOut));
+    }
+    std::printf("%lld MB stream through a pipe into a file, best of %d: cat %.3f s\n",
+                static_cast<long long>(megabytes), kRuns, cat);
     std::printf("%lld MB stream, zabo-tail into a file it shows: %.3f s (%.1f MB/s), %.2f x cat  (target <= 1.5)\n",
                 static_cast<long long>(megabytes), tail, megabytes / tail, tail / cat);
     std::fflush(stdout);

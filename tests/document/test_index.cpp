@@ -172,7 +172,7 @@ TEST_F(Index, FilesThatAreNoTextFileLeaveTheDocumentAsItWas)
     EXPECT_EQ(m_boxes.boxes.size(), 3u);
 }
 
-TEST_F(Index, AFileThatShrinksOrVanishesReadsAsEmptyLines)
+TEST_F(Index, AFileCutShorterReadsAsEmptyLinesAndOneGoneFromItsNameAsIndexed)
 {
     std::string path = Write("f.txt", "abc\r\ndef\r\nghi\r\n");
     CDoc doc;
@@ -194,9 +194,9 @@ TEST_F(Index, AFileThatShrinksOrVanishesReadsAsEmptyLines)
         std::string p = Write(std::string(g.name) + ".txt", "abc\r\n");
         ASSERT_TRUE(other.OnOpenDocument(p.c_str()));
         g.replace(p);
-        EXPECT_EQ(DocLines(other), std::vector<std::string>{""});
+        EXPECT_EQ(DocLines(other), std::vector<std::string>{"abc"});
         std::vector<std::string> run;
-        EXPECT_EQ(other.ReadLines(run, 0, 1), 0);
+        EXPECT_EQ(other.ReadLines(run, 0, 1), 1);
     }
     EXPECT_TRUE(m_boxes.boxes.empty());
 }

@@ -39,12 +39,13 @@ TEST_F(ViewFixture, AppendedLinesOnATenRowPage)
         bool partialRowStale;  // the partial row waits for the next paint
     } cases[] = {
         {"new lines end above the last row", 5, 0, NewLines(3), true, 0, 8, 3, false},
-                // each scroll draws the rows of lines 10 .. 12 that came up; line 13 is the empty end
-        {"row by row to the end", 8, 0, NewLines(5), true, 3, 13, 2 + 2 + 2 + 1, false},
+                // lines 8 and 9 where they fall, then one scroll of three rows draws lines 10 .. 12;
+                // line 13 is the empty end
+        {"scrolled to the end", 8, 0, NewLines(5), true, 3, 13, 2 + 3, false},
         {"one line onto the last row", 9, 0, NewLines(1), true, 1, 10, 1, false},
         {"two lines past the last row", 9, 0, NewLines(2), true, 1, 10, 1 + 1, false},
-        {"jump to the end", 100, 0, NewLines(1), true, 92, 101, 11 + 1, false},
-        {"last line on the last row jumps", 10, 0, NewLines(1), true, 2, 11, 11 + 1, false},
+        {"jump to the end", 100, 0, NewLines(1), true, 92, 101, 11, false},
+        {"last line on the last row: two rows up, the new line drawn", 10, 0, NewLines(1), true, 2, 11, 1, false},
         {"empty document, auto-scroll on", 0, 0, NewLines(4), true, 0, 0, 11, false},
         {"empty document, auto-scroll off", 0, 0, NewLines(4), false, 0, 0, 11, false},
         {"no line completed", 8, 0, "partial", true, 0, 8, 0, false},

@@ -219,6 +219,43 @@ TEST_F(CViewTest, BarsFollowABurstOfChangesOnceAFrameAndEndOnTheLast)
     EXPECT_EQ(shown, 2);
 }
 
+TEST_F(CViewTest, ABarRepaintsOnlyWhenItsSliderMovesOnTheScreen)
+{
+    QScrollBar* bar = m_view.VBar();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    bar->installEventFilter(&counter);
+    auto settle = [&] {
+        RunEventsFor(3 * kFrameMs);
+        const int paints = counter.paints;
+        counter.paints = 0;
+        return paints;
+    };
+    // A long log followed at its end: the range grows, the slider stays on
+    // its pixels at the bottom.
+    m_view.SetScrollRange(SB_VERT, 0, 1000000);
+    m_view.SetScrollPos(SB_VERT, 1000000);
+    EXPECT_GT(settle(), 0);
+    for (int i = 1; i <= 5; ++i) {
+        m_view.SetScrollRange(SB_VERT, 0, 1000000 + 100 * i);
+        m_view.SetScrollPos(SB_VERT, 1000000 + 100 * i);
+        EXPECT_EQ(settle(), 0) << i;
+    }
+    EXPECT_EQ(bar->value(), 1000500);
+    // Off the end, and halfway up: each shows.
+    m_view.SetScrollPos(SB_VERT, 1000400);
+    EXPECT_GT(settle(), 0);
+    m_view.SetScrollPos(SB_VERT, 500000);
+    EXPECT_GT(settle(), 0);
+    EXPECT_EQ(bar->value(), 500000);
+}
+
 TEST_F(CViewTest, InputReachesTheHandlers)
 {
     QWidget* client = m_view.ClientWidget();

@@ -3,16 +3,56 @@
 #include "view_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QProcess>
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/statusbar.h"
 #include "res/resource.h"
 
 namespace {
+
+// inotify refusing the file's watch, as it does once fs.inotify.max_user_watches
+// is reached; the folder's watch is still granted.
+class WatchLimit {
+public:
+    WatchLimit()
+    {
+        CFollow::SetWatchAdder([](QFileSystemWatcher& watcher, const QString& path) {
+            return QFileInfo(path).isDir() && watcher.addPath(path);
+        });
+    }
+    ~WatchLimit() { CFollow::SetWatchAdder(nullptr); }
+};
+
+// Root reads a file whatever its mode says: a test of lost permissions runs
+// itself again as an ordinary user, and passes when that run passes.
+bool RanAsOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return false;
+    const std::string test = std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + "."
+                             + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                          QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                          QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                                          QString::fromStdString("--gtest_filter=" + test)});
+    if (!run.waitForStarted()) {
+        ADD_FAILURE() << "setpriv cannot be started";
+        return true;
+    }
+    run.waitForFinished(60000);
+    EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+        << run.readAll().toStdString();
+    return true;
+}
 
 class Follow : public ViewFixture {
 protected:
@@ -81,7 +121,7 @@ protected:
         const std::vector<QImage> full = FullPaintRows();
         for (size_t r = 0; r + 1 < shown.size(); ++r)
             EXPECT_TRUE(shown[r] == full[r]) << "row " << r;
-        EXPECT_EQ(m_bar->GetPaneText(1), QString::number(n));
+        EXPECT_EQ(m_bar->GetPaneText(1), QString::number(m_doc->CountLines()));
     }
     QString Pane0() const { return m_bar->GetPaneText(0); }
 
@@ -163,6 +203,21 @@ TEST_F(Follow, ALastLineWithoutItsEndIsShownOnceAndCompleted)
     EXPECT_EQ(m_doc->LineOffset(5), 3 * 4 + 9 + 5);
 }
 
+TEST_F(Follow, AnOverlongLineWrittenInPartsStaysOneLine)
+{
+    Open(NumberedLines(3), 10);
+    m_view->GotoBottom(0);
+    Write(std::string(kMaxLineText + 100, 'x'));
+    ASSERT_TRUE(WaitForLines(5));  // a row and its continuation, the line not yet ended
+    EXPECT_EQ(m_doc->CountLines(), 4);
+    Write("y\n");
+    ASSERT_TRUE(WaitUntil([&] { return Line(4) == std::string(100, 'x') + "y"; }));
+    EXPECT_EQ(m_doc->m_nLines, 5);
+    EXPECT_EQ(m_doc->CountLines(), 4);
+    EXPECT_TRUE(m_doc->ContinuesLine(4));
+    ExpectViewConsistent();
+}
+
 TEST_F(Follow, AFileCutShorterIsIndexedAgainAndTheViewClamped)
 {
     const struct {
@@ -238,6 +293,117 @@ TEST_F(Follow, OpeningTheOpenFileAgainReadsIt)
     EXPECT_EQ(m_view->m_nCaretLine, 15);
     EXPECT_EQ(m_view->m_nCaretCol, 1);
     ExpectViewConsistent();
+}
+
+TEST_F(Follow, AtTheWatchLimitTheSizeCheckStandsIn)
+{
+    const WatchLimit limit;
+    Open(NumberedLines(3), 10);
+    m_view->GotoBottom(0);
+    Write("L3\n");
+    ASSERT_TRUE(WaitForLines(4));
+    EXPECT_EQ(Pane0(), "ファイルの変更通知を使えません (inotify の監視数の上限)。変更は 0.5 秒ごとに確かめます");
+    Write("L4\nL5\n");
+    ASSERT_TRUE(WaitForLines(6));
+    EXPECT_EQ(Line(5), "L5");
+    ExpectViewConsistent();
+}
+
+TEST_F(Follow, AFileThatTurnsIntoAFolderStaysShownUntilAFileIsBack)
+{
+    Open(NumberedLines(12), 10);
+    m_view->GotoBottom(0);
+    ASSERT_EQ(::unlink(DocPath().c_str()), 0);
+    ASSERT_EQ(::mkdir(DocPath().c_str(), 0755), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Pane0() == "通常のファイルではなくなりました。読み込んだ内容を表示しています"; }));
+    EXPECT_EQ(m_doc->m_nLines, 12);
+    EXPECT_EQ(Line(11), "L11");
+    ExpectViewConsistent();
+    ASSERT_EQ(::rmdir(DocPath().c_str()), 0);
+    Write("file\n");
+    ASSERT_TRUE(WaitForLines(1));
+    EXPECT_EQ(Line(0), "file");
+    ExpectViewConsistent();
+}
+
+TEST_F(Follow, AFileThatLosesItsReadPermissionIsReadThroughTheDescriptorHeld)
+{
+    if (RanAsOrdinaryUser())
+        return;
+    Open(NumberedLines(12), 10);
+    m_view->GotoBottom(0);
+    ASSERT_EQ(::chmod(DocPath().c_str(), 0200), 0);
+    ASSERT_LT(::open(DocPath().c_str(), O_RDONLY), 0);  // the name no longer opens for reading
+    Write("L12\n");
+    ASSERT_TRUE(WaitForLines(13));
+    EXPECT_EQ(Line(12), "L12");
+    // inotify watches only what may be read: the size check stands in.
+    EXPECT_EQ(Pane0(), "ファイルを読む許可がなくなりました。開いたままのファイルを 0.5 秒ごとに確かめます");
+    // Cut shorter (a rotation by copy and truncation): read again, from the same descriptor.
+    ASSERT_EQ(::truncate(DocPath().c_str(), 4 * 10), 0);
+    ASSERT_TRUE(WaitForLines(10));
+    EXPECT_EQ(Pane0(), "ファイルが短くなりました。先頭から読み直しました");
+    EXPECT_EQ(Line(9), "L9");
+    ExpectViewConsistent();
+    // Replaced by a file that cannot be read: what was read stays.
+    ASSERT_EQ(::rename(DocPath().c_str(), PathOf("doc.txt.1").c_str()), 0);
+    Write("secret\n");
+    ASSERT_EQ(::chmod(DocPath().c_str(), 0200), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Pane0() == "ファイルを読み直せません。読み込んだ内容を表示しています"; }));
+    EXPECT_EQ(m_doc->m_nLines, 10);
+    EXPECT_EQ(Line(9), "L9");
+    ExpectViewConsistent();
+}
+
+TEST_F(Follow, AHugeGrowthAtOnceIsIndexedInStepsAndOnce)
+{
+    const struct {
+        const char* name;
+        bool cutMidway;  // truncated back to the three lines while the steps go on
+    } cases[] = {{"indexed to its end", false}, {"cut shorter in the middle of the steps", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(NumberedLines(3), 10);
+        m_view->GotoBottom(0);
+        // Grown without a write (a sparse run of zeros, eight steps long), then its line ended.
+        constexpr int64_t kGrowth = int64_t(256) << 20;
+        const int64_t before = 3 * 4;
+        const int fd = ::open(DocPath().c_str(), O_WRONLY);
+        ASSERT_EQ(::ftruncate(fd, before + kGrowth), 0);
+        ::close(fd);
+        Write("end\n");
+        const int rows = 3 + static_cast<int>((kGrowth + 3 + kMaxLineText - 1) / kMaxLineText);
+        // The event loop turns between the steps, each shown as the index grows.
+        int seen = 3, between = 0;
+        ASSERT_TRUE(WaitUntil([&] {
+            EXPECT_GE(m_doc->m_nLines, seen);
+            seen = m_doc->m_nLines;
+            between += seen > 3 && seen < rows;
+            return seen > 3;
+        }));
+        if (c.cutMidway) {
+            ASSERT_EQ(::truncate(DocPath().c_str(), before), 0);
+            ASSERT_TRUE(WaitUntil([&] { return m_doc->m_nLines == 3 && m_doc->m_nIndexedEnd == before; }));
+            EXPECT_EQ(Pane0(), "ファイルが短くなりました。先頭から読み直しました");
+            EXPECT_EQ(Line(2), "L2");
+        } else {
+            ASSERT_TRUE(WaitUntil([&] {
+                EXPECT_GE(m_doc->m_nLines, seen);
+                seen = m_doc->m_nLines;
+                between += seen > 3 && seen < rows;
+                return seen == rows;
+            }));
+            EXPECT_GT(between, 0);
+            EXPECT_EQ(m_doc->CountLines(), 4);
+            EXPECT_EQ(m_doc->LineOffset(rows), before + kGrowth + 4);
+            const std::string last = Line(rows - 1);
+            EXPECT_EQ(last.substr(last.size() - 3), "end");
+            EXPECT_EQ(m_view->m_nCaretLine, rows);  // auto-scroll followed every step
+        }
+        ExpectViewConsistent();
+        m_view.reset();
+        m_doc.reset();
+    }
 }
 
 TEST_F(Follow, AutoScrollIsOfferedForEveryFollowedFile)
