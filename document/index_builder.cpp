@@ -18,7 +18,7 @@
 namespace {
 
 constexpr size_t kReadChunk = 1 << 20;
-constexpr size_t kHeldBatches = 4;
+constexpr size_t kHeldBatches = 2;
 
 // Rows collected into batches, handed on once a batch holds enough of them.
 class BatchRows {
@@ -82,6 +82,9 @@ private:
         IndexBatch full;
         full.generation = m_generation;
         std::swap(full, m_batch);
+        // Room for a batch and the piece that overfills it, without the
+        // doubling that would leave most of a second batch unused.
+        m_batch.rows.reserve(m_later + m_later / 4);
         return m_post(full);
     }
 
