@@ -45,8 +45,9 @@ CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent)
     m_pane[0] = new CStatusPane(this);
     m_pane[1] = new CStatusPane(this);
     m_pane[1]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    // 64 pixels, or what the largest line count needs in the bar's font.
-    const int count = m_pane[1]->fontMetrics().horizontalAdvance(QStringLiteral("2147483647"));
+    // 64 pixels, or what the largest line count needs in the bar's font,
+    // with the share of the file indexed that follows it while a file loads.
+    const int count = m_pane[1]->fontMetrics().horizontalAdvance(QStringLiteral("2147483647 100%"));
     m_pane[1]->setFixedWidth(std::max(64, count + 4 + 2 * m_pane[1]->frameWidth()));
     addWidget(m_pane[0], 1);
     addPermanentWidget(m_pane[1]);

@@ -86,7 +86,7 @@ TEST(StatusBar, TextGoesToTheMainWindowsBarOnly)
     EXPECT_EQ(otherBar->GetPaneText(1), "");
     auto panes = bar->findChildren<CStatusPane*>();
     ASSERT_EQ(panes.size(), 2);
-    CStatusPane* pane1 = panes[0]->width() == 64 ? panes[0] : panes[1];
+    CStatusPane* pane1 = panes[0]->frameStyle() == (QFrame::Panel | QFrame::Sunken) ? panes[0] : panes[1];
     PaintRecorder recorder;
     pane1->installEventFilter(&recorder);
     bar->show();
