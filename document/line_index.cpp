@@ -186,9 +186,10 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
     }
     IndexRows rows(*this);
     bool ok = true;
-    // Lines after from continue the file's line ends as found at its start.
+    // Lines after from continue the file's line ends as found at its start;
+    // from the start, the first chunk decides them afresh.
     bool first = from == 0;
-    char eol = m_bCrLineEnds ? '\r' : '\n';
+    char eol = !first && m_bCrLineEnds ? '\r' : '\n';
     int64_t base = from - kLineBuffer;  // file offset of buf[0]
     size_t have = kLineBuffer, start = kLineBuffer, scan = kLineBuffer;
     while (ok) {
@@ -284,7 +285,6 @@ bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
     // No thread (or descriptor) to spare: the one pass, here.
     if (own >= 0)
         ::close(own);
-    m_bCrLineEnds = false;
     const bool built = BuildIndex(fd);
     if (built)
         StatusPrintf(1, "%d", CountLines());
@@ -316,7 +316,6 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
     if (ok && batch.end == IndexBatch::End::NoRoom) {
         // No room for the pieces, and so none taken: one pass needs less.
         CWaitCursor wait;
-        m_bCrLineEnds = false;
         m_bIndexing = true;
         ok = ::lseek(m_follow.Fd(), 0, SEEK_SET) == 0 && BuildIndex(m_follow.Fd());
         m_bIndexing = false;
