@@ -1,6 +1,8 @@
 // The line-end bytes of a block one after another. Lines of a log are short:
 // a search call per line would cost more than the bytes it passes, so the
 // block is compared 64 bytes at a time and the hits are taken from the mask.
+// FindLineStarts does the same for a whole block at once, for callers that
+// want every line end of it before they look at any.
 #pragma once
 
 #include <cstddef>
@@ -53,3 +55,9 @@ private:
     const char* m_block = nullptr;  // the block m_mask holds the hits of
     uint64_t m_mask = 0;
 };
+
+// Writes first + i + 1 for every byte eol at p[i] of [p, p + n) to out, in
+// order, and returns how many. out must have room for n entries; those past
+// the ones returned may be overwritten.
+size_t FindLineStarts(const char* p, size_t n, char eol, uint32_t first, uint32_t* out);
+

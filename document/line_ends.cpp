@@ -69,9 +69,14 @@ public:
     // The n bytes at p lie offset bytes into the piece.
     void Chunk(const char* p, size_t n, uint32_t offset)
     {
-        EolScan eols(p, n, m_eol);
-        while (const char* at = eols.Next())
-            End(offset + static_cast<uint32_t>(at - p));
+        const size_t before = m_count;
+        m_count += FindLineStarts(p, n, m_eol, m_low + offset, m_starts + m_count);
+        // A line of more than kMaxLineText bytes has a line end no sooner
+        // than kMaxLineText + 1 bytes after the one before: the room holds it.
+        // The piece's first line began before it.
+        for (size_t k = std::max<size_t>(before, 1); k < m_count; ++k)
+            if (m_starts[k] - m_starts[k - 1] > kMaxLineText + 1) [[unlikely]]
+                m_longLines[m_longCount++] = static_cast<uint32_t>(k);
     }
 
     void Into(LineEndPiece& piece) const
@@ -81,22 +86,11 @@ public:
     }
 
 private:
-    void End(uint32_t at)
-    {
-        // A line of more than kMaxLineText bytes has a line end no sooner
-        // than kMaxLineText + 1 bytes after the one before: the room holds it.
-        if (m_lineStart && at - m_lineStart > kMaxLineText) [[unlikely]]
-            m_longLines[m_longCount++] = static_cast<uint32_t>(m_count);
-        m_lineStart = at + 1;
-        m_starts[m_count++] = m_low + m_lineStart;
-    }
-
     const char m_eol;
     const uint32_t m_low;
     uint32_t* const m_starts;
     uint32_t* const m_longLines;
     size_t m_count = 0, m_longCount = 0;
-    uint32_t m_lineStart = 0;  // of the line after the piece's first line end; 0 before it
 };
 
 void ReadPiece(int fd, int64_t begin, int64_t end, char eol, char* buf, PieceRoom& room, LineEndPiece& piece)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/eol_scan.h"
 #include "document/line_ends.h"
 
 namespace {
@@ -64,6 +65,35 @@ std::string RandomLines(size_t size)
         bytes += std::string(length, 'a') + "\n";
     }
     return bytes;
+}
+
+// Every density of line ends a 64-byte step can hold, at every length up to
+// a few steps and from every alignment, into room for exactly one entry a byte.
+TEST(LineStarts, EveryLineEndIsFoundInOrderWithinTheRoomGiven)
+{
+    std::mt19937 random(20261221);
+    const std::string all(300, '\n');
+    std::string sparse(300, 'x'), mixed(300, 'x');
+    for (size_t i = 0; i < mixed.size(); ++i) {
+        if (random() % 3 == 0)
+            mixed[i] = '\n';
+        if (i % 97 == 63)
+            sparse[i] = '\n';
+    }
+    for (const std::string& text : {all, sparse, mixed}) {
+        for (size_t skip = 0; skip < 8; ++skip) {
+            for (size_t n = 0; n + skip <= text.size(); n += 7) {
+                const char* p = text.data() + skip;
+                std::vector<uint32_t> expected;
+                for (size_t i = 0; i < n; ++i)
+                    if (p[i] == '\n')
+                        expected.push_back(0xfffffff0u + static_cast<uint32_t>(i) + 1);
+                std::vector<uint32_t> out(std::max<size_t>(n, 1));
+                out.resize(FindLineStarts(p, n, '\n', 0xfffffff0u, out.data()));
+                EXPECT_EQ(out, expected) << "skip " << skip << ", " << n << " bytes";
+            }
+        }
+    }
 }
 
 TEST_F(LineEnds, PiecesComeBackInOrderWithEveryLineEndAndTheLongLinesWithinThem)
