@@ -129,7 +129,7 @@ public:
         : m_fd(fd), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
           m_count((size + pieceBytes - 1) / pieceBytes), m_buffers(threads * kChunk)
     {
-        for (int i = 0; i < 2 * threads + 2; ++i)
+        for (int i = 0; i < (Workers(threads) ? 2 * threads + 2 : 1); ++i)
             m_slots.emplace_back(pieceBytes);
     }
 
@@ -137,7 +137,7 @@ public:
     {
         std::vector<std::thread> workers;
         try {
-            for (int i = 0; i < threads; ++i)
+            for (int i = 0; i < Workers(threads); ++i)
                 workers.emplace_back([this, i] { Work(m_buffers.As<char>() + i * kChunk); });
         } catch (const std::system_error&) {
             // Fewer threads than asked for do the same work, only slower.
@@ -172,6 +172,9 @@ public:
     }
 
 private:
+    // A lone thread is the caller's own, which reads one piece at a time:
+    // handing pieces to another would only add the wait for it.
+    static int Workers(int threads) { return threads > 1 ? threads : 0; }
     int64_t PieceEnd(int64_t i) const { return std::min(m_size, (i + 1) * m_pieceBytes); }
 
     void Work(char* buf)

@@ -29,7 +29,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kRandomReads = 1000;
 constexpr int kPageRows = 60;
 
@@ -101,11 +101,12 @@ bool Run(const std::string& path)
     }
     Warm(path);
     double wc = 1e9, index = 1e9, indexOne = 1e9;
-    for (int i = 0; i < kRuns; ++i)
-        wc = std::min(wc, TimeWc(path));
     CDoc doc;
-    // On the threads the machine has, and on one as on a one-core machine.
+    // On the threads the machine has, and on one as on a one-core machine,
+    // each run beside one of wc's, so that a change of the machine's load
+    // falls on both.
     for (int i = 0; i < kRuns; ++i) {
+        wc = std::min(wc, TimeWc(path));
         doc.SetIndexThreads(1);
         auto start = Clock::now();
         doc.OnOpenDocument(path.c_str());
