@@ -2,6 +2,7 @@
 #include "document/doc.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,8 +43,10 @@ void CDoc::DropIndex()
     m_nAlloc = 0;
     m_nLines = 0;
     m_nIndexedEnd = 0;
-    std::free(m_pLineTop);
+    if (m_pLineTop)
+        ::munmap(m_pLineTop, m_nAllocBytes);
     m_pLineTop = nullptr;
+    m_nAllocBytes = 0;
     m_aHighStart.clear();
     m_marks.Clear();
     m_bCrLineEnds = false;
@@ -66,14 +69,20 @@ bool CDoc::GrowIndex()
         ErrorBox("メモリが足りません");
         return false;
     }
+    // Mapped, not allocated: a step more moves no entry, and every page of
+    // an index dropped goes back to the system, whatever the allocator's
+    // thresholds have become.
     size_t entries = static_cast<size_t>(m_nAlloc) + kIndexStep;
-    void* grown = std::realloc(m_pLineTop, entries * sizeof(uint32_t));
-    if (!grown) {
+    const size_t bytes = entries * sizeof(uint32_t);
+    void* grown = m_pLineTop ? ::mremap(m_pLineTop, m_nAllocBytes, bytes, MREMAP_MAYMOVE)
+                             : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (grown == MAP_FAILED) {
         ErrorBox("メモリが足りません");
         return false;
     }
     bool fresh = !m_pLineTop;
     m_pLineTop = static_cast<uint32_t*>(grown);
+    m_nAllocBytes = bytes;
     m_nAlloc = static_cast<int>(entries);
     if (fresh) {
         m_aHighStart.clear();

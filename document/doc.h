@@ -152,6 +152,7 @@ public:
     // Low 32 bits of each line's offset; m_aHighStart lists, for every 4 GiB
     // step of the file, the first line whose offset lies at or beyond it.
     uint32_t* m_pLineTop = nullptr;
+    size_t m_nAllocBytes = 0;  // of the mapping m_pLineTop lies in
     std::vector<int> m_aHighStart;
     CRowMarks m_marks;  // rows that continue the line above
     FILE* m_fp = nullptr;

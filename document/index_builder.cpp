@@ -13,6 +13,7 @@
 
 #include "document/doc.h"
 #include "document/line_ends.h"
+#include "document/page_mapping.h"
 #include "text/codepage.h"
 
 namespace {
@@ -103,9 +104,8 @@ void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bo
 {
     const int fd = request.fd;
     const char eol = request.eol;
-    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(4096, kReadChunk)),
-                                                    &std::free);
-    if (!buf)
+    const PageMapping buf(kReadChunk);
+    if (!buf.Data())
         throw std::bad_alloc();
     int64_t start = request.start;        // where the current line begins
     int64_t held = 0, heldEnd = 0;        // the bytes buf holds
@@ -113,14 +113,14 @@ void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bo
     auto bytesAt = [&](int64_t offset, int64_t n) -> const char* {
         if (offset < held || offset + n > heldEnd) {
             ssize_t read;
-            while ((read = ::pread(fd, buf.get(), kReadChunk, offset)) < 0 && errno == EINTR) {
+            while ((read = ::pread(fd, buf.Data(), kReadChunk, offset)) < 0 && errno == EINTR) {
             }
             held = offset;
             heldEnd = offset + std::max<ssize_t>(read, 0);
             if (offset + n > heldEnd)
                 return nullptr;
         }
-        return buf.get() + (offset - held);
+        return buf.Data() + (offset - held);
     };
     bool go = true, lost = false;  // lost: a long line's bytes were gone when read again
     // Cuts the line at start while more than one row's text is left of it.

@@ -3,7 +3,6 @@
 // filled again once the caller is done with it, which bounds the memory held.
 #include "document/line_ends.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,33 +18,21 @@
 
 #include "document/doc.h"
 #include "document/eol_scan.h"
+#include "document/page_mapping.h"
 
 namespace {
 
 // Small enough to stay in the cache between the copy and the search.
 constexpr size_t kChunk = 64 << 10;
 
-// Memory of its own, mapped rather than allocated: only the pages written
-// to are ever backed, and returning it leaves the allocator's thresholds
-// as they were.
-class Mapping {
+// A mapping that is there, or bad_alloc.
+class Mapping : public PageMapping {
 public:
-    explicit Mapping(size_t bytes) : m_bytes(std::max<size_t>(bytes, 1))
+    explicit Mapping(size_t bytes) : PageMapping(bytes)
     {
-        m_p = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (m_p == MAP_FAILED)
+        if (!Data())
             throw std::bad_alloc();
     }
-    ~Mapping() { ::munmap(m_p, m_bytes); }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-
-    template <typename T>
-    T* As() const { return static_cast<T*>(m_p); }
-
-private:
-    size_t m_bytes;
-    void* m_p;
 };
 
 // The memory of one piece: room for a line end at every byte.

@@ -16,6 +16,7 @@
 
 #include "document/doc.h"
 #include "document/eol_scan.h"
+#include "document/page_mapping.h"
 #include "res/resource.h"
 #include "text/codepage.h"
 #include "platform/messages.h"
@@ -173,14 +174,14 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
 {
     // Reads land on an aligned chunk (copies into unaligned memory are several
     // times slower); the unfinished line moves into the room just before it.
-    char* buf = static_cast<char*>(std::aligned_alloc(4096, kLineBuffer + kReadChunk));
+    const PageMapping room(kLineBuffer + kReadChunk);
+    char* const buf = room.Data();
     if (!buf) {
         ErrorBox("メモリが足りません");
         return false;
     }
     ::posix_fadvise(fd, from, 0, POSIX_FADV_SEQUENTIAL);
     if (from > 0 && ::lseek(fd, from, SEEK_SET) != from) {
-        std::free(buf);
         ErrorBox("read error");
         return false;
     }
@@ -253,29 +254,31 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
     if (ok && have > start)
         ok = rows.Line(base + have + 2);
     m_nIndexedEnd = base + have;
-    std::free(buf);
     return ok;
 }
 
 bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
 {
     // The first chunk decides the line ends and the encoding before any piece
-    // is read.
-    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::malloc(kReadChunk)), &std::free);
-    if (!buf) {
-        ErrorBox("メモリが足りません");
-        return false;
-    }
-    ssize_t got;
-    while ((got = ::pread(fd, buf.get(), kReadChunk, 0)) < 0 && errno == EINTR) {
-    }
-    if (got <= 0) {
-        if (got < 0)
-            ErrorBox("read error");
-        return true;
-    }
+    // is read; its room is given back before the build needs more.
     char eol = '\n';
-    const int64_t start = ExamineStart(buf.get(), got, &eol);
+    int64_t start = 0;
+    {
+        const PageMapping buf(kReadChunk);
+        if (!buf.Data()) {
+            ErrorBox("メモリが足りません");
+            return false;
+        }
+        ssize_t got;
+        while ((got = ::pread(fd, buf.Data(), kReadChunk, 0)) < 0 && errno == EINTR) {
+        }
+        if (got <= 0) {
+            if (got < 0)
+                ErrorBox("read error");
+            return true;
+        }
+        start = ExamineStart(buf.Data(), got, &eol);
+    }
     m_nBuildSize = size;
     m_nIndexedEnd = start;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);

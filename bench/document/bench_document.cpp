@@ -57,8 +57,11 @@ long StatusKiB(const char* key)
 }
 
 // Peak resident growth while indexing, in a child of its own so that earlier
-// runs leave no trace in the figure.
-double PeakBytesPerLine(const std::string& path)
+// runs leave no trace in the figure. The child first indexes warm, a small
+// file, in pieces as small as its own: a fork's child maps the libraries'
+// pages again as it runs them, and the code of a build is no memory of the
+// index.
+double PeakBytesPerLine(const std::string& path, const std::string& warm)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -67,6 +70,10 @@ double PeakBytesPerLine(const std::string& path)
     if (pid == 0) {
         close(fds[0]);
         CDoc doc;
+        doc.SetIndexThreads(0, 4096);
+        doc.OnOpenDocument(warm.c_str());
+        doc.WaitForIndex();
+        doc.SetIndexThreads(0);
         std::ofstream("/proc/self/clear_refs") << "5";  // VmHWM := VmRSS
         long before = StatusKiB("VmHWM:");
         doc.OnOpenDocument(path.c_str());
@@ -93,7 +100,8 @@ void Warm(const std::string& path)
     }
 }
 
-bool Run(const std::string& path)
+// perLine: the peak memory per line, measured before any build of this process.
+bool Run(const std::string& path, double perLine)
 {
     if (access(path.c_str(), R_OK) != 0) {
         std::printf("%s: missing (run bench/make-data)\n", path.c_str());
@@ -150,7 +158,6 @@ bool Run(const std::string& path)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         fresh.RemoveView(&view);
     }
-    double perLine = PeakBytesPerLine(path);
 
     const char* name = std::strrchr(path.c_str(), '/') ? std::strrchr(path.c_str(), '/') + 1 : path.c_str();
     std::printf("%-18s lines %d\n", name, doc.m_nLines);
@@ -171,8 +178,14 @@ int main(int argc, char** argv)
 {
     OffscreenBench bench(argc, argv, "bench_document");
     std::string dir = argc > 1 ? argv[1] : BenchDataDir();
+    const std::string files[] = {dir + "/log-10m-crlf.txt", dir + "/log-10m-lf.txt"};
+    // Before the timed builds: a child would inherit the memory they freed,
+    // and build in it unseen.
+    double perLine[std::size(files)];
+    for (size_t i = 0; i < std::size(files); ++i)
+        perLine[i] = access(files[i].c_str(), R_OK) == 0 ? PeakBytesPerLine(files[i], dir + "/log-1k-crlf.txt") : -1;
     bool ok = true;
-    for (const char* file : {"log-10m-crlf.txt", "log-10m-lf.txt"})
-        ok = Run(dir + "/" + file) && ok;
+    for (size_t i = 0; i < std::size(files); ++i)
+        ok = Run(files[i], perLine[i]) && ok;
     return ok ? 0 : 1;
 }
