@@ -224,7 +224,7 @@ private:
     int m_nIndexThreads = 0;
     int64_t m_nIndexPieceBytes = kIndexPieceBytes;
     int m_nFirstBatchRows = 1024;
-    int m_nBatchRows = 1 << 16;
+    int m_nBatchRows = 1 << 15;
     int64_t m_nBuildSize = 0;  // of the file the build reads
     CIndexBuilder m_builder{[this](IndexBatch& batch) { TakeIndexBatch(batch); }};
     bool m_bWritable = false;     // m_fp was opened for writing as well

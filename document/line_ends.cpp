@@ -23,7 +23,7 @@
 namespace {
 
 // Small enough to stay in the cache between the copy and the search.
-constexpr size_t kChunk = 64 << 10;
+constexpr size_t kChunk = 32 << 10;
 
 // A mapping that is there, or bad_alloc.
 class Mapping : public PageMapping {
@@ -116,7 +116,7 @@ public:
         : m_fd(fd), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
           m_count((size + pieceBytes - 1) / pieceBytes), m_buffers(threads * kChunk)
     {
-        for (int i = 0; i < (Workers(threads) ? 2 * threads + 2 : 1); ++i)
+        for (int i = 0; i < (Workers(threads) ? threads + 2 : 1); ++i)
             m_slots.emplace_back(pieceBytes);
     }
 
