@@ -116,6 +116,7 @@ public:
         : m_fd(fd), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
           m_count((size + pieceBytes - 1) / pieceBytes), m_buffers(threads * kChunk)
     {
+        // A thread may read one piece ahead while the caller takes the one before.
         for (int i = 0; i < (Workers(threads) ? threads + 2 : 1); ++i)
             m_slots.emplace_back(pieceBytes);
     }
