@@ -174,6 +174,8 @@ private:
     bool StartIndexInPieces(int fd, int64_t size, int threads);
     // Rows of the build come in: the index grows, and the views with it.
     void TakeIndexBatch(IndexBatch& batch);
+    // Backs the pages of entries first .. first + n - 1 at once.
+    void BackEntries(int first, int n);
     bool AppendBatch(const IndexBatch& batch);
     // The build is done: what was added to the file meanwhile follows.
     void IndexComplete();

@@ -2,6 +2,7 @@
 // line starts, or the same entries from line ends found by several threads,
 // built off this thread (document/index_builder.h) and taken in batches.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -294,6 +295,17 @@ bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
     return built;
 }
 
+void CDoc::BackEntries(int first, int n)
+{
+    // One call for the pages of a whole batch costs less than a page fault
+    // for each; only the pages about to be written are backed. Where the
+    // system cannot do it (before Linux 5.14), the copy faults them in.
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(m_pLineTop + first) & ~(page - 1);
+    const uintptr_t hi = (reinterpret_cast<uintptr_t>(m_pLineTop + first + n) + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
+}
+
 bool CDoc::AppendBatch(const IndexBatch& batch)
 {
     const int n = static_cast<int>(batch.rows.size());
@@ -301,6 +313,7 @@ bool CDoc::AppendBatch(const IndexBatch& batch)
         if (!GrowIndex())
             return false;
     const int first = m_nLines + 1;
+    BackEntries(first, n);
     std::memcpy(m_pLineTop + first, batch.rows.data(), batch.rows.size() * sizeof(uint32_t));
     for (const int k : batch.highStarts)
         m_aHighStart.push_back(first + k);

@@ -92,6 +92,50 @@ double PeakBytesPerLine(const std::string& path, const std::string& warm)
     return perLine;
 }
 
+// The index build on one core against wc on the same core, best of kRuns
+// each, in a child pinned to the first core this process may run on: the
+// build finds one core and uses one thread, and it shares that core with
+// the user-interface thread that takes its rows, as on a one-core machine.
+// Writes both times to *build and *wc; false when the child failed.
+bool TimeOnOneCore(const std::string& path, double* build, double* wc)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        cpu_set_t cores, one;
+        sched_getaffinity(0, sizeof cores, &cores);
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &cores)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        if (sched_setaffinity(0, sizeof one, &one) != 0)
+            _exit(1);
+        double times[2] = {1e9, 1e9};
+        CDoc doc;
+        for (int i = 0; i < kRuns; ++i) {
+            times[1] = std::min(times[1], TimeWc(path));
+            auto start = Clock::now();
+            doc.OnOpenDocument(path.c_str());
+            doc.WaitForIndex();
+            times[0] = std::min(times[0], Seconds(start));
+        }
+        _exit(write(fds[1], times, sizeof times) == sizeof times ? 0 : 1);
+    }
+    close(fds[1]);
+    double times[2];
+    const bool ok = read(fds[0], times, sizeof times) == sizeof times;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    *build = times[0];
+    *wc = times[1];
+    return ok;
+}
+
 void Warm(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -110,9 +154,9 @@ bool Run(const std::string& path, double perLine)
     Warm(path);
     double wc = 1e9, index = 1e9, indexOne = 1e9;
     CDoc doc;
-    // On the threads the machine has, and on one as on a one-core machine,
-    // each run beside one of wc's, so that a change of the machine's load
-    // falls on both.
+    // On the threads the machine has, and on one thread of a machine with
+    // more cores, each run beside one of wc's, so that a change of the
+    // machine's load falls on both.
     for (int i = 0; i < kRuns; ++i) {
         wc = std::min(wc, TimeWc(path));
         doc.SetIndexThreads(1);
@@ -126,6 +170,8 @@ bool Run(const std::string& path, double perLine)
         doc.WaitForIndex();
         index = std::min(index, Seconds(start));
     }
+    double oneCore = 0, wcOneCore = 0;
+    const bool pinned = TimeOnOneCore(path, &oneCore, &wcOneCore);
     std::mt19937 rnd(20261205);
     std::uniform_int_distribution<int> pick(0, doc.m_nLines - 1);
     char buf[kLineBuffer];
@@ -165,7 +211,12 @@ bool Run(const std::string& path, double perLine)
     sched_getaffinity(0, sizeof cores, &cores);
     std::printf("  index build / wc -l   %6.2f   (%.3f s / %.3f s, %d cores; target <= 0.6 with 4 or more)\n",
                 index / wc, index, wc, CPU_COUNT(&cores));
-    std::printf("  one core / wc -l      %6.2f   (%.3f s; target <= 1.1)\n", indexOne / wc, indexOne);
+    std::printf("  one thread / wc -l    %6.2f   (%.3f s, the other threads idle)\n", indexOne / wc, indexOne);
+    if (pinned)
+        std::printf("  one core / wc -l      %6.2f   (%.3f s / %.3f s, both on one core; target <= 1.1)\n",
+                    oneCore / wcOneCore, oneCore, wcOneCore);
+    else
+        std::printf("  one core / wc -l      (could not pin a child to one core)\n");
     std::printf("  peak memory per line  %6.2f B (target <= 4 + fixed cost)\n", perLine);
     std::printf("  random ReadLine       %6.2f us (target < 5; %zu bytes read)\n", readUs, bytes);
     std::printf("  first page painted    %6.3f s (target <= 0.1)\n", firstPage);
