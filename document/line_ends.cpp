@@ -22,8 +22,11 @@
 
 namespace {
 
-// Small enough to stay in the cache between the copy and the search.
-constexpr size_t kChunk = 32 << 10;
+// The threads' read buffers together. Fewer, larger reads cost less in the
+// kernel, down to a chunk of about 128 KiB; 32 KiB still stays in the cache
+// between the copy and the search.
+constexpr size_t kChunkBytes = 256 << 10;
+constexpr size_t kMinChunk = 32 << 10;
 
 // A mapping that is there, or bad_alloc.
 class Mapping : public PageMapping {
@@ -80,14 +83,15 @@ private:
     size_t m_count = 0, m_longCount = 0;
 };
 
-void ReadPiece(int fd, int64_t begin, int64_t end, char eol, char* buf, PieceRoom& room, LineEndPiece& piece)
+void ReadPiece(int fd, int64_t begin, int64_t end, char eol, char* buf, size_t chunk, PieceRoom& room,
+               LineEndPiece& piece)
 {
     piece.begin = begin;
     piece.error = 0;
     PieceScan scan(begin, eol, room);
     int64_t at = begin;
     while (at < end) {
-        ssize_t got = ::pread(fd, buf, std::min<int64_t>(kChunk, end - at), at);
+        ssize_t got = ::pread(fd, buf, std::min<int64_t>(chunk, end - at), at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -114,7 +118,8 @@ class Finder {
 public:
     Finder(int fd, int64_t size, char eol, int64_t pieceBytes, int threads)
         : m_fd(fd), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
-          m_count((size + pieceBytes - 1) / pieceBytes), m_buffers(threads * kChunk)
+          m_count((size + pieceBytes - 1) / pieceBytes), m_chunk(std::max(kChunkBytes / threads, kMinChunk)),
+          m_buffers(threads * m_chunk)
     {
         // A thread may read one piece ahead while the caller takes the one before.
         for (int i = 0; i < (Workers(threads) ? threads + 2 : 1); ++i)
@@ -126,14 +131,15 @@ public:
         std::vector<std::thread> workers;
         try {
             for (int i = 0; i < Workers(threads); ++i)
-                workers.emplace_back([this, i] { Work(m_buffers.As<char>() + i * kChunk); });
+                workers.emplace_back([this, i] { Work(m_buffers.As<char>() + i * m_chunk); });
         } catch (const std::system_error&) {
             // Fewer threads than asked for do the same work, only slower.
         }
         for (int64_t i = 0; i < m_count; ++i) {
             Slot& slot = m_slots[i % m_slots.size()];
             if (workers.empty()) {
-                ReadPiece(m_fd, i * m_pieceBytes, PieceEnd(i), m_eol, m_buffers.As<char>(), slot.room, slot.piece);
+                ReadPiece(m_fd, i * m_pieceBytes, PieceEnd(i), m_eol, m_buffers.As<char>(), m_chunk, slot.room,
+                          slot.piece);
             } else {
                 std::unique_lock lock(m_mutex);
                 m_readyChanged.wait(lock, [&] { return slot.ready == i; });
@@ -177,7 +183,7 @@ private:
             const int64_t i = m_next++;
             Slot& slot = m_slots[i % m_slots.size()];
             lock.unlock();
-            ReadPiece(m_fd, i * m_pieceBytes, PieceEnd(i), m_eol, buf, slot.room, slot.piece);
+            ReadPiece(m_fd, i * m_pieceBytes, PieceEnd(i), m_eol, buf, m_chunk, slot.room, slot.piece);
             lock.lock();
             slot.ready = i;
             lock.unlock();
@@ -190,7 +196,8 @@ private:
     const char m_eol;
     const int64_t m_pieceBytes;
     const int64_t m_count;
-    Mapping m_buffers;  // one chunk for each thread
+    const size_t m_chunk;  // what one read asks for
+    Mapping m_buffers;     // one chunk for each thread
     std::deque<Slot> m_slots;
     std::mutex m_mutex;
     std::condition_variable m_readyChanged, m_takenChanged;
