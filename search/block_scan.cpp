@@ -37,7 +37,7 @@ std::string_view CBlockScan::Usable(std::string_view run)
     return run.substr(0, kScanOverlap + 1);
 }
 
-bool CBlockScan::Hold(int64_t start, int64_t end, bool copy)
+bool CBlockScan::Hold(int64_t start, int64_t end, bool copy, CMappedView::Reading reading)
 {
     const int64_t heldEnd = m_nStart + m_nHeld;
     if (m_nStart >= 0 && start >= m_nStart && (end <= heldEnd || m_bEnd) && !(copy && m_bMapped))
@@ -45,7 +45,7 @@ bool CBlockScan::Hold(int64_t start, int64_t end, bool copy)
     Drop();
     const int64_t first = start & ~(kPage - 1);
     const int want = static_cast<int>(std::min<int64_t>(end - first, kBlockBytes));
-    if (!copy && Map(first, want))
+    if (!copy && Map(first, want, reading))
         return true;
     const int got = m_doc.ReadBlock(m_pBlock, first, want);
     if (got < 0)
@@ -58,13 +58,13 @@ bool CBlockScan::Hold(int64_t start, int64_t end, bool copy)
     return true;
 }
 
-bool CBlockScan::Map(int64_t first, int want)
+bool CBlockScan::Map(int64_t first, int want, CMappedView::Reading reading)
 {
     if (!m_doc.OpenStream() || m_doc.ReadAheadOverlaps(first, first + want))
         return false;
     const char* bytes = nullptr;
     int64_t held = 0;
-    if (!m_view.View(fileno(m_doc.m_fp), first, first + want, &bytes, &held))
+    if (!m_view.View(fileno(m_doc.m_fp), first, first + want, &bytes, &held, reading))
         return false;
     m_pHeld = bytes;
     m_bMapped = true;
@@ -85,7 +85,7 @@ int64_t CBlockScan::Forward(std::string_view run, int64_t from, int64_t to, int6
     const int64_t readEnd = std::min(BlockStart(from) + kScanBlock + kScanOverlap, to);
     // A fault in the mapping (the file was cut meanwhile) reads the block again by copy.
     for (bool copy = false;; copy = true) {
-        if (!Hold(from, readEnd, copy))
+        if (!Hold(from, readEnd, copy, CMappedView::Reading::Forward))
             return kScanFailed;
         const int64_t end = std::min(readEnd, m_nStart + m_nHeld);
         if (m_bEnd && end < blockEnd)
@@ -111,7 +111,7 @@ int64_t CBlockScan::Backward(std::string_view run, int64_t to, int64_t limit, in
         return -1;
     const int64_t readEnd = std::min(start + kScanBlock + kScanOverlap, limit);
     for (bool copy = false;; copy = true) {
-        if (!Hold(start, readEnd, copy))
+        if (!Hold(start, readEnd, copy, CMappedView::Reading::Backward))
             return kScanFailed;
         const int64_t end = std::min({to + m - 1, readEnd, m_nStart + m_nHeld});
         if (end - start < m)

@@ -47,9 +47,9 @@ public:
 
 private:
     // Holds [start, end) of the file, or up to where it ends, copied when
-    // copy says so; false when it cannot be read.
-    bool Hold(int64_t start, int64_t end, bool copy);
-    bool Map(int64_t first, int want);
+    // copy says so; false when it cannot be read. reading: which way the scan goes.
+    bool Hold(int64_t start, int64_t end, bool copy, CMappedView::Reading reading);
+    bool Map(int64_t first, int want, CMappedView::Reading reading);
     // Runs find over the held bytes; false when mapped bytes faulted.
     template <class Find>
     bool Search(Find&& find)

@@ -63,7 +63,7 @@ void LeaveFaults()
 
 }  // namespace
 
-bool CMappedView::View(int fd, int64_t start, int64_t end, const char** bytes, int64_t* held)
+bool CMappedView::View(int fd, int64_t start, int64_t end, const char** bytes, int64_t* held, Reading reading)
 {
     // Past the window, the file may have grown since it was mapped.
     if (!m_pBase || m_bRecheck || !Covers(start, end)) {
@@ -80,8 +80,15 @@ bool CMappedView::View(int fd, int64_t start, int64_t end, const char** bytes, i
                 void* p = ::mmap(nullptr, static_cast<size_t>(hi - lo), PROT_READ, MAP_SHARED, fd, lo);
                 if (p == MAP_FAILED)
                     return false;
-                // What is not in memory yet is read while the window's first blocks are scanned.
-                ::madvise(p, static_cast<size_t>(hi - lo), MADV_WILLNEED);
+                // A scan reads each page once: pages read through a sequential
+                // window are not marked as in use when it is unmapped, which
+                // makes the unmapping cheaper, and what is not in memory yet
+                // is read ahead as the scan goes on, as by read(). Read-ahead
+                // only goes forward: for a backward scan the whole window is
+                // asked for at once (which looks up every page, so only then).
+                if (reading == Reading::Backward)
+                    ::madvise(p, static_cast<size_t>(hi - lo), MADV_WILLNEED);
+                ::madvise(p, static_cast<size_t>(hi - lo), MADV_SEQUENTIAL);
                 TakeFaults();
                 m_pBase = static_cast<char*>(p);
                 m_nLength = hi - lo;
