@@ -121,8 +121,8 @@ public:
           m_count((size + pieceBytes - 1) / pieceBytes), m_chunk(std::max(kChunkBytes / threads, kMinChunk)),
           m_buffers(threads * m_chunk)
     {
-        // A thread may read one piece ahead while the caller takes the one before.
-        for (int i = 0; i < (Workers(threads) ? threads + 2 : 1); ++i)
+        // A slot for the piece each thread reads and one for the piece the caller takes.
+        for (int i = 0; i < (Workers(threads) ? threads + 1 : 1); ++i)
             m_slots.emplace_back(pieceBytes);
     }
 

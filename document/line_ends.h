@@ -28,7 +28,7 @@ struct LineEndPiece {
 // Finds the bytes eol in [0, size) of fd (read with pread, so the descriptor's
 // offset stays) in pieces of pieceBytes on threads threads (one: the calling
 // thread itself), and hands each piece to take on the calling thread in file
-// order; take returns false to stop. A piece per thread and two more are held
+// order; take returns false to stop. A piece per thread and one more are held
 // at once, in memory taken before the threads start (they allocate nothing):
 // false when there was none, and then no piece was read.
 bool FindLineEnds(int fd, int64_t size, char eol, int64_t pieceBytes, int threads,
