@@ -60,4 +60,3 @@ private:
 // order, and returns how many. out must have room for n entries; those past
 // the ones returned may be overwritten.
 size_t FindLineStarts(const char* p, size_t n, char eol, uint32_t first, uint32_t* out);
-

@@ -2,15 +2,13 @@
 // line starts, or the same entries from line ends found by several threads,
 // built off this thread (document/index_builder.h) and taken in batches.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <thread>
 
 #include <QCoreApplication>
@@ -303,7 +301,9 @@ void CDoc::BackEntries(int first, int n)
     const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const uintptr_t lo = reinterpret_cast<uintptr_t>(m_pLineTop + first) & ~(page - 1);
     const uintptr_t hi = (reinterpret_cast<uintptr_t>(m_pLineTop + first + n) + page - 1) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
     ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
+#endif
 }
 
 bool CDoc::AppendBatch(const IndexBatch& batch)
