@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 struct Figure {
     const char* what;
@@ -95,13 +95,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_search: grep or rg does not find \"%s\" once\n", f.grep.back().c_str());
             return 1;
         }
-        AfxSetMainWnd(&main);
-        const double zabo = BestSeconds(kRuns, f.search);
-        // The same search with no status bar to paint shows what the progress reports cost.
-        AfxSetMainWnd(nullptr);
-        const double quiet = BestSeconds(kRuns, f.search);
-        const double grep = BestSeconds(kRuns, [&] { GrepCount(f.grep, path); });
-        const double rg = BestSeconds(kRuns, [&] { ToolCount("rg", f.rg, path); });
+        // One run of each in turn, so that a change of the machine's load
+        // falls on all of them; the best of each.
+        double zabo = 1e30, quiet = 1e30, grep = 1e30, rg = 1e30;
+        for (int i = 0; i < kRuns; ++i) {
+            AfxSetMainWnd(&main);
+            zabo = std::min(zabo, BestSeconds(1, f.search));
+            // The same search with no status bar to paint shows what the progress reports cost.
+            AfxSetMainWnd(nullptr);
+            quiet = std::min(quiet, BestSeconds(1, f.search));
+            grep = std::min(grep, BestSeconds(1, [&] { GrepCount(f.grep, path); }));
+            rg = std::min(rg, BestSeconds(1, [&] { ToolCount("rg", f.rg, path); }));
+        }
         char target[32];
         if (f.grepTarget > 0)
             std::snprintf(target, sizeof target, "grep<=%.1f rg<=%.1f", f.grepTarget, f.rgTarget);
