@@ -46,6 +46,19 @@ double TimeWc(const std::string& path)
     return Seconds(start);
 }
 
+// Wall time from the open of path in a fresh document to its whole index,
+// on threads threads (0: as many as the cores allow). The document is
+// dropped after the timing, so that no run pays for the last one's index.
+double TimeBuild(const std::string& path, int threads)
+{
+    CDoc doc;
+    doc.SetIndexThreads(threads);
+    auto start = Clock::now();
+    doc.OnOpenDocument(path.c_str());
+    doc.WaitForIndex();
+    return Seconds(start);
+}
+
 long StatusKiB(const char* key)
 {
     std::ifstream in("/proc/self/status");
@@ -116,13 +129,9 @@ bool TimeOnOneCore(const std::string& path, double* build, double* wc)
         if (sched_setaffinity(0, sizeof one, &one) != 0)
             _exit(1);
         double times[2] = {1e9, 1e9};
-        CDoc doc;
         for (int i = 0; i < kRuns; ++i) {
             times[1] = std::min(times[1], TimeWc(path));
-            auto start = Clock::now();
-            doc.OnOpenDocument(path.c_str());
-            doc.WaitForIndex();
-            times[0] = std::min(times[0], Seconds(start));
+            times[0] = std::min(times[0], TimeBuild(path, 0));
         }
         _exit(write(fds[1], times, sizeof times) == sizeof times ? 0 : 1);
     }
@@ -153,23 +162,17 @@ bool Run(const std::string& path, double perLine)
     }
     Warm(path);
     double wc = 1e9, index = 1e9, indexOne = 1e9;
-    CDoc doc;
     // On the threads the machine has, and on one thread of a machine with
     // more cores, each run beside one of wc's, so that a change of the
     // machine's load falls on both.
     for (int i = 0; i < kRuns; ++i) {
         wc = std::min(wc, TimeWc(path));
-        doc.SetIndexThreads(1);
-        auto start = Clock::now();
-        doc.OnOpenDocument(path.c_str());
-        doc.WaitForIndex();
-        indexOne = std::min(indexOne, Seconds(start));
-        doc.SetIndexThreads(0);
-        start = Clock::now();
-        doc.OnOpenDocument(path.c_str());
-        doc.WaitForIndex();
-        index = std::min(index, Seconds(start));
+        indexOne = std::min(indexOne, TimeBuild(path, 1));
+        index = std::min(index, TimeBuild(path, 0));
     }
+    CDoc doc;
+    if (!doc.OnOpenDocument(path.c_str()) || !doc.WaitForIndex())
+        return false;
     double oneCore = 0, wcOneCore = 0;
     const bool pinned = TimeOnOneCore(path, &oneCore, &wcOneCore);
     std::mt19937 rnd(20261205);
