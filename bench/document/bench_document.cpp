@@ -1,4 +1,5 @@
-// Index build (on the machine's threads and on one) against `wc -l`, peak
+// Index build (on the machine's threads, on one thread, and on one core
+// beside wc on that core) against `wc -l`, peak
 // memory per indexed line, random line reads and the time from the open to
 // the first page painted in a view while the index is built, on the
 // generated ten-million-line logs. Hot cache: every file is read once before
