@@ -122,8 +122,9 @@ bool CApp::InitInstance()
     CDoc* doc = GetDocument();
     if (doc && cmdInfo.m_bTail) {
         doc->AutoScrollForThisWindow();
-        // The end of the whole file.
-        doc->WaitForIndex();
+        // The end of the whole file. What the user types meanwhile is meant
+        // for the end, and acts once it is shown.
+        doc->WaitForIndex(false);
         if (auto* view = dynamic_cast<CVu*>(doc->GetFirstView()))
             view->GotoBottom(0);
     }

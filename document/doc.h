@@ -65,8 +65,9 @@ public:
     // The index is still being built: the rows so far can be read.
     bool IsIndexing() const { return m_builder.IsRunning(); }
     // Waits, with the wait cursor and the messages going on, until the build
-    // is done or cancelled; whether the index is whole then.
-    bool WaitForIndex();
+    // is done or cancelled; whether the index is whole then. Without input,
+    // keys and clicks meanwhile wait too, for what comes after.
+    bool WaitForIndex(bool input = true);
     bool OnNewDocument() override;
     // Opens path and follows it from then on (document/follow.h).
     bool OnOpenDocument(const char* path) override;

@@ -368,12 +368,14 @@ void CDoc::IndexComplete()
     OnFileChanged();
 }
 
-bool CDoc::WaitForIndex()
+bool CDoc::WaitForIndex(bool input)
 {
     if (IsIndexing()) {
         CWaitCursor wait;
+        const QEventLoop::ProcessEventsFlags flags =
+            input ? QEventLoop::WaitForMoreEvents : QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents;
         while (IsIndexing() && !AfxQuitPosted())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents(flags);
     }
     return !IsIndexing();
 }
