@@ -54,6 +54,7 @@ def zabo_tail_saves_its_input_and_follows_it(s):
     assert open(s.path("f"), "rb").read() == expected
     # zabo-tail has ended with its input; the window stays, following the end.
     win = s.wait_window(None, "f - zabo")
+    time.sleep(1)  # zabo may have opened the file before the last of it came, and looks again 50 ms after it
     s.key(win, "shift+Up", "ctrl+c")
     s.wait_until(lambda: s.clipboard() in (b"200000\r\n", b"200000\n"), "line 199999 at the bottom")
     # Another program adds to the file: the window follows.
