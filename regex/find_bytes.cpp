@@ -1,7 +1,9 @@
 // The wide filter: 64 places a step in two 32-byte vectors, on processors
-// that have them (chosen once, at the first call); elsewhere the narrow one.
+// that have them (chosen once, at the first call), on the needle's two least
+// common bytes; elsewhere the narrow one.
 #include "regex/find_bytes.h"
 
+#include <array>
 #include <cstdint>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -15,30 +17,80 @@ namespace {
 
 constexpr std::size_t kStep = 64;
 
-// Byte i says that place at + i has the needle's first and last byte.
-__attribute__((target("avx2"))) inline __m256i Pairs(const unsigned char* at, std::size_t m, __m256i first,
-                                                      __m256i last)
+// How common a byte is in text and logs, from 0 (control bytes) up: the
+// filter looks for the needle's two least common bytes, so that few places
+// pass it when the needle begins and ends with a space or an 'e'.
+constexpr unsigned char Commonness(unsigned char b)
 {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + m - 1));
-    return _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last));
+    constexpr const char* kLetters = "etaoinsrhldcumfpgwybvkxjqz";  // most common first
+    if (b == ' ')
+        return 255;
+    if (b >= 'a' && b <= 'z') {
+        int rank = 0;
+        while (kLetters[rank] != static_cast<char>(b))
+            ++rank;
+        return static_cast<unsigned char>(250 - 6 * rank);
+    }
+    if (b >= '0' && b <= '9')
+        return 160;
+    if (b == '\n' || b == '\r' || b == '\t')
+        return 150;
+    if (b >= 'A' && b <= 'Z')
+        return 70;
+    if (b < 32 || b == 127)
+        return 0;
+    if (b >= 128)
+        return 40;
+    for (const char* common = ".,:-/=_()[]'\""; *common; ++common)
+        if (static_cast<char>(b) == *common)
+            return 140;
+    return 90;
+}
+
+// The needle's two places the filter compares, the first before the second.
+struct Probe {
+    std::size_t first, second;
+};
+
+Probe RarestPair(const unsigned char* needle, std::size_t m)
+{
+    static constexpr auto kCommonness = [] {
+        std::array<unsigned char, 256> table{};
+        for (int b = 0; b < 256; ++b)
+            table[b] = Commonness(static_cast<unsigned char>(b));
+        return table;
+    }();
+    // Ties go to the needle's last and first bytes.
+    std::size_t rarest = m - 1;
+    for (std::size_t i = m - 1; i-- > 0;)
+        if (kCommonness[needle[i]] < kCommonness[needle[rarest]])
+            rarest = i;
+    std::size_t next = rarest == 0 ? m - 1 : 0;
+    for (std::size_t i = 0; i < m; ++i)
+        if (i != rarest && kCommonness[needle[i]] < kCommonness[needle[next]])
+            next = i;
+    return rarest < next ? Probe{rarest, next} : Probe{next, rarest};
+}
+
+// Byte i says that place at + i has the needle's probed bytes.
+__attribute__((target("avx2"))) inline __m256i Pairs(const unsigned char* at, Probe probe, __m256i first,
+                                                      __m256i second)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probe.first));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probe.second));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second));
 }
 
 // Bit i says the same of the 64 places from at.
-__attribute__((target("avx2"))) inline uint64_t Candidates(const unsigned char* at, std::size_t m, __m256i first,
-                                                            __m256i last)
+__attribute__((target("avx2"))) inline uint64_t Candidates(const unsigned char* at, Probe probe, __m256i first,
+                                                            __m256i second)
 {
-    const __m256i low = Pairs(at, m, first, last), high = Pairs(at + 32, m, first, last);
+    const __m256i low = Pairs(at, probe, first, second), high = Pairs(at + 32, probe, first, second);
     const __m256i any = _mm256_or_si256(low, high);
     if (_mm256_testz_si256(any, any))
         return 0;
     return static_cast<uint32_t>(_mm256_movemask_epi8(low))
            | static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
-}
-
-bool Middle(const unsigned char* at, const unsigned char* needle, std::size_t m)
-{
-    return m <= 2 || std::memcmp(at + 1, needle + 1, m - 2) == 0;
 }
 
 __attribute__((target("avx2"))) const unsigned char* FindAvx2(const unsigned char* hay, std::size_t n,
@@ -47,15 +99,16 @@ __attribute__((target("avx2"))) const unsigned char* FindAvx2(const unsigned cha
     const std::size_t places = n - m + 1;
     if (places < kStep)
         return find_bytes_narrow(hay, n, needle, m);
-    const __m256i first = _mm256_set1_epi8(static_cast<char>(needle[0]));
-    const __m256i last = _mm256_set1_epi8(static_cast<char>(needle[m - 1]));
+    const Probe probe = RarestPair(needle, m);
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(needle[probe.first]));
+    const __m256i second = _mm256_set1_epi8(static_cast<char>(needle[probe.second]));
     // The last step overlaps the one before it rather than leaving a tail.
     for (std::size_t i = 0;; i += kStep) {
         if (i + kStep > places)
             i = places - kStep;
-        for (uint64_t mask = Candidates(hay + i, m, first, last); mask; mask &= mask - 1) {
+        for (uint64_t mask = Candidates(hay + i, probe, first, second); mask; mask &= mask - 1) {
             const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
-            if (Middle(hay + at, needle, m))
+            if (std::memcmp(hay + at, needle, m) == 0)
                 return hay + at;
         }
         if (i + kStep == places)
@@ -69,16 +122,17 @@ __attribute__((target("avx2"))) const unsigned char* FindLastAvx2(const unsigned
     std::size_t places = n - m + 1;  // places [0, places) are left to look at
     if (places < kStep)
         return find_last_bytes_narrow(hay, n, needle, m);
-    const __m256i first = _mm256_set1_epi8(static_cast<char>(needle[0]));
-    const __m256i last = _mm256_set1_epi8(static_cast<char>(needle[m - 1]));
+    const Probe probe = RarestPair(needle, m);
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(needle[probe.first]));
+    const __m256i second = _mm256_set1_epi8(static_cast<char>(needle[probe.second]));
     // From the end down; the first step overlaps the one after it.
     for (std::size_t i = places - kStep;; i = i >= kStep ? i - kStep : 0) {
-        uint64_t mask = Candidates(hay + i, m, first, last);
+        uint64_t mask = Candidates(hay + i, probe, first, second);
         if (places - i < kStep)
             mask &= (uint64_t{1} << (places - i)) - 1;  // places already looked at
         for (; mask; mask &= ~(uint64_t{1} << (63 - __builtin_clzll(mask)))) {
             const std::size_t at = i + static_cast<std::size_t>(63 - __builtin_clzll(mask));
-            if (Middle(hay + at, needle, m))
+            if (std::memcmp(hay + at, needle, m) == 0)
                 return hay + at;
         }
         if (i == 0)
