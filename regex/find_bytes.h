@@ -1,5 +1,6 @@
-// A short needle in a haystack: a filter on the needle's first and last
-// byte, many places at a time, faster than memmem on lines and on blocks.
+// A short needle in a haystack: a filter on two of the needle's bytes, many
+// places at a time, faster than memmem on lines and on blocks. The narrow
+// filter takes the first and last byte, the wide one the two least common.
 #pragma once
 
 #include <algorithm>
