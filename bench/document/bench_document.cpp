@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,19 +71,39 @@ long StatusKiB(const char* key)
     return -1;
 }
 
-// Peak resident growth while indexing, in a child of its own so that earlier
-// runs leave no trace in the figure. The child first indexes warm, a small
-// file, in pieces as small as its own: a fork's child maps the libraries'
-// pages again as it runs them, and the code of a build is no memory of the
-// index.
-double PeakBytesPerLine(const std::string& path, const std::string& warm)
+// The figures work gives, worked out in a forked child, so that what the
+// child does leaves no trace in this process; empty when the child failed.
+std::vector<double> InChild(size_t count, const std::function<std::vector<double>()>& work)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return -1;
+        return {};
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        const std::vector<double> figures = work();
+        const auto bytes = static_cast<ssize_t>(count * sizeof(double));
+        _exit(figures.size() == count && write(fds[1], figures.data(), bytes) == bytes ? 0 : 1);
+    }
+    close(fds[1]);
+    std::vector<double> figures(count);
+    const auto bytes = static_cast<ssize_t>(count * sizeof(double));
+    if (pid < 0 || read(fds[0], figures.data(), bytes) != bytes)
+        figures.clear();
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return figures;
+}
+
+// Peak resident growth while indexing, in a child of its own so that earlier
+// runs leave no trace in the figure; -1 when the child failed. The child
+// first indexes warm, a small file, in pieces as small as its own: a fork's
+// child maps the libraries' pages again as it runs them, and the code of a
+// build is no memory of the index.
+double PeakBytesPerLine(const std::string& path, const std::string& warm)
+{
+    const std::vector<double> perLine = InChild(1, [&] {
         CDoc doc;
         doc.SetIndexThreads(0, 4096);
         doc.OnOpenDocument(warm.c_str());
@@ -92,18 +113,9 @@ double PeakBytesPerLine(const std::string& path, const std::string& warm)
         long before = StatusKiB("VmHWM:");
         doc.OnOpenDocument(path.c_str());
         doc.WaitForIndex();
-        double perLine = (StatusKiB("VmHWM:") - before) * 1024.0 / std::max(doc.m_nLines, 1);
-        if (write(fds[1], &perLine, sizeof perLine) != sizeof perLine)
-            _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    double perLine = -1;
-    if (read(fds[0], &perLine, sizeof perLine) != sizeof perLine)
-        perLine = -1;
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return perLine;
+        return std::vector<double>{(StatusKiB("VmHWM:") - before) * 1024.0 / std::max(doc.m_nLines, 1)};
+    });
+    return perLine.empty() ? -1 : perLine[0];
 }
 
 // The index build on one core against wc on the same core, best of kRuns
@@ -113,12 +125,7 @@ double PeakBytesPerLine(const std::string& path, const std::string& warm)
 // Writes both times to *build and *wc; false when the child failed.
 bool TimeOnOneCore(const std::string& path, double* build, double* wc)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    const std::vector<double> times = InChild(2, [&] {
         cpu_set_t cores, one;
         sched_getaffinity(0, sizeof cores, &cores);
         CPU_ZERO(&one);
@@ -128,22 +135,19 @@ bool TimeOnOneCore(const std::string& path, double* build, double* wc)
                 break;
             }
         if (sched_setaffinity(0, sizeof one, &one) != 0)
-            _exit(1);
-        double times[2] = {1e9, 1e9};
+            return std::vector<double>{};
+        std::vector<double> best = {1e9, 1e9};
         for (int i = 0; i < kRuns; ++i) {
-            times[1] = std::min(times[1], TimeWc(path));
-            times[0] = std::min(times[0], TimeBuild(path, 0));
+            best[1] = std::min(best[1], TimeWc(path));
+            best[0] = std::min(best[0], TimeBuild(path, 0));
         }
-        _exit(write(fds[1], times, sizeof times) == sizeof times ? 0 : 1);
-    }
-    close(fds[1]);
-    double times[2];
-    const bool ok = read(fds[0], times, sizeof times) == sizeof times;
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
+        return best;
+    });
+    if (times.empty())
+        return false;
     *build = times[0];
     *wc = times[1];
-    return ok;
+    return true;
 }
 
 void Warm(const std::string& path)
