@@ -150,8 +150,7 @@ TEST_F(Commands, FontChoiceRemakesTheFontAndWritesTheSettings)
     EXPECT_EQ(font.weight(), QFont::Normal);
     const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
     EXPECT_EQ(font.pixelSize(), dpi * 120 / 720);
-    const QFontMetrics fm(font);
-    EXPECT_EQ(m_view->m_nLineHeight, fm.ascent() + fm.descent() + std::max(0, fm.leading()));
+    EXPECT_EQ(m_view->m_nLineHeight, RowHeight(font));
     EXPECT_EQ(m_view->m_nGutterWidth, Advance(font, "0000000:"));
     EXPECT_TRUE(FocusBackOnTheView());
     EXPECT_TRUE(m_messages.boxes.empty());

@@ -303,6 +303,5 @@ TEST_F(Viewport, MissingFontIsReportedAndTheDefaultFontUsed)
     EXPECT_FALSE(view.m_font.IsValid());
     view.RecalcGeometry();
     QFont def = QGuiApplication::font();
-    const QFontMetrics fm(def);
-    EXPECT_EQ(view.m_nLineHeight, fm.ascent() + fm.descent() + qMax(0, fm.leading()));
+    EXPECT_EQ(view.m_nLineHeight, RowHeight(def));
 }
