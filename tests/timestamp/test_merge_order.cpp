@@ -1,0 +1,184 @@
+// Three small logs merged by time against the merge written out by hand,
+// and again after each of them grows, also with records older than the
+// merged end; the order of a grown set against its merge from scratch; and
+// files that outgrow their entries.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "stamp_fixture.h"
+#include "timestamp/merge_order.h"
+#include "timestamp/records.h"
+#include "timestamp/stamp_detect.h"
+#include "timestamp/stamp_parser.h"
+
+namespace {
+
+// A log as records: each record's lines and its stamp, the rule of records
+// applied to its lines.
+struct Log {
+    std::vector<std::string> records;
+    std::vector<int64_t> stamps;
+
+    void Add(std::string_view text, CStampParser& parser)
+    {
+        for (std::string_view line : Lines(text)) {
+            const int64_t stamp = parser.Parse(line);
+            if (records.empty() || StartsRecord(static_cast<int>(records.size()), stamp)) {
+                records.emplace_back(line);
+                stamps.push_back(stamp);
+            } else {
+                records.back() += "\n" + std::string(line);
+            }
+        }
+    }
+};
+
+class MergeOrderTest : public ::testing::Test {
+protected:
+    void SetUp() override { UseZone("UTC0"); }
+
+    void Add(int file, std::string_view text)
+    {
+        const size_t before = m_logs[file].stamps.size();
+        m_logs[file].Add(text, m_parser);
+        m_added[file].assign(m_logs[file].stamps.begin() + before, m_logs[file].stamps.end());
+    }
+    std::vector<std::span<const int64_t>> Added()
+    {
+        std::vector<std::span<const int64_t>> added;
+        for (std::vector<int64_t>& a : m_added)
+            added.emplace_back(a);
+        return added;
+    }
+    void Extend()
+    {
+        ASSERT_TRUE(m_order.Extend(Added(), [this](int file, uint32_t record) { return m_logs[file].stamps[record]; }));
+        for (std::vector<int64_t>& a : m_added)
+            a.clear();
+    }
+    // The merged text, each record marked with its file's letter.
+    std::string Merged() const
+    {
+        std::string text;
+        for (size_t i = 0; i < m_order.Size(); ++i) {
+            const MergedRecord r = m_order.At(i);
+            text += std::string(1, char('a' + r.file)) + ": " + m_logs[r.file].records[r.record] + "\n";
+        }
+        return text;
+    }
+
+    CStampParser m_parser{{StampKind::Iso8601, 0, kDetectReach}};
+    Log m_logs[3];
+    std::vector<int64_t> m_added[3];
+    CMergeOrder m_order;
+};
+
+}  // namespace
+
+TEST_F(MergeOrderTest, ThreeLogsMergeAsWrittenByHandAndAfterEachGrows)
+{
+    Add(0,
+        "2026-12-01 10:00:00 a1\n"
+        "2026-12-01 10:00:02 a2\n"
+        "  a2 continued\n"
+        "2026-12-01 10:00:04 a3\n");
+    Add(1,
+        "2026-12-01 10:00:01 b1\n"
+        "2026-12-01 10:00:02 b2\n"
+        "2026-12-01 10:00:05 b3\n");
+    Add(2,
+        "c0 before any stamp\n"
+        "2026-12-01 10:00:03 c1\n"
+        "2026-12-01 10:00:03 c2\n");
+    ASSERT_TRUE(m_order.Build(Added()));
+    for (std::vector<int64_t>& a : m_added)
+        a.clear();
+    EXPECT_EQ(Merged(),
+              "c: c0 before any stamp\n"
+              "a: 2026-12-01 10:00:00 a1\n"
+              "b: 2026-12-01 10:00:01 b1\n"
+              "a: 2026-12-01 10:00:02 a2\n  a2 continued\n"
+              "b: 2026-12-01 10:00:02 b2\n"
+              "c: 2026-12-01 10:00:03 c1\n"
+              "c: 2026-12-01 10:00:03 c2\n"
+              "a: 2026-12-01 10:00:04 a3\n"
+              "b: 2026-12-01 10:00:05 b3\n");
+
+    // a grows past the end; c with a record older than the end; b with one
+    // equal to its last and one past the end; then all three at once.
+    Add(0, "2026-12-01 10:00:06 a4\n");
+    Extend();
+    Add(2, "2026-12-01 10:00:04 c3\n");
+    Extend();
+    Add(1, "2026-12-01 10:00:05 b4\n2026-12-01 10:00:07 b5\n");
+    Extend();
+    Add(0, "2026-12-01 10:00:08 a5\n");
+    Add(1, "2026-12-01 10:00:08 b6\n");
+    Add(2, "2026-12-01 10:00:03 c4\n");  // c steps back: it stays after c3
+    Extend();
+    EXPECT_EQ(Merged(),
+              "c: c0 before any stamp\n"
+              "a: 2026-12-01 10:00:00 a1\n"
+              "b: 2026-12-01 10:00:01 b1\n"
+              "a: 2026-12-01 10:00:02 a2\n  a2 continued\n"
+              "b: 2026-12-01 10:00:02 b2\n"
+              "c: 2026-12-01 10:00:03 c1\n"
+              "c: 2026-12-01 10:00:03 c2\n"
+              "a: 2026-12-01 10:00:04 a3\n"
+              "c: 2026-12-01 10:00:04 c3\n"
+              "c: 2026-12-01 10:00:03 c4\n"
+              "b: 2026-12-01 10:00:05 b3\n"
+              "b: 2026-12-01 10:00:05 b4\n"
+              "a: 2026-12-01 10:00:06 a4\n"
+              "b: 2026-12-01 10:00:07 b5\n"
+              "a: 2026-12-01 10:00:08 a5\n"
+              "b: 2026-12-01 10:00:08 b6\n");
+    EXPECT_EQ(m_order.RecordsOf(1), 6u);
+}
+
+TEST(MergeOrder, GrowingFilesInOrderGiveTheirMergeFromScratch)
+{
+    std::mt19937 rnd(3);
+    const int files = 5;
+    std::vector<std::vector<int64_t>> stamps(files);
+    CMergeOrder grown;
+    ASSERT_TRUE(grown.Build(std::vector<std::span<const int64_t>>(files)));
+    for (int round = 0; round < 40; ++round) {
+        // Each file adds a few records from its last stamp on; some of them
+        // are older than the merged end, some equal to another file's.
+        std::vector<std::vector<int64_t>> added(files);
+        for (int f = 0; f < files; ++f) {
+            int64_t last = stamps[f].empty() ? 0 : stamps[f].back();
+            for (int n = static_cast<int>(rnd() % 4); n > 0; --n)
+                added[f].push_back(last += rnd() % 3 * 5);
+            stamps[f].insert(stamps[f].end(), added[f].begin(), added[f].end());
+        }
+        std::vector<std::span<const int64_t>> spans(added.begin(), added.end());
+        ASSERT_TRUE(grown.Extend(spans, [&](int f, uint32_t r) { return stamps[f][r]; }));
+        CMergeOrder scratch;
+        ASSERT_TRUE(scratch.Build(std::vector<std::span<const int64_t>>(stamps.begin(), stamps.end())));
+        ASSERT_EQ(grown.Size(), scratch.Size());
+        for (size_t i = 0; i < scratch.Size(); ++i)
+            ASSERT_EQ(grown.At(i), scratch.At(i)) << round << " " << i;
+    }
+}
+
+TEST(MergeOrder, AFileThatOutgrowsItsEntriesIsRefused)
+{
+    // Two files leave 31 bits to number records: 2^31 + 1 records do not fit.
+    // The spans point at no memory: only their sizes are looked at.
+    const int64_t dummy = 0;
+    const std::span<const int64_t> tooMany(&dummy, (size_t(1) << 31) + 1);
+    const std::span<const int64_t> one(&dummy, 1);
+    CMergeOrder order;
+    const std::span<const int64_t> files[] = {one, tooMany};
+    EXPECT_FALSE(order.Build(files));
+    EXPECT_EQ(order.Size(), 0u);
+    const std::span<const int64_t> fine[] = {one, one};
+    ASSERT_TRUE(order.Build(fine));
+    const std::span<const int64_t> grow[] = {{}, tooMany};
+    EXPECT_FALSE(order.Extend(grow, [](int, uint32_t) { return int64_t(0); }));
+    EXPECT_EQ(order.Size(), 2u);
+}
