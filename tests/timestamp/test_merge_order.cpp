@@ -58,6 +58,18 @@ protected:
         for (std::vector<int64_t>& a : m_added)
             a.clear();
     }
+    // The merged records' names (the last word of their first lines).
+    std::string Names() const
+    {
+        std::string names;
+        for (size_t i = 0; i < m_order.Size(); ++i) {
+            const MergedRecord r = m_order.At(i);
+            const std::string& text = m_logs[r.file].records[r.record];
+            const std::string first = text.substr(0, text.find('\n'));
+            names += (i ? " " : "") + first.substr(first.rfind(' ') + 1);
+        }
+        return names;
+    }
     // The merged text, each record marked with its file's letter.
     std::string Merged() const
     {
@@ -82,24 +94,24 @@ TEST_F(MergeOrderTest, ThreeLogsMergeAsWrittenByHandAndAfterEachGrows)
     Add(0,
         "2026-12-01 10:00:00 a1\n"
         "2026-12-01 10:00:02 a2\n"
-        "  a2 continued\n"
+        "  continued\n"
         "2026-12-01 10:00:04 a3\n");
     Add(1,
         "2026-12-01 10:00:01 b1\n"
         "2026-12-01 10:00:02 b2\n"
         "2026-12-01 10:00:05 b3\n");
     Add(2,
-        "c0 before any stamp\n"
+        "before any stamp c0\n"
         "2026-12-01 10:00:03 c1\n"
         "2026-12-01 10:00:03 c2\n");
     ASSERT_TRUE(m_order.Build(Added()));
     for (std::vector<int64_t>& a : m_added)
         a.clear();
     EXPECT_EQ(Merged(),
-              "c: c0 before any stamp\n"
+              "c: before any stamp c0\n"
               "a: 2026-12-01 10:00:00 a1\n"
               "b: 2026-12-01 10:00:01 b1\n"
-              "a: 2026-12-01 10:00:02 a2\n  a2 continued\n"
+              "a: 2026-12-01 10:00:02 a2\n  continued\n"
               "b: 2026-12-01 10:00:02 b2\n"
               "c: 2026-12-01 10:00:03 c1\n"
               "c: 2026-12-01 10:00:03 c2\n"
@@ -107,34 +119,25 @@ TEST_F(MergeOrderTest, ThreeLogsMergeAsWrittenByHandAndAfterEachGrows)
               "b: 2026-12-01 10:00:05 b3\n");
 
     // a grows past the end; c with a record older than the end; b with one
-    // equal to its last and one past the end; then all three at once.
-    Add(0, "2026-12-01 10:00:06 a4\n");
-    Extend();
-    Add(2, "2026-12-01 10:00:04 c3\n");
-    Extend();
-    Add(1, "2026-12-01 10:00:05 b4\n2026-12-01 10:00:07 b5\n");
-    Extend();
-    Add(0, "2026-12-01 10:00:08 a5\n");
-    Add(1, "2026-12-01 10:00:08 b6\n");
-    Add(2, "2026-12-01 10:00:03 c4\n");  // c steps back: it stays after c3
-    Extend();
-    EXPECT_EQ(Merged(),
-              "c: c0 before any stamp\n"
-              "a: 2026-12-01 10:00:00 a1\n"
-              "b: 2026-12-01 10:00:01 b1\n"
-              "a: 2026-12-01 10:00:02 a2\n  a2 continued\n"
-              "b: 2026-12-01 10:00:02 b2\n"
-              "c: 2026-12-01 10:00:03 c1\n"
-              "c: 2026-12-01 10:00:03 c2\n"
-              "a: 2026-12-01 10:00:04 a3\n"
-              "c: 2026-12-01 10:00:04 c3\n"
-              "c: 2026-12-01 10:00:03 c4\n"
-              "b: 2026-12-01 10:00:05 b3\n"
-              "b: 2026-12-01 10:00:05 b4\n"
-              "a: 2026-12-01 10:00:06 a4\n"
-              "b: 2026-12-01 10:00:07 b5\n"
-              "a: 2026-12-01 10:00:08 a5\n"
-              "b: 2026-12-01 10:00:08 b6\n");
+    // equal to its last and one past the end; then all three at once, c
+    // stepping back (its records keep their order).
+    struct Growth {
+        const char* texts[3];
+        const char* merged;
+    } const growths[] = {
+        {{"2026-12-01 10:00:06 a4\n", "", ""}, "c0 a1 b1 a2 b2 c1 c2 a3 b3 a4"},
+        {{"", "", "2026-12-01 10:00:04 c3\n"}, "c0 a1 b1 a2 b2 c1 c2 a3 c3 b3 a4"},
+        {{"", "2026-12-01 10:00:05 b4\n2026-12-01 10:00:07 b5\n", ""}, "c0 a1 b1 a2 b2 c1 c2 a3 c3 b3 b4 a4 b5"},
+        {{"2026-12-01 10:00:08 a5\n", "2026-12-01 10:00:08 b6\n", "2026-12-01 10:00:03 c4\n"},
+         "c0 a1 b1 a2 b2 c1 c2 a3 c3 c4 b3 b4 a4 b5 a5 b6"},
+    };
+    for (const Growth& g : growths) {
+        SCOPED_TRACE(g.merged);
+        for (int file = 0; file < 3; ++file)
+            Add(file, g.texts[file]);
+        Extend();
+        EXPECT_EQ(Names(), g.merged);
+    }
     EXPECT_EQ(m_order.RecordsOf(1), 6u);
 }
 
