@@ -1,12 +1,13 @@
 // Local wall-clock time to seconds since the epoch, for stamps that carry no
 // zone, without a call into the C library per line.
 //
-// A small direct-mapped cache holds, for each of the last hours of wall time
-// asked about, the zone's offset before and after the one change the hour may
-// hold and the instant of that change (none for almost every hour). A hit
-// costs a shift, a compare and a subtraction; a miss asks localtime_r a few
-// times (about 20 when the hour holds a change, found by bisection), so a
-// log read in order misses once an hour of its time. The answers are exact
+// A small direct-mapped cache holds, for each of the last 64 spans of wall
+// time asked about (4096 s each, a little over an hour), the zone's offset
+// before and after the one change the span may hold and the instant of that
+// change (none for almost every span). A hit costs a shift, a compare and a
+// subtraction; a miss asks localtime_r a few times (about 20 when the span
+// holds a change, found by bisection), so a log read in order misses about
+// once an hour of its time. The answers are exact
 // around daylight-saving changes, including changes at odd minutes: a wall
 // time that occurs twice (the hour the clocks go back) is taken as its first
 // occurrence, and one that never occurs (the hour they skip) as the offset

@@ -21,8 +21,8 @@
 
 class CStampParser {
 public:
-    // fileTime: the file's last change, in seconds since the epoch (for the
-    // year of syslog stamps).
+    // fileTime: the file's last change, in seconds since the epoch, which
+    // gives syslog stamps their year (other kinds do not look at it).
     explicit CStampParser(const StampFormat& format, int64_t fileTime = 0);
 
     // The stamp of a line's text (n bytes, without its line end), or

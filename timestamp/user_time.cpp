@@ -114,6 +114,47 @@ int64_t ReferenceDay(int64_t reference, StampZone zone)
     return FloorDiv(seconds + CLocalZone::OffsetAt(seconds), kSecondsPerDay);
 }
 
+// [H]H:MM[:SS[.fraction]] into wall seconds of the day and micros; an
+// error, or none.
+std::string ReadClock(Reader& r, std::string_view text, int64_t& seconds, int64_t& micros)
+{
+    const int64_t hour = r.Number(1, 2);
+    const int64_t minute = r.Take(':') ? r.Number(2, 2) : -1;
+    int64_t second = 0;
+    if (hour < 0 || minute < 0 || (r.Take(':') && (second = r.Number(2, 2)) < 0))
+        return Unreadable(text).error;
+    if (r.Take('.') || r.Take(',')) {
+        const size_t from = r.Position();
+        if ((micros = r.Number(1, 6)) < 0)
+            return Unreadable(text).error;
+        for (size_t digits = r.Position() - from; digits < 6; ++digits)
+            micros *= 10;
+        r.Number(0, 64);  // digits past the microsecond
+    }
+    if (hour > 23 || minute > 59 || second > 60)
+        return kOutOfRange;
+    seconds = (hour * 60 + minute) * 60 + second;
+    return {};
+}
+
+// Z, or an offset as +09:00 or +0900, into zone; false for anything else
+// that stands there.
+bool ReadTypedZone(Reader& r, StampZone& zone)
+{
+    if (r.Take('Z') || r.Take('z')) {
+        zone = {StampZoneKind::Offset, 0};
+    } else if (r.Peek() == '+' || r.Peek() == '-') {
+        const int64_t sign = r.Take('-') ? -1 : (r.Take('+'), 1);
+        const int64_t hours = r.Number(2, 2);
+        r.Take(':');
+        const int64_t minutes = r.Number(2, 2);
+        if (hours < 0 || minutes < 0 || hours > 23 || minutes > 59)
+            return false;
+        zone = {StampZoneKind::Offset, static_cast<int>(sign * (hours * 3600 + minutes * 60))};
+    }
+    return r.AtEnd();
+}
+
 }  // namespace
 
 UserTime ParseUserTime(std::string_view typed, int64_t reference, StampZone zone)
@@ -125,72 +166,48 @@ UserTime ParseUserTime(std::string_view typed, int64_t reference, StampZone zone
     if (r.Peek() == '+' || r.Peek() == '-')
         return ReadRelative(r, text, reference);
 
-    // [YYYY-MM-DD[( |T)]][H]H:MM[:SS[.fraction]][zone]
+    // [YYYY-MM-DD[( |T)]][clock][zone]
     bool dated = false;
-    int year = 0, month = 0, day = 0;
+    int64_t days = 0;
     const int64_t first = r.Number(1, 4);
     if (first < 0)
         return Unreadable(text);
     if (r.Position() == 4 && (r.Peek() == '-' || r.Peek() == '/')) {
         const char sep = r.Peek();
         r.Take(sep);
-        const int64_t m = r.Number(1, 2);
-        const int64_t d = r.Take(sep) ? r.Number(1, 2) : -1;
-        if (m < 0 || d < 0)
+        const int64_t month = r.Number(1, 2);
+        const int64_t day = r.Take(sep) ? r.Number(1, 2) : -1;
+        if (month < 0 || day < 0)
             return Unreadable(text);
-        dated = true;
-        year = static_cast<int>(first), month = static_cast<int>(m), day = static_cast<int>(d);
-        if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+        const int year = static_cast<int>(first);
+        if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, static_cast<int>(month)))
             return Fail(kOutOfRange);
         if (!r.AtEnd() && !r.Take('T') && !r.Take(' '))
             return Unreadable(text);
         while (r.Take(' ')) {
         }
+        dated = true;
+        days = DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day));
     } else {
         r.Rewind(0);
     }
-    int64_t hour = 0, minute = 0, second = 0, micros = 0;
-    const bool timed = !r.AtEnd();
-    if (timed) {
-        hour = r.Number(1, 2);
-        minute = r.Take(':') ? r.Number(2, 2) : -1;
-        if (hour < 0 || minute < 0)
-            return Unreadable(text);
-        if (r.Take(':') && (second = r.Number(2, 2)) < 0)
-            return Unreadable(text);
-        if (r.Take('.') || r.Take(',')) {
-            const size_t from = r.Position();
-            micros = r.Number(1, 6);
-            if (micros < 0)
-                return Unreadable(text);
-            for (size_t digits = r.Position() - from; digits < 6; ++digits)
-                micros *= 10;
-            r.Number(0, 64);  // digits past the microsecond
-        }
-        if (hour > 23 || minute > 59 || second > 60)
-            return Fail(kOutOfRange);
+    int64_t clock = 0, micros = 0;
+    if (!r.AtEnd() && r.Peek() != 'Z' && r.Peek() != 'z') {
+        if (std::string error = ReadClock(r, text, clock, micros); !error.empty())
+            return Fail(error);
     }
     // A zone typed after the time overrides the reference's.
-    if (r.Take('Z') || r.Take('z')) {
-        zone = {StampZoneKind::Offset, 0};
-    } else if (r.Peek() == '+' || r.Peek() == '-') {
-        const int64_t sign = r.Take('-') ? -1 : (r.Take('+'), 1);
-        const int64_t h = r.Number(2, 2);
-        r.Take(':');
-        const int64_t mm = r.Number(2, 2);
-        if (h < 0 || mm < 0 || h > 23 || mm > 59)
-            return Unreadable(text);
-        zone = {StampZoneKind::Offset, static_cast<int>(sign * (h * 3600 + mm * 60))};
-    }
-    if (!r.AtEnd())
+    if (!ReadTypedZone(r, zone))
         return Unreadable(text);
 
     if (dated && zone.kind == StampZoneKind::TimeOfDay)
         return Fail(kNoDates);
-    if (!dated && reference == kNoStamp && zone.kind != StampZoneKind::TimeOfDay)
-        return Fail(kNoReference);
-    const int64_t days = dated ? DaysFromCivil(year, month, day) : reference == kNoStamp ? 0 : ReferenceDay(reference, zone);
-    const int64_t wall = days * kSecondsPerDay + (hour * 60 + minute) * 60 + second;
+    if (!dated) {
+        if (reference == kNoStamp && zone.kind != StampZoneKind::TimeOfDay)
+            return Fail(kNoReference);
+        days = reference == kNoStamp ? 0 : ReferenceDay(reference, zone);
+    }
+    const int64_t wall = days * kSecondsPerDay + clock;
     int64_t seconds = wall;
     if (zone.kind == StampZoneKind::Offset)
         seconds = wall - zone.offset;

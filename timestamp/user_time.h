@@ -22,5 +22,6 @@ struct UserTime {
 };
 
 // reference: the reference's stamp, kNoStamp when there is none; zone: what
-// its stamp said of its zone.
+// its stamp said of its zone. O(length of text); a date and time in local
+// time costs a few calls of localtime_r.
 UserTime ParseUserTime(std::string_view text, int64_t reference, StampZone zone);
