@@ -2,6 +2,8 @@
 // and again after each of them grows, also with records older than the
 // merged end; the order of a grown set against its merge from scratch; and
 // files that outgrow their entries.
+#include <sys/mman.h>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -171,10 +173,15 @@ TEST(MergeOrder, GrowingFilesInOrderGiveTheirMergeFromScratch)
 TEST(MergeOrder, AFileThatOutgrowsItsEntriesIsRefused)
 {
     // Two files leave 31 bits to number records: 2^31 + 1 records do not fit.
-    // The spans point at no memory: only their sizes are looked at.
-    const int64_t dummy = 0;
-    const std::span<const int64_t> tooMany(&dummy, (size_t(1) << 31) + 1);
-    const std::span<const int64_t> one(&dummy, 1);
+    // Their stamps lie in a mapping that is never read, since only the
+    // count is looked at before the merge is refused.
+    const size_t count = (size_t(1) << 31) + 1;
+    void* area = mmap(nullptr, count * sizeof(int64_t), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED)
+        GTEST_SKIP() << "no room for the mapping";
+    const std::span<const int64_t> tooMany(static_cast<const int64_t*>(area), count);
+    const int64_t stamp = 0;
+    const std::span<const int64_t> one(&stamp, 1);
     CMergeOrder order;
     const std::span<const int64_t> files[] = {one, tooMany};
     EXPECT_FALSE(order.Build(files));
@@ -184,4 +191,5 @@ TEST(MergeOrder, AFileThatOutgrowsItsEntriesIsRefused)
     const std::span<const int64_t> grow[] = {{}, tooMany};
     EXPECT_FALSE(order.Extend(grow, [](int, uint32_t) { return int64_t(0); }));
     EXPECT_EQ(order.Size(), 2u);
+    munmap(area, count * sizeof(int64_t));
 }
