@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QUrl>
 
@@ -130,6 +130,13 @@ bool CToolBar::eventFilter(QObject* watched, QEvent* e)
     return QToolBar::eventFilter(watched, e);
 }
 
+void CMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
+{
+    QMenu::initStyleOption(option, action);
+    // The toolkit would add the command's first key to a text that names none.
+    option->text = action->text();
+}
+
 CFrameWnd::CFrameWnd() = default;
 
 CFrameWnd::~CFrameWnd()
@@ -194,10 +201,12 @@ void CFrameWnd::BuildMenu(int nIDResource)
             const QString text = QString::fromUtf8(item.text);
             if (item.id == MENU_RADIO_POPUP && menu) {
                 parent = menu;
-                menu = parent->addMenu(text);
+                menu = new CMenu(text, parent);
+                parent->addMenu(menu);
                 radio = new QActionGroup(menu);
             } else {
-                menu = menuBar()->addMenu(text);
+                menu = new CMenu(text, this);
+                menuBar()->addMenu(menu);
             }
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
             connect(menu, &QMenu::hovered, this, [this](QAction* a) {

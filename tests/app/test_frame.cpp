@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSplitter>
+#include <QStyleOptionMenuItem>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -304,6 +305,37 @@ TEST_F(FrameTest, CtrlLShowsTheMatchListWhichTheSettingsKeep)
     frame->close();
     EXPECT_EQ(GetProfileInt(Settings::MatchListShown), 1);
     EXPECT_EQ(GetProfileInt(Settings::MatchListHeight), 150);
+}
+
+// Ctrl+W closes this window as its menu's exit does; the menu shows each
+// item's text as it stands, with no key its text does not name.
+TEST_F(FrameTest, CtrlWClosesThisWindowAndTheMenuShowsOnlyTheKeysItsTextsName)
+{
+    CMainFrame* frame = MainFrame();
+    EXPECT_EQ(frame->GetCommandAction(ID_APP_EXIT)->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+W")});
+    const QList<QAction*> menus = frame->menuBar()->actions();
+    const struct {
+        int menu, id;
+        const char* shown;
+    } items[] = {
+        {0, ID_APP_EXIT, "終了(&X)"},
+        {0, ID_EXIT_ALL, "すべて終了(&T)\tAlt+X"},
+        {1, ID_EDIT_COPY, "コピー(&C)\tCtrl+C"},  // not its second key, Ctrl+Insert
+        {2, ID_VIEW_FONT, "ﾌｫﾝﾄ(&F)"},
+    };
+    for (const auto& item : items) {
+        auto* menu = dynamic_cast<CMenu*>(menus.at(item.menu)->menu());
+        ASSERT_TRUE(menu);
+        QStyleOptionMenuItem option;
+        menu->initStyleOption(&option, frame->GetCommandAction(item.id));
+        EXPECT_EQ(option.text, QString::fromUtf8(item.shown));
+    }
+
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(frame->IsDestroyed());
 }
 
 TEST_F(FrameTest, EncodingSubmenuShowsTheDocumentsChoiceAsRadioItems)
