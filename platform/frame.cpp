@@ -39,6 +39,16 @@ QString CommandTip(int nID)
     return QString::fromStdString(ResStringField(LoadResString(nID), 1));
 }
 
+// Whether w takes the key before the window's shortcuts, as it answers the
+// toolkit's question before a key press.
+bool ClaimsKey(QObject* w, const QKeyEvent& key)
+{
+    QKeyEvent ask(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), key.count());
+    ask.ignore();
+    QCoreApplication::sendEvent(w, &ask);
+    return ask.isAccepted();
+}
+
 int CommandOf(const QAction* action)
 {
     return action ? action->data().toInt() : 0;
@@ -562,11 +572,14 @@ bool CFrameWnd::eventFilter(QObject* watched, QEvent* e)
     }
     // An accelerator key belongs to its command even while the command is
     // disabled: the toolkit would hand it to the view as a plain key press.
+    // Only a key the focused control claims for itself stays its own (a
+    // text field's Copy and Cut, the match list's Copy).
     if (e->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
-        QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        const auto* key = static_cast<QKeyEvent*>(e);
+        QKeySequence pressed(key->keyCombination());
         for (auto& [id, action] : m_actions)
             if (!action->isEnabled() && action->shortcuts().contains(pressed))
-                return true;
+                return !ClaimsKey(watched, *key);
     }
     return QMainWindow::eventFilter(watched, e);
 }

@@ -139,7 +139,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     bool event(QEvent* e) override;
-    // Keys of disabled commands are swallowed before they reach the view.
+    // Keys of disabled commands are swallowed before they reach the view,
+    // unless the focused control claims them.
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

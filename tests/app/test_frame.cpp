@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,6 +29,8 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/file_contents.h"
 #include "platform/statusbar.h"
+#include "view/match_list_view.h"
+#include "view/match_model.h"
 #include "view/match_pane.h"
 #include "view/vu.h"
 
@@ -305,6 +309,62 @@ TEST_F(FrameTest, CtrlLShowsTheMatchListWhichTheSettingsKeep)
     frame->close();
     EXPECT_EQ(GetProfileInt(Settings::MatchListShown), 1);
     EXPECT_EQ(GetProfileInt(Settings::MatchListHeight), 150);
+}
+
+// The match list and its text field keep the copy and cut keys they claim,
+// whether the copy command is disabled (the view has no selection) or not;
+// Ctrl+X in the field still stops a running search.
+TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
+{
+    const std::string log = PathOf("keys.log");
+    std::ofstream(log) << "alpha 1\r\nbeta\r\nalpha 2\r\n";
+    CMainFrame* frame = MainFrame();
+    ASSERT_TRUE(m_app.OpenDocumentFile(log.c_str()));
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto* view = static_cast<CVu*>(frame->GetActiveView());
+    CMatchPane* pane = frame->m_pMatchPane;
+    QLineEdit* field = pane->TextField();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto press = [frame](Qt::Key key) { QTest::keyClick(frame->windowHandle(), key, Qt::ControlModifier); };
+    for (bool selection : {false, true}) {
+        SCOPED_TRACE(selection ? "view with a selection" : "view without one");
+        view->SetCaret(0, 1, 0, 0);
+        if (selection)
+            view->SetCaret(3, 1, 1, 0);
+        frame->OnIdleUpdateCmdUI();
+        ASSERT_EQ(frame->GetCommandAction(ID_EDIT_COPY)->isEnabled(), selection);
+        pane->Open();
+        field->setText("alpha");
+        pane->StartListing();
+        QElapsedTimer waited;
+        waited.start();
+        while (pane->IsListing() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(pane->Model()->rowCount(), 2);
+
+        pane->List()->setFocus();
+        clipboard->clear();
+        press(Qt::Key_A);
+        press(Qt::Key_C);
+        EXPECT_EQ(clipboard->text(), "alpha 1\r\nalpha 2");
+
+        field->setFocus();
+        field->selectAll();
+        press(Qt::Key_C);
+        EXPECT_EQ(clipboard->text(), "alpha");
+        field->setSelection(0, 2);
+        press(Qt::Key_X);
+        EXPECT_EQ(clipboard->text(), "al");
+        EXPECT_EQ(field->text(), "pha");
+    }
+    view->m_bSearching = 1;
+    view->m_bAbort = 0;
+    field->selectAll();
+    press(Qt::Key_X);
+    EXPECT_EQ(view->m_bAbort, 1);
+    EXPECT_EQ(field->text(), "pha");
+    view->m_bSearching = 0;
 }
 
 // Ctrl+W closes this window as its menu's exit does; the menu shows each
