@@ -367,6 +367,61 @@ TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
     view->m_bSearching = 0;
 }
 
+// Opening the match list over the caret's row, and closing it again, keep
+// the selection as it was and the caret on the page; a window made shorter
+// afterwards takes the caret up to its last whole row, the anchor left.
+TEST_F(FrameTest, TheMatchListOpeningOrClosingKeepsTheSelection)
+{
+    const std::string log = PathOf("rows.log");
+    std::ofstream out(log);
+    for (int i = 0; i < 300; ++i)
+        out << "line " << i << "\r\n";
+    out.close();
+    CMainFrame* frame = MainFrame();
+    ASSERT_TRUE(m_app.OpenDocumentFile(log.c_str()));
+    frame->resize(640, 600);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto* view = static_cast<CVu*>(frame->GetActiveView());
+    QAction* matchList = frame->GetCommandAction(ID_VIEW_MATCH_LIST);
+    struct Selection {
+        int anchorLine, anchorCol, caretLine, caretCol;
+        bool operator==(const Selection&) const = default;
+    };
+    auto selection = [view] {
+        return Selection{view->m_nAnchorLine, view->m_nAnchorCol, view->m_nCaretLine, view->m_nCaretCol};
+    };
+    const int rows = view->m_nPageLines;
+    const int caret = 10 + rows - 1;
+    // Line 10 on top, the caret on the last whole row.
+    auto select = [&](int anchorAbove) {
+        view->GotoLine(10);
+        view->SetCaret(2, caret - anchorAbove, 0, 0);
+        view->SetCaret(4, caret, 1, 0);
+        return selection();
+    };
+    for (const int anchorAbove : {0, 3}) {
+        SCOPED_TRACE(anchorAbove ? "a selection" : "a caret alone");
+        const Selection before = select(anchorAbove);
+        matchList->trigger();
+        ASSERT_TRUE(frame->m_pMatchPane->isVisible());
+        EXPECT_LT(view->m_nPageLines, rows);
+        EXPECT_EQ(selection(), before);
+        EXPECT_EQ(view->m_nTopLine + view->m_nPageLines - 1, caret);
+        matchList->trigger();
+        ASSERT_FALSE(frame->m_pMatchPane->isVisible());
+        EXPECT_EQ(view->m_nPageLines, rows);
+        EXPECT_EQ(selection(), before);
+    }
+    const Selection before = select(3);
+    frame->resize(640, 400);
+    QCoreApplication::processEvents();
+    const int lastRow = view->m_nTopLine + view->m_nPageLines - 1;
+    ASSERT_LT(lastRow, caret);
+    EXPECT_EQ(view->m_nTopLine, 10);
+    EXPECT_EQ(selection(), (Selection{before.anchorLine, before.anchorCol, lastRow, 4}));
+}
+
 // Ctrl+W closes this window as its menu's exit does; the menu shows each
 // item's text as it stands, with no key its text does not name.
 TEST_F(FrameTest, CtrlWClosesThisWindowAndTheMenuShowsOnlyTheKeysItsTextsName)

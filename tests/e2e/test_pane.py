@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The match list beside the view on the real window: the copy and cut keys
-of the list and of its text field while the view has nothing selected."""
+of the list and of its text field while the view has nothing selected, and
+opening and closing the list over the caret's row, which selects nothing."""
 
 import harness
 
@@ -33,6 +34,18 @@ def list_and_field_keep_their_copy_and_cut_keys(s):
     s.wait_until(lambda: s.clipboard() == b"al", "the cut text on the clipboard")
     s.key(win, "ctrl+a", "ctrl+c")
     s.wait_until(lambda: s.clipboard() == b"pha", "what the cut left in the field")
+
+
+@harness.case
+def opening_the_list_over_the_caret_selects_nothing(s):
+    app = s.start(_log(s, ["line %d" % i for i in range(300)]))
+    win = s.wait_window(app, "pane.log - zabo")
+    s.set_clipboard(b"before")
+    # The caret after the last line, on the last whole row, which the list
+    # covers; the list opens and closes; then one line up is all that is selected.
+    s.key(win, "ctrl+End", "ctrl+l", "ctrl+l", "ctrl+c", "shift+Up", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() != b"before", "a copy")
+    assert s.clipboard() == b"line 299\r\n", s.clipboard()
 
 
 if __name__ == "__main__":
