@@ -26,6 +26,24 @@ protected:
         QCoreApplication::processEvents();
         return QApplication::focusWidget() == Client();
     }
+    // Types text into the jump dialog and presses OK: the box it shows says
+    // message (null: none). Whether the dialog stayed open.
+    bool Jump(const QString& text, const char* message)
+    {
+        m_messages.boxes.clear();
+        bool stayedOpen = false;
+        OnModal([&](CDialog* dlg) {
+            Type(dlg, IDC_JUMP_LINE, text);
+            Click(dlg, IDOK);
+            stayedOpen = dlg->isVisible();
+        });
+        Command(ID_JUMP);
+        EXPECT_EQ(m_messages.boxes.size(), message ? 1u : 0u);
+        if (message && !m_messages.boxes.empty()) {
+            EXPECT_EQ(m_messages.boxes[0].text, message);
+        }
+        return stayedOpen;
+    }
     // Any pixel in x0 .. x1 of the first row that is not the window colour.
     bool Ink(int x0, int x1) const
     {
@@ -81,21 +99,7 @@ TEST_F(Commands, JumpReadsTheLineNumberAsTheFrameworkDoes)
         SCOPED_TRACE(c.text);
         m_view->GotoLine(5);
         m_view->SetCaret(2, 9, 0, 0);
-        m_messages.boxes.clear();
-        bool stayedOpen = false;
-        OnModal([&](CDialog* dlg) {
-            Type(dlg, IDC_JUMP_LINE, QString::fromUtf8(c.text));
-            Click(dlg, IDOK);
-            stayedOpen = dlg->isVisible();
-        });
-        Command(ID_JUMP);
-        EXPECT_EQ(stayedOpen, c.message != nullptr);
-        if (c.message) {
-            ASSERT_EQ(m_messages.boxes.size(), 1u);
-            EXPECT_EQ(m_messages.boxes[0].text, c.message);
-        } else {
-            EXPECT_TRUE(m_messages.boxes.empty());
-        }
+        EXPECT_EQ(Jump(QString::fromUtf8(c.text), c.message), c.message != nullptr);
         EXPECT_EQ(m_view->m_nTopLine, c.top);
         // The jump to the top line already shown moves nothing, not even the caret.
         EXPECT_EQ(m_view->m_nCaretLine, c.top == 5 ? 9 : c.top);
@@ -120,18 +124,7 @@ TEST_F(Commands, JumpReachesEveryLineOfAFileBeyondTheUsualBound)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         m_view->GotoLine(0);
-        m_messages.boxes.clear();
-        OnModal([&](CDialog* dlg) {
-            Type(dlg, IDC_JUMP_LINE, QString::number(c.number));
-            Click(dlg, IDOK);
-        });
-        Command(ID_JUMP);
-        if (c.message) {
-            ASSERT_EQ(m_messages.boxes.size(), 1u);
-            EXPECT_EQ(m_messages.boxes[0].text, c.message);
-        } else {
-            EXPECT_TRUE(m_messages.boxes.empty());
-        }
+        Jump(QString::number(c.number), c.message);
         EXPECT_EQ(m_view->m_nTopLine, c.top);
     }
 }
