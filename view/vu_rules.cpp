@@ -1,0 +1,130 @@
+// The colour rules on the page: a row outside the selection shows its line's
+// rule's colours and the occurrences of the match-only rules, compiled from
+// the store's rules once they or the text's encoding change; and the
+// highlight dialog that edits them.
+#include <algorithm>
+
+#include "document/doc.h"
+#include "platform/messages.h"
+#include "view/rule_store.h"
+#include "view/rules_dlg.h"
+#include "view/vu.h"
+
+namespace {
+
+// A line cut into rows is coloured by what its first rows hold (64 KiB):
+// enough for any log line, and a bounded read for a line of gigabytes.
+constexpr int kRuleRows = 8;
+
+}  // namespace
+
+void CVu::FollowColourRules()
+{
+    CRuleStore& store = CRuleStore::Instance();
+    connect(&store, &CRuleStore::Changed, this, [this] {
+        m_bRulesStale = true;
+        RepaintAll(false);
+    });
+    store.Load();
+}
+
+bool CVu::RulesReady()
+{
+    if (m_bRulesStale || m_rules.GetEncoding() != TextEncoding()) {
+        m_bRulesStale = false;
+        m_rules.Compile(CRuleStore::Instance().Rules(), TextEncoding());
+        m_cutLine.first = -1;  // its colours point into the rules compiled before
+    }
+    return !m_rules.Empty();
+}
+
+void CVu::TextColours(const char* text, int len, RuleColours* out)
+{
+    out->line = nullptr;
+    out->matches.clear();
+    if (RulesReady())
+        m_rules.Colour(text, len, out);
+}
+
+const CVu::CutLine& CVu::CutLineOf(int row)
+{
+    CDoc* doc = GetDocument();
+    const int first = doc->FirstRowOfLine(doc->LineOfRow(row));
+    int end = first + 1;
+    while (end < first + kRuleRows && doc->ContinuesLine(end))
+        ++end;
+    const int64_t from = doc->LineOffset(first), to = doc->LineOffset(end);
+    if (m_cutLine.first == first && m_cutLine.from == from && m_cutLine.to == to)
+        return m_cutLine;
+    std::vector<std::string> rows;
+    doc->ReadLines(rows, first, end - first);
+    std::string text;
+    m_cutLine.rowStarts.assign(1, 0);
+    for (const std::string& r : rows) {
+        text += r;
+        m_cutLine.rowStarts.push_back(static_cast<int>(text.size()));
+    }
+    m_cutLine.first = first;
+    m_cutLine.from = from;
+    m_cutLine.to = to;
+    m_rules.Colour(text.c_str(), static_cast<int>(text.size()), &m_cutLine.colours);
+    return m_cutLine;
+}
+
+void CVu::RowColours(int row, const char* text, int len, RuleColours* out)
+{
+    const CDoc* doc = GetDocument();
+    if (!doc || (!doc->ContinuesLine(row) && !doc->ContinuesLine(row + 1))) {
+        m_rules.Colour(text, len, out);
+        return;
+    }
+    const CutLine& cut = CutLineOf(row);
+    out->line = cut.colours.line;
+    out->matches.clear();
+    const size_t k = static_cast<size_t>(row - cut.first);
+    if (k + 1 >= cut.rowStarts.size())
+        return;  // past the rows that decide: the line's colour alone
+    const int from = cut.rowStarts[k], to = cut.rowStarts[k + 1];
+    for (const RuleMatch& m : cut.colours.matches)
+        if (m.start < to && m.end > from)
+            out->matches.push_back({std::max(m.start, from) - from, std::min(m.end, to) - from, m.rule});
+}
+
+void CVu::DrawPlainRun(CDC* pDC, int x, const CRect& rc, const char* text, int len, int from, int to, int row)
+{
+    m_runColours.line = nullptr;
+    m_runColours.matches.clear();
+    if (RulesReady())
+        RowColours(row, text, len, &m_runColours);
+    const ColourRule* rule = m_runColours.line;
+    pDC->SetBkColor(rule ? rule->back : GetSysColor(COLOR_WINDOW));
+    pDC->SetTextColor(rule ? rule->fore : GetSysColor(COLOR_WINDOWTEXT));
+    pDC->SetTabOrigin(x);
+    RowTextOut(pDC, rc.left, rc.top, rc, text + from, to - from);
+    DrawRuleMatches(pDC, x, rc.top, text, m_runColours, from, to);
+    DrawMarks(pDC, x, rc.top, text, from, to);
+}
+
+void CVu::DrawRuleMatches(CDC* pDC, int x, int y, const char* text, const RuleColours& colours, int from, int to)
+{
+    pDC->SetTabOrigin(x);
+    for (const RuleMatch& m : colours.matches) {
+        const int start = std::max(m.start, from), end = std::min(m.end, to);
+        if (start >= end)
+            continue;
+        pDC->SetBkColor(m.rule->back);
+        pDC->SetTextColor(m.rule->fore);
+        const int x1 = x + pDC->GetTextExtent(text, start);
+        const CRect rc{x1, y, x + pDC->GetTextExtent(text, end), y + m_nLineHeight};
+        pDC->ExtTextOut(x1, y, ETO_OPAQUE, &rc, text + start, end - start);
+    }
+}
+
+void CVu::OnViewHighlight()
+{
+    CRulesDlg dlg(CRuleStore::Instance().Rules(), GetDocument(), DialogOwner());
+    const int result = dlg.DoModal();
+    FocusAfterDialog();
+    if (result == IDOK)
+        CRuleStore::Instance().Save(dlg.Rules());
+}
