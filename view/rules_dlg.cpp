@@ -340,6 +340,7 @@ void CRulesDlg::OnOK()
     for (size_t i = 0; i < m_rules.size(); ++i)
         if (!CheckRule(m_rules[i], &message)) {
             Select(static_cast<int>(i));
+            SetDlgItemText(IDC_RULE_STATE, message);
             GetDlgItem(IDC_RULE_TEXT)->setFocus(Qt::OtherFocusReason);
             return;
         }
