@@ -1,5 +1,7 @@
 #include "view/rule_set.h"
 
+#include <algorithm>
+
 void CRuleSet::Compile(const ColourRules& rules, Encoding encoding)
 {
     m_encoding = encoding;
@@ -22,12 +24,35 @@ void CRuleSet::Colour(const char* text, int len, RuleColours* out)
             out->line = &c.rule;
             break;
         }
-    for (auto c = m_match.rbegin(); c != m_match.rend(); ++c) {
-        if (!c->filter->Matches(text, len))
+    for (Compiled& c : m_match) {
+        if (!c.filter->Matches(text, len))
             continue;
-        c->filter->Occurrences(text, len, &m_found);
+        c.filter->Occurrences(text, len, &m_found);
         for (const auto& [start, end] : m_found)
-            out->matches.push_back({start, end, &c->rule});
+            out->matches.push_back({start, end, &c.rule});
+    }
+}
+
+void RuleStretches(const RuleColours& colours, int from, int to, std::vector<RuleStretch>* out)
+{
+    out->clear();
+    std::vector<int> cuts{from, to};
+    for (const RuleMatch& m : colours.matches)
+        if (m.start < to && m.end > from) {
+            cuts.push_back(std::max(m.start, from));
+            cuts.push_back(std::min(m.end, to));
+        }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const int start = cuts[i], end = cuts[i + 1];
+        auto holds = [&](const RuleMatch& m) { return m.start <= start && m.end >= end; };
+        const auto top = std::find_if(colours.matches.begin(), colours.matches.end(), holds);
+        const ColourRule* rule = top == colours.matches.end() ? nullptr : top->rule;
+        if (!out->empty() && out->back().rule == rule)
+            out->back().end = end;
+        else
+            out->push_back({start, end, rule});
     }
 }
 

@@ -19,12 +19,23 @@ struct RuleMatch {
 };
 
 // What the rules paint on a text: the whole-line rule's colours (none: the
-// window's) and the occurrences of the match-only rules, in painting order:
-// later rules first, so that the earlier rule's colours end on top.
+// window's) and the occurrences of the match-only rules, the first rule's first.
 struct RuleColours {
     const ColourRule* line = nullptr;
     std::vector<RuleMatch> matches;
 };
+
+// Columns [start, end) in one rule's colours; none: in the line's.
+struct RuleStretch {
+    int start = 0;
+    int end = 0;
+    const ColourRule* rule = nullptr;
+};
+
+// Columns [from, to) cut where their colours change, left to right: each
+// column in the colours of the first rule whose occurrence holds it, so
+// that each character is drawn once.
+void RuleStretches(const RuleColours& colours, int from, int to, std::vector<RuleStretch>* out);
 
 class CRuleSet {
 public:

@@ -107,11 +107,10 @@ public:
     // match list's marks.
     void DrawPlainRun(CDC* pDC, int x, const CRect& rc, const char* text, int len, int from, int to, int row);
     // The colours the rules give a text of its own, such as a row of the
-    // match list (nothing without rules).
+    // match list (nothing without rules), and columns [from, to) of such a
+    // text starting at x drawn in them over rc, opaque.
     void TextColours(const char* text, int len, RuleColours* out);
-    // The occurrences of colours' match-only rules within [from, to) of a
-    // row whose text starts at x.
-    void DrawRuleMatches(CDC* pDC, int x, int y, const char* text, const RuleColours& colours, int from, int to);
+    void DrawColoured(CDC* pDC, int x, const CRect& rc, const char* text, int from, int to, const RuleColours& colours);
     void OnViewHighlight();
 
     // Keyboard, scroll bars and wheel.
@@ -271,4 +270,6 @@ private:
     const CutLine& CutLineOf(int row);
     CutLine m_cutLine;
     RuleColours m_runColours;  // of the run being painted
+    std::vector<RuleStretch> m_runStretches;
+    std::vector<int> m_runLefts;  // where each stretch's background begins, and the last one's end
 };

@@ -3,6 +3,7 @@
 // the store's rules once they or the text's encoding change; and the
 // highlight dialog that edits them.
 #include <algorithm>
+#include <cstring>
 
 #include "document/doc.h"
 #include "platform/messages.h"
@@ -96,27 +97,53 @@ void CVu::DrawPlainRun(CDC* pDC, int x, const CRect& rc, const char* text, int l
     m_runColours.matches.clear();
     if (RulesReady())
         RowColours(row, text, len, &m_runColours);
-    const ColourRule* rule = m_runColours.line;
-    pDC->SetBkColor(rule ? rule->back : GetSysColor(COLOR_WINDOW));
-    pDC->SetTextColor(rule ? rule->fore : GetSysColor(COLOR_WINDOWTEXT));
-    pDC->SetTabOrigin(x);
-    RowTextOut(pDC, rc.left, rc.top, rc, text + from, to - from);
-    DrawRuleMatches(pDC, x, rc.top, text, m_runColours, from, to);
+    DrawColoured(pDC, x, rc, text, from, to, m_runColours);
     DrawMarks(pDC, x, rc.top, text, from, to);
 }
 
-void CVu::DrawRuleMatches(CDC* pDC, int x, int y, const char* text, const RuleColours& colours, int from, int to)
+void CVu::DrawColoured(CDC* pDC, int x, const CRect& rc, const char* text, int from, int to, const RuleColours& colours)
 {
+    RuleStretches(colours, from, to, &m_runStretches);
+    const ColourRule* line = colours.line;
+    auto ruleOf = [line](const RuleStretch& s) { return s.rule ? s.rule : line; };
+    auto fore = [&](const RuleStretch& s) { return ruleOf(s) ? ruleOf(s)->fore : GetSysColor(COLOR_WINDOWTEXT); };
+    auto back = [&](const ColourRule* rule) { return rule ? rule->back : GetSysColor(COLOR_WINDOW); };
     pDC->SetTabOrigin(x);
-    for (const RuleMatch& m : colours.matches) {
-        const int start = std::max(m.start, from), end = std::min(m.end, to);
-        if (start >= end)
-            continue;
-        pDC->SetBkColor(m.rule->back);
-        pDC->SetTextColor(m.rule->fore);
-        const int x1 = x + pDC->GetTextExtent(text, start);
-        const CRect rc{x1, y, x + pDC->GetTextExtent(text, end), y + m_nLineHeight};
-        pDC->ExtTextOut(x1, y, ETO_OPAQUE, &rc, text + start, end - start);
+    if (m_runStretches.size() == 1 && !m_runStretches[0].rule) {  // the output a row without rules has
+        pDC->SetBkColor(back(line));
+        pDC->SetTextColor(fore(m_runStretches[0]));
+        RowTextOut(pDC, rc.left, rc.top, rc, text + from, to - from);
+    } else {
+        // The stretches' backgrounds, the line's to the run's end, then
+        // their characters, a run of stretches of one text colour in one
+        // output: drawing the glyphs is what costs. Widths add up, but a
+        // tab's depends on where it stands.
+        const size_t count = m_runStretches.size();
+        m_runLefts.assign(1, rc.left);
+        auto fill = [&](const ColourRule* rule, int left, int right) {
+            const CRect rect{left, rc.top, right, rc.bottom};
+            pDC->SetBkColor(back(rule));
+            pDC->ExtTextOut(left, rc.top, ETO_OPAQUE, &rect, "", 0);
+        };
+        for (size_t i = 0; i < count; ++i) {
+            const RuleStretch& s = m_runStretches[i];
+            const int n = s.end - s.start;
+            const int right = i + 1 == count && !s.rule               ? rc.right
+                              : std::memchr(text + s.start, '\t', n) ? x + pDC->GetTextExtent(text, s.end)
+                                                                    : m_runLefts[i] + pDC->GetTextExtent(text + s.start, n);
+            fill(ruleOf(s), m_runLefts[i], right);
+            m_runLefts.push_back(right);
+        }
+        if (m_runLefts.back() < rc.right)
+            fill(line, m_runLefts.back(), rc.right);
+        for (size_t i = 0, j; i < count; i = j) {
+            const QColor colour = fore(m_runStretches[i]);
+            for (j = i + 1; j < count && fore(m_runStretches[j]) == colour;)
+                ++j;
+            pDC->SetTextColor(colour);
+            const int start = m_runStretches[i].start;
+            pDC->ExtTextOut(m_runLefts[i], rc.top, 0, nullptr, text + start, m_runStretches[j - 1].end - start);
+        }
     }
 }
 

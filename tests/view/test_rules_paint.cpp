@@ -132,6 +132,8 @@ TEST_F(RulesPaint, EachCharacterShowsTheColourOfTheRulesThatTakeIt)
          {Rule("err", false, kA, FilterMode::Plain, false), Rule("W.N", false, kB, FilterMode::Pattern),
           Rule("\\d+", false, kC, FilterMode::Regex)},
          {"ErR WIN 42", "wxn"}, {"aaa.bbb.cc.", "...."}},
+        {"tabs before and inside an occurrence",
+         {Rule("b\tc", false, kA)}, {"a b\tc d"}, {"..aaa..."}},
         {"rules that match nothing leave the rows as they are",
          {Rule("zzz", true, kA), Rule("qq", false, kB)}, {"plain text"}, {"..........."}},
         {"the selection over the line's colour and the occurrences",
