@@ -103,15 +103,18 @@ void CVu::DrawPlainRun(CDC* pDC, int x, const CRect& rc, const char* text, int l
 
 void CVu::DrawColoured(CDC* pDC, int x, const CRect& rc, const char* text, int from, int to, const RuleColours& colours)
 {
-    RuleStretches(colours, from, to, &m_runStretches);
     const ColourRule* line = colours.line;
     auto ruleOf = [line](const RuleStretch& s) { return s.rule ? s.rule : line; };
     auto fore = [&](const RuleStretch& s) { return ruleOf(s) ? ruleOf(s)->fore : GetSysColor(COLOR_WINDOWTEXT); };
     auto back = [&](const ColourRule* rule) { return rule ? rule->back : GetSysColor(COLOR_WINDOW); };
     pDC->SetTabOrigin(x);
-    if (m_runStretches.size() == 1 && !m_runStretches[0].rule) {  // the output a row without rules has
+    m_runStretches.clear();
+    if (!colours.matches.empty())
+        RuleStretches(colours, from, to, &m_runStretches);
+    if (m_runStretches.size() <= 1 && (m_runStretches.empty() || !m_runStretches[0].rule)) {
+        // One colour: the output a row without rules has.
         pDC->SetBkColor(back(line));
-        pDC->SetTextColor(fore(m_runStretches[0]));
+        pDC->SetTextColor(line ? line->fore : GetSysColor(COLOR_WINDOWTEXT));
         RowTextOut(pDC, rc.left, rc.top, rc, text + from, to - from);
     } else {
         // The stretches' backgrounds, the line's to the run's end, then

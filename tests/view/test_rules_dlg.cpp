@@ -189,21 +189,19 @@ TEST_F(RulesDialog, OKAppliesTheRulesToTheViewAndTheSettingsAndCancelForgetsThem
     const QColor errorColour = LogLevelRules()[0].back;
     ASSERT_EQ(errorBack(), Window());
 
-    WhileModal<CRulesDlg>(
-        [](CRulesDlg* dlg) {
-            qobject_cast<QPushButton*>(dlg->GetDlgItem(IDC_RULE_LOG_LEVELS))->click();
-            qobject_cast<QPushButton*>(dlg->GetDlgItem(IDCANCEL))->click();
-        },
-        [&] { m_view->OnCmdMsg(ID_VIEW_HIGHLIGHT, nullptr); });
+    // The command's dialog gets the log levels' rules and closes with button.
+    auto addLogLevelsAndClose = [&](int button) {
+        WhileModal<CRulesDlg>(
+            [button](CRulesDlg* dlg) {
+                qobject_cast<QPushButton*>(dlg->GetDlgItem(IDC_RULE_LOG_LEVELS))->click();
+                qobject_cast<QPushButton*>(dlg->GetDlgItem(button))->click();
+            },
+            [&] { m_view->OnCmdMsg(ID_VIEW_HIGHLIGHT, nullptr); });
+    };
+    addLogLevelsAndClose(IDCANCEL);
     EXPECT_TRUE(CRuleStore::Instance().Rules().empty());
     EXPECT_EQ(errorBack(), Window());
-
-    WhileModal<CRulesDlg>(
-        [](CRulesDlg* dlg) {
-            qobject_cast<QPushButton*>(dlg->GetDlgItem(IDC_RULE_LOG_LEVELS))->click();
-            qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK))->click();
-        },
-        [&] { m_view->OnCmdMsg(ID_VIEW_HIGHLIGHT, nullptr); });
+    addLogLevelsAndClose(IDOK);
     EXPECT_EQ(CRuleStore::Instance().Rules(), LogLevelRules());
     EXPECT_EQ(DecodeColourRules(GetProfileString(Settings::HighlightRules)), LogLevelRules());
     EXPECT_EQ(errorBack(), errorColour);
