@@ -106,22 +106,22 @@ void CDoc::Serialize(CArchive& ar)
     const int choice = GetProfileInt(Settings::Encoding);
     m_encodingChoice = choice == 1 || choice == 2 ? static_cast<EncodingChoice>(choice) : EncodingChoice::Auto;
     m_detected = Encoding::Cp932;
-    // The index builder's descriptor stays with the follow, which reads what
-    // is added later from the very file indexed now.
-    if (ar.m_nSize == 0) {
-        ResetIndex();
-        ApplyEncoding();
-        m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
-        return;
-    }
-    PumpMessages(128);
+    if (ar.m_nSize > 0)
+        PumpMessages(128);
     // The path is still the previous file's: until the index is whole, or the
     // build is started, nothing (the reset's repaint, the messages of the
-    // build and whatever they let through) reads or appends.
+    // build and whatever they let through) reads or appends, or the stream
+    // would be opened on the previous file again.
     m_bIndexing = true;
     ResetIndex();
     ApplyEncoding();
+    // The index builder's descriptor stays with the follow, which reads what
+    // is added later from the very file indexed now.
     m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
+    if (ar.m_nSize == 0) {
+        m_bIndexing = false;
+        return;
+    }
     int threads = m_nIndexThreads;
     if (threads == 0)
         threads = std::clamp(UsableCores(), 1, kMaxIndexThreads);

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_contents.h"
+#include "platform/appstate.h"
 #include "platform/statusbar.h"
 #include "res/resource.h"
 
@@ -404,6 +406,46 @@ TEST_F(Follow, AHugeGrowthAtOnceIsIndexedInStepsAndOnce)
         m_view.reset();
         m_doc.reset();
     }
+}
+
+TEST_F(Follow, AnEmptyFileOpenedAfterAnotherIsTheFileShownAndWritten)
+{
+    // The application's open, as a client's Open reaches it.
+    AfxSetOpenDocumentHandler([this](const char* path) -> CDocument* {
+        return path && m_doc->OnOpenDocument(path) ? m_doc.get() : nullptr;
+    });
+    const struct {
+        const char* name;
+        bool exists;      // b.log is there, empty, before it is opened
+        bool byClient;    // opened through Open, else as the user opens a file
+    } cases[] = {
+        {"the user opens an empty file", true, false},
+        {"a client opens an empty file", true, true},
+        {"a client opens a missing file", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string b = PathOf("b.log");
+        ::unlink(b.c_str());
+        if (c.exists)
+            Write("", b);
+        Open("line for a\r\n", 10);
+        ASSERT_EQ(Line(0), "line for a");  // the first file's stream is open
+        ASSERT_TRUE(c.byClient ? m_doc->Open(b.c_str()) : m_doc->OnOpenDocument(b.c_str()));
+        EXPECT_EQ(m_doc->m_nLines, 0);
+        // What another program writes to the new file is what shows, and
+        // appended lines go after it.
+        Write("line for b\n", b);
+        ASSERT_TRUE(WaitForLines(1));
+        EXPECT_EQ(Line(0), "line for b");
+        ExpectViewConsistent();
+        ASSERT_EQ(m_doc->Append("appended\r\n"), 1);
+        EXPECT_EQ(FileContents(b), "line for b\nappended\r\n");
+        EXPECT_EQ(FileContents(DocPath()), "line for a\r\n");
+        m_view.reset();
+        m_doc.reset();
+    }
+    AfxSetOpenDocumentHandler(nullptr);
 }
 
 TEST_F(Follow, AutoScrollIsOfferedForEveryFollowedFile)
