@@ -448,6 +448,32 @@ TEST_F(Follow, AnEmptyFileOpenedAfterAnotherIsTheFileShownAndWritten)
     AfxSetOpenDocumentHandler(nullptr);
 }
 
+TEST_F(Follow, AFileThatReportsNoSizeIsReadToItsEndAndNotFollowed)
+{
+    // The kernel's files report a size of 0 whatever they hold.
+    const char* const path = "/proc/filesystems";
+    struct stat st {};
+    ASSERT_EQ(::stat(path, &st), 0);
+    ASSERT_EQ(st.st_size, 0);
+    const std::string text = FileContents(path);
+    ASSERT_FALSE(text.empty());
+    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    Open(NumberedLines(3), 10);
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "opened again" : "opened");
+        if (again) {
+            ASSERT_TRUE(m_doc->OnReopenDocument());
+        } else {
+            ASSERT_TRUE(m_doc->OnOpenDocument(path));
+            m_view->OnInitialUpdate();  // as the frame does after an open
+        }
+        EXPECT_EQ(m_doc->CountLines(), lines);
+        EXPECT_EQ(Line(0), text.substr(0, text.find('\n')));
+        EXPECT_FALSE(m_doc->IsFollowing());
+        ExpectViewConsistent();
+    }
+}
+
 TEST_F(Follow, AutoScrollIsOfferedForEveryFollowedFile)
 {
     Open(NumberedLines(2), 10);
