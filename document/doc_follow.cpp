@@ -148,7 +148,7 @@ void CDoc::IndexGrowth(int64_t size)
     StatusPrintf(1, "%d", CountLines());
     // Cut shorter while being read: the lines dropped above did not come back.
     if (m_nLines < before) {
-        UpdateAllViews(nullptr, kHintReindexed, &before);
+        UpdateAllViews(nullptr, kHintLinesCut, &before);
         return;
     }
     if (CView* view = GetFirstView())

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "file_contents.h"
 #include "platform/appstate.h"
 #include "platform/statusbar.h"
@@ -280,6 +282,60 @@ TEST_F(Follow, RotationDeletionAndReturnFollowTheName)
     EXPECT_EQ(Pane0(), "ファイルが再び作られました。読み直しました");
     EXPECT_EQ(Line(0), "back");
     ExpectViewConsistent();
+}
+
+TEST_F(Follow, ASelectionStaysThroughGrowthAndGoesWhenTheFileIsReadFromItsStart)
+{
+    const std::string text = "head\r\nHEADNEEDLE here\r\n" + NumberedLines(10);
+    // Longer than the file, and no line end where its lines ended: only
+    // reading it again from the start shows what it holds now.
+    std::string rewritten;
+    while (rewritten.size() < text.size() + 20)
+        rewritten += "REWRITTEN ";
+    const struct {
+        const char* name;
+        std::function<void()> change;  // all of it before the follow looks
+        int lines;
+        std::string line0;
+        bool kept;
+    } cases[] = {
+        {"grown", [this] { Write("more\n"); }, 13, "head", true},
+        {"cut shorter", [this] { ::truncate(DocPath().c_str(), 6 + 17); }, 2, "head", false},
+        {"replaced",
+         [this] {
+             ::rename(DocPath().c_str(), PathOf("doc.txt.1").c_str());
+             Write("new\nHEADNEEDLE new\n");
+         },
+         2, "new", false},
+        {"cut and rewritten past its old end",
+         [&] {
+             ::truncate(DocPath().c_str(), 0);
+             Write(rewritten + "\r\n");
+         },
+         1, rewritten, false},
+        {"opened again", [this] { ASSERT_TRUE(m_doc->OnReopenDocument()); }, 12, "head", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(text, 10);
+        m_view->ShowMatch(1, 0, 10);  // as a search selects HEADNEEDLE
+        const int caretLine = m_view->m_nCaretLine, caretCol = m_view->m_nCaretCol;
+        const int anchorLine = m_view->m_nAnchorLine, anchorCol = m_view->m_nAnchorCol;
+        ASSERT_TRUE(m_view->CanCopy());
+        c.change();
+        ASSERT_TRUE(WaitUntil([&] { return m_doc->m_nLines == c.lines && Line(0) == c.line0; }));
+        // The caret stays as far as the lines reach.
+        EXPECT_EQ(m_view->m_nCaretLine, std::min(caretLine, c.lines));
+        EXPECT_EQ(m_view->CanCopy(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(m_view->m_nCaretCol, caretCol);
+            EXPECT_EQ(m_view->m_nAnchorLine, anchorLine);
+            EXPECT_EQ(m_view->m_nAnchorCol, anchorCol);
+        }
+        ExpectViewConsistent();
+        m_view.reset();
+        m_doc.reset();
+    }
 }
 
 TEST_F(Follow, OpeningTheOpenFileAgainReadsIt)
