@@ -134,6 +134,9 @@ public:
     // Indexes the complete lines of text as if written at end, the end of the
     // file (the index has room for them); returns their length in bytes.
     int IndexAppended(const char* text, int64_t end);
+    // Adds the rows of a batch of the index build after the last entry; false
+    // when the index cannot grow (after the message).
+    bool AppendBatch(const IndexBatch& batch);
 
     // Following: the file changed under its name; index what is new, or the
     // whole file again when it was cut shorter or replaced.
@@ -182,7 +185,6 @@ private:
     void TakeIndexBatch(IndexBatch& batch);
     // Backs the pages of entries first .. first + n - 1 at once.
     void BackEntries(int first, int n);
-    bool AppendBatch(const IndexBatch& batch);
     // The build is done: what was added to the file meanwhile follows.
     void IndexComplete();
     // Takes the line-end rule and the encoding from the file's first n bytes
