@@ -46,13 +46,13 @@ bool CFollow::AddWatch(const QString& path)
 
 CFollow::CFollow(std::function<void()> onChange) : m_onChange(std::move(onChange))
 {
+    m_now.setSingleShot(true);
+    m_now.setInterval(0);
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     m_poll.setInterval(kPollMs);
-    connect(&m_settle, &QTimer::timeout, this, [this] {
-        AddWatches();
-        m_onChange();
-    });
+    connect(&m_now, &QTimer::timeout, this, &CFollow::Look);
+    connect(&m_settle, &QTimer::timeout, this, &CFollow::EndRest);
     connect(&m_poll, &QTimer::timeout, this, [this] { m_onChange(); });
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &CFollow::OnEvent);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &CFollow::OnEvent);
@@ -117,18 +117,55 @@ void CFollow::AddWatches()
 
 void CFollow::OnEvent()
 {
-    // A writer's every write is an event: they wait for the one look, which
-    // sees whatever they would tell, with the file's watch resting until then.
-    if (m_settle.isActive())
+    // A look is on its way, and sees whatever this event would tell.
+    if (m_now.isActive())
         return;
+    if (m_settle.isActive()) {
+        m_bMissed = true;
+        return;
+    }
+    m_now.start();
+}
+
+void CFollow::Look()
+{
     if (m_watcher.files().contains(m_strFile))
         m_watcher.removePath(m_strFile);
+    m_bMissed = false;
+    // Taken before the owner looks: whatever is written after this shows as a
+    // change when the rest ends, also what the look itself came too early for.
+    if (m_fd < 0 || ::fstat(m_fd, &m_looked) != 0)
+        m_looked = {};
     m_settle.start();
+    m_onChange();
+}
+
+void CFollow::EndRest()
+{
+    // The watch first: a write after the check below wakes us again. Where
+    // it cannot be added back, the size check stands in from now on, and the
+    // owner is told so at once.
+    const bool polled = m_poll.isActive();
+    AddWatches();
+    if (!polled && m_poll.isActive()) {
+        m_onChange();
+        return;
+    }
+    struct stat now {};
+    const bool changed = m_fd < 0 || ::fstat(m_fd, &now) != 0 || now.st_ino != m_looked.st_ino
+                         || now.st_size != m_looked.st_size || now.st_mtim.tv_sec != m_looked.st_mtim.tv_sec
+                         || now.st_mtim.tv_nsec != m_looked.st_mtim.tv_nsec
+                         || now.st_ctim.tv_sec != m_looked.st_ctim.tv_sec
+                         || now.st_ctim.tv_nsec != m_looked.st_ctim.tv_nsec;
+    if (m_bMissed || changed)
+        Look();
 }
 
 void CFollow::Stop()
 {
+    m_now.stop();
     m_settle.stop();
+    m_bMissed = false;
     m_poll.stop();
     const QStringList watched = m_watcher.files() + m_watcher.directories();
     if (!watched.isEmpty())

@@ -28,8 +28,9 @@ protected:
         for (size_t k = 0; k < offsets.size(); ++k) {
             const int entry = first + static_cast<int>(k);
             EXPECT_EQ(m_doc.LineOffset(entry), offsets[k]) << "entry " << entry;
-            if (entry < m_doc.m_nLines)
+            if (entry < m_doc.m_nLines) {
                 EXPECT_EQ(m_doc.LineAt(offsets[k]), entry) << "offset " << offsets[k];
+            }
         }
     }
 

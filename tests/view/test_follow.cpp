@@ -164,6 +164,26 @@ TEST_F(Follow, GrowthWithAndWithoutAutoScroll)
     }
 }
 
+TEST_F(Follow, AWriteToAQuietFileIsLookedAtAtOnceAndWhatFollowsItWhenTheRestEnds)
+{
+    Open(NumberedLines(3), 10);
+    m_view->GotoBottom(0);
+    // The write's event is queued as it returns: a few turns of the event
+    // loop, without waiting, take it and show its line.
+    Write("L3\n");
+    for (int turn = 0; turn < 20 && m_doc->m_nLines < 4; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(m_doc->m_nLines, 4);
+    EXPECT_EQ(Line(3), "L3");
+    ExpectViewConsistent();
+    // Written while the file's watch rests: no event, and still looked at.
+    Write("L4\n");
+    ASSERT_TRUE(WaitForLines(5));
+    EXPECT_EQ(Line(4), "L4");
+    EXPECT_EQ(m_view->m_nCaretLine, 5);
+    ExpectViewConsistent();
+}
+
 TEST_F(Follow, AFollowingViewStopsWhenTheUserMovesUpAndGoesOnAtTheEnd)
 {
     Open(NumberedLines(30), 10);
@@ -395,8 +415,10 @@ TEST_F(Follow, AFileThatLosesItsReadPermissionIsReadThroughTheDescriptorHeld)
     Write("L12\n");
     ASSERT_TRUE(WaitForLines(13));
     EXPECT_EQ(Line(12), "L12");
-    // inotify watches only what may be read: the size check stands in.
-    EXPECT_EQ(Pane0(), "ファイルを読む許可がなくなりました。開いたままのファイルを 0.5 秒ごとに確かめます");
+    // inotify watches only what may be read: the size check stands in once
+    // the file's watch is to be added back.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Pane0() == "ファイルを読む許可がなくなりました。開いたままのファイルを 0.5 秒ごとに確かめます"; }));
     // Cut shorter (a rotation by copy and truncation): read again, from the same descriptor.
     ASSERT_EQ(::truncate(DocPath().c_str(), 4 * 10), 0);
     ASSERT_TRUE(WaitForLines(10));
