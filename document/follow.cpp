@@ -32,6 +32,14 @@ bool LacksNotifications(const QString& path)
 
 CFollow::WatchAdder g_addWatch = nullptr;
 
+// The same file, neither written to nor cut since: its size and times as they were.
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+           && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec
+           && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 }  // namespace
 
 void CFollow::SetWatchAdder(WatchAdder adder)
@@ -152,11 +160,7 @@ void CFollow::EndRest()
         return;
     }
     struct stat now {};
-    const bool changed = m_fd < 0 || ::fstat(m_fd, &now) != 0 || now.st_ino != m_looked.st_ino
-                         || now.st_size != m_looked.st_size || now.st_mtim.tv_sec != m_looked.st_mtim.tv_sec
-                         || now.st_mtim.tv_nsec != m_looked.st_mtim.tv_nsec
-                         || now.st_ctim.tv_sec != m_looked.st_ctim.tv_sec
-                         || now.st_ctim.tv_nsec != m_looked.st_ctim.tv_nsec;
+    const bool changed = m_fd >= 0 && (::fstat(m_fd, &now) != 0 || !SameState(now, m_looked));
     if (m_bMissed || changed)
         Look();
 }
