@@ -170,6 +170,9 @@ public:
     // the frame ends.
     QElapsedTimer m_appendShown;
     bool m_bRepaintWhole = false;
+    // Set while a pane beside the view opens or closes and the window lays
+    // it out: that resize keeps caret and anchor where they are.
+    bool m_bPaneResize = false;
 
 signals:
     // Lines were appended to the document, it was reset (a new file), or its

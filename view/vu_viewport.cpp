@@ -217,6 +217,11 @@ void CVu::RecalcGeometry()
     m_rcBottomRow.top = (m_nPageLines - 1) * m_nLineHeight;
     m_nGutterWidth = MeasureColumn("", 0);
 
+    // A window made shorter takes the caret up to its last whole row; a pane
+    // that covers the caret's row scrolls the view instead, so that the
+    // selection stays as the user made it.
+    if (m_bPaneResize)
+        m_nTopLine = std::max(m_nTopLine, m_nCaretLine - m_nPageLines + 1);
     m_nCaretLine = std::max(0, std::min(m_nCaretLine, m_nTopLine + m_nPageLines - 1));
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
     PlaceCaret();
