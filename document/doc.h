@@ -40,9 +40,9 @@ enum class EncodingChoice { Auto = 0, Cp932 = 1, Utf8 = 2 };
 // start, as ReadLine gives it, into out (kLineBuffer bytes); its length.
 int CopyLineText(char* out, const char* p, int n, bool crLineEnds, Encoding enc);
 
-// The size of the text of fd, whose size as reported is reported: that size,
-// or -1 for a file that reports none but has bytes all the same (the
-// kernel's files under /proc), which is read to its end to know its text.
+// The size of fd's text, given the size its file reports: that size, or -1
+// for a file that reports none but has bytes all the same (the kernel's
+// files under /proc), whose text is known only once it is read to its end.
 int64_t SizeOfText(int fd, int64_t reported);
 
 // What a line's text holds in place of a zero byte of the file, which would

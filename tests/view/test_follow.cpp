@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "file_contents.h"
@@ -71,6 +72,7 @@ protected:
     {
         ViewFixture::TearDown();
         AfxSetMainWnd(nullptr);
+        AfxSetOpenDocumentHandler(nullptr);
     }
     std::string PathOf(const char* name) const { return (m_xdg.Path() + "/" + name).toStdString(); }
     std::string DocPath() const { return PathOf("doc.txt"); }
@@ -494,8 +496,8 @@ TEST_F(Follow, AnEmptyFileOpenedAfterAnotherIsTheFileShownAndWritten)
     });
     const struct {
         const char* name;
-        bool exists;      // b.log is there, empty, before it is opened
-        bool byClient;    // opened through Open, else as the user opens a file
+        bool exists;    // b.log is there, empty, before it is opened
+        bool byClient;  // opened through Open, else as the user opens a file
     } cases[] = {
         {"the user opens an empty file", true, false},
         {"a client opens an empty file", true, true},
@@ -523,7 +525,6 @@ TEST_F(Follow, AnEmptyFileOpenedAfterAnotherIsTheFileShownAndWritten)
         m_view.reset();
         m_doc.reset();
     }
-    AfxSetOpenDocumentHandler(nullptr);
 }
 
 TEST_F(Follow, AFileThatReportsNoSizeIsReadToItsEndAndNotFollowed)
