@@ -52,9 +52,11 @@ public:
 
     // Viewport and caret.
     void ResetState();
-    // The document was indexed again: caret, anchor and top line stay where
-    // they were as far as the lines reach, or the view follows the end.
-    void KeepPlaceAfterReindex(int before);
+    // The document was indexed again, or lost lines past its end: the caret
+    // and top line stay where they were as far as the lines reach, or the
+    // view follows the end; the anchor too when keepSelection, else the
+    // selection goes.
+    void KeepPlaceAfterReindex(int before, bool keepSelection);
     void RecalcGeometry();
     int MeasureColumn(const char* text, int col);
     int SnapColumn(int col, int line, int dir);
