@@ -4,6 +4,8 @@
 // its bytes.
 #include "compress_fixtures.h"
 
+#include "compress/decoder.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -121,6 +123,35 @@ TEST(CompressedText, EveryFormatGivesEveryTextExactly)
             EXPECT_EQ(result.table->Format(), f.format);
             CompressedReader reader(result.table, file.Fd());
             CheckReads(reader, *result.table, t.text);
+        }
+    }
+}
+
+// The reader falls back on the pass's inflater where the fast one fails, so
+// each is held to the text on its own: from every checkpoint, across the
+// members that follow, to the end.
+TEST(CompressedText, BothInflatersGiveTheTextFromEveryCheckpoint)
+{
+    const std::string text = LogText(400000);
+    for (const FormatCase& f : Formats()) {
+        if (f.format != Compression::Gzip && f.format != Compression::Zlib)
+            continue;
+        TempFile file(f.compress(text));
+        const PassResult result = DecompressPass(file.Fd(), f.format, [](const char*, size_t) { return true; },
+                                                 nullptr, SmallSteps());
+        ASSERT_EQ(result.status, PassStatus::Complete);
+        for (bool safe : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (safe ? ", the pass's inflater" : ", the fast inflater"));
+            const std::unique_ptr<Decoder> decoder = MakeReadDecoder(*result.table, file.Fd(), safe);
+            for (size_t i = 0; i < result.table->Count(); ++i) {
+                const Checkpoint& point = result.table->At(i);
+                decoder->Start(point);
+                std::string out(text.size() - point.out + 1, '\0');
+                const Decoded d = decoder->Decode(reinterpret_cast<uint8_t*>(out.data()), out.size());
+                EXPECT_EQ(d.status, DecodeStatus::End) << "checkpoint " << i;
+                out.resize(d.size);
+                EXPECT_TRUE(out == text.substr(point.out)) << "checkpoint " << i;
+            }
         }
     }
 }

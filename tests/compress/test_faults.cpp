@@ -111,6 +111,26 @@ TEST(DamagedFile, WhatFollowsTheLastMember)
     }
 }
 
+// A file cut short after the pass: what is still there reads as before, and
+// what is gone fails to read instead of reading as something else.
+TEST(DamagedFile, FileCutAfterThePassFailsToReadWhatIsGone)
+{
+    const std::string text = LogText(800000);
+    for (const DamageCase& c : Damageable()) {
+        SCOPED_TRACE(c.name);
+        const std::string compressed = c.compress(text);
+        TempFile file(compressed);
+        const PassResult result = DecompressPass(file.Fd(), c.format, [](const char*, size_t) { return true; },
+                                                 nullptr, SmallSteps());
+        ASSERT_EQ(result.status, PassStatus::Complete);
+        ASSERT_EQ(ftruncate(file.Fd(), static_cast<off_t>(compressed.size() / 2)), 0);
+        CompressedReader reader(result.table, file.Fd());
+        EXPECT_EQ(ReadAt(reader, 1000, 5000), text.substr(1000, 5000));
+        std::string buf(5000, '\0');
+        EXPECT_EQ(reader.Read(buf.data(), text.size() - 5000, 5000), -1);
+    }
+}
+
 TEST(DamagedFile, CancelledPassStopsWithTheTextSoFar)
 {
     const std::string text = LogText(2 << 20);
