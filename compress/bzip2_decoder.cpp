@@ -7,6 +7,7 @@
 // which is decoded alone. The pass checks the CRC of every stream.
 #include <bzlib.h>
 
+#include <new>
 #include <vector>
 
 #include "compress/format_decoders.h"
@@ -218,7 +219,29 @@ private:
         }
         if (found != DecodeStatus::More)
             return found;
+        try {
+            ShiftIntoStream(end);
+        } catch (const std::bad_alloc&) {
+            return DecodeStatus::NoMemory;
+        }
+        m_blockEnd = end;
+        m_blockGave = false;
+        m_bz = bz_stream{};
+        if (BZ2_bzDecompressInit(&m_bz, 0, 0) != BZ_OK)
+            return DecodeStatus::NoMemory;
+        m_decoding = true;
+        m_bz.next_in = reinterpret_cast<char*>(m_stream.data());
+        m_bz.avail_in = static_cast<unsigned>(m_stream.size());
+        m_state = State::Block;
+        return DecodeStatus::More;
+    }
+
+    // "BZh", the block's bits from m_bit to end, the end magic and the
+    // block's CRC as the stream's.
+    void ShiftIntoStream(uint64_t end)
+    {
         m_stream.assign({'B', 'Z', 'h', static_cast<uint8_t>('0' + m_level)});
+        m_stream.reserve((end - m_bit) / 8 + 16);
         BitWriter w(m_stream);
         uint64_t bit = m_bit;
         for (; bit + 8 <= end; bit += 8)
@@ -230,16 +253,6 @@ private:
         w.Put(m_blockCrc >> 16, 16);
         w.Put(m_blockCrc & 0xFFFF, 16);
         w.Flush();
-        m_blockEnd = end;
-        m_blockGave = false;
-        m_bz = bz_stream{};
-        if (BZ2_bzDecompressInit(&m_bz, 0, 0) != BZ_OK)
-            return DecodeStatus::NoMemory;
-        m_decoding = true;
-        m_bz.next_in = reinterpret_cast<char*>(m_stream.data());
-        m_bz.avail_in = static_cast<unsigned>(m_stream.size());
-        m_state = State::Block;
-        return DecodeStatus::More;
     }
 
     DecodeStatus Block(uint8_t* out, size_t cap, Decoded& d)

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -107,8 +108,13 @@ void CacheFile::Append(uint64_t out, const uint8_t* p, size_t n)
         m_stopped = true;
         return;
     }
-    if (!m_runs.empty() && m_runs.back().out + m_runs.back().length == out)
+    if (!m_runs.empty() && m_runs.back().out + m_runs.back().length == out) {
         m_runs.back().length += n;
-    else
+        return;
+    }
+    try {
         m_runs.push_back({out, n, file});
+    } catch (const std::bad_alloc&) {
+        m_stopped = true;
+    }
 }

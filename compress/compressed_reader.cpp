@@ -44,6 +44,8 @@ int64_t CompressedReader::Read(char* out, uint64_t offset, size_t n)
     const uint64_t size = m_table->Size();
     if (offset >= size)
         return 0;
+    if (m_table->Count() == 0)
+        return -1;
     n = static_cast<size_t>(std::min<uint64_t>(n, size - offset));
     for (size_t done = 0; done < n;) {
         const uint64_t at = offset + done;

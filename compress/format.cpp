@@ -24,6 +24,31 @@ struct Probe {
     bool gave = false;    // they gave text
 };
 
+// What one call of a decoder over the first bytes said.
+enum class Said { Going, Ended, Stuck, Failed };  // Stuck: it wants bytes past them
+struct Step {
+    size_t given = 0;  // bytes of text, into the probe's buffer
+    Said said = Said::Going;
+};
+
+// Calls step until the decoder ends, fails, wants more bytes, or has given
+// text enough to know.
+template <typename StepFn>
+Probe RunProbe(StepFn step)
+{
+    Probe probe;
+    for (size_t total = 0; total < kProbeEnough;) {
+        const Step s = step();
+        total += s.given;
+        probe.gave = probe.gave || s.given;
+        probe.ended = s.said == Said::Ended;
+        probe.failed = s.said == Said::Failed;
+        if (s.said != Said::Going)
+            break;
+    }
+    return probe;
+}
+
 bool IsGzip(const uint8_t* p, size_t n) { return n >= 10 && p[0] == 0x1f && p[1] == 0x8b && p[2] == 8; }
 
 bool IsZlib(const uint8_t* p, size_t n)
@@ -60,102 +85,86 @@ bool IsBzip2(const uint8_t* p, size_t n)
 
 Probe ProbeDeflate(const uint8_t* p, size_t n, bool gzip, uint8_t* out)
 {
-    Probe probe;
     z_stream z{};
     if (inflateInit2(&z, gzip ? MAX_WBITS + 16 : MAX_WBITS) != Z_OK)
         return {true};
     z.next_in = const_cast<Bytef*>(p);
     z.avail_in = static_cast<uInt>(n);
-    while (!probe.ended && z.total_out < kProbeEnough) {
+    const Probe probe = RunProbe([&] {
         z.next_out = out;
         z.avail_out = kProbeOut;
         const int ret = inflate(&z, Z_NO_FLUSH);
-        probe.gave = probe.gave || z.avail_out < kProbeOut;
-        probe.ended = ret == Z_STREAM_END;
-        if (ret != Z_OK && ret != Z_STREAM_END) {
-            probe.failed = ret != Z_BUF_ERROR;
-            break;
-        }
-    }
+        const size_t given = kProbeOut - z.avail_out;
+        if (ret == Z_STREAM_END)
+            return Step{given, Said::Ended};
+        if (ret != Z_OK && ret != Z_BUF_ERROR)
+            return Step{given, Said::Failed};
+        return Step{given, ret == Z_BUF_ERROR || (!given && !z.avail_in) ? Said::Stuck : Said::Going};
+    });
     inflateEnd(&z);
     return probe;
 }
 
 Probe ProbeZstd(const uint8_t* p, size_t n, uint8_t* out)
 {
-    Probe probe;
     ZSTD_DCtx* z = ZSTD_createDCtx();
     if (!z)
         return {true};
     ZSTD_inBuffer in{p, n, 0};
-    size_t total = 0;
-    while (!probe.ended && total < kProbeEnough) {
+    const Probe probe = RunProbe([&] {
         ZSTD_outBuffer o{out, kProbeOut, 0};
         const size_t ret = ZSTD_decompressStream(z, &o, &in);
-        if (ZSTD_isError(ret)) {
-            probe.failed = true;
-            break;
-        }
-        total += o.pos;
-        probe.gave = probe.gave || o.pos;
-        probe.ended = ret == 0;
-        if (!o.pos && in.pos == in.size)
-            break;
-    }
+        if (ZSTD_isError(ret))
+            return Step{o.pos, Said::Failed};
+        if (ret == 0)
+            return Step{o.pos, Said::Ended};
+        return Step{o.pos, !o.pos && in.pos == in.size ? Said::Stuck : Said::Going};
+    });
     ZSTD_freeDCtx(z);
     return probe;
 }
 
 Probe ProbeXz(const uint8_t* p, size_t n, uint8_t* out)
 {
-    Probe probe;
     lzma_stream z = LZMA_STREAM_INIT;
     if (lzma_stream_decoder(&z, kProbeMemory, 0) != LZMA_OK)
         return {true};
     z.next_in = p;
     z.avail_in = n;
-    while (!probe.ended && z.total_out < kProbeEnough) {
+    const Probe probe = RunProbe([&] {
         z.next_out = out;
         z.avail_out = kProbeOut;
         const lzma_ret ret = lzma_code(&z, LZMA_RUN);
-        probe.gave = probe.gave || z.avail_out < kProbeOut;
-        probe.ended = ret == LZMA_STREAM_END;
+        const size_t given = kProbeOut - z.avail_out;
         // A stream that needs more memory than we give is still one.
-        if (ret != LZMA_OK && ret != LZMA_STREAM_END) {
-            probe.failed = ret != LZMA_BUF_ERROR && ret != LZMA_MEMLIMIT_ERROR;
-            probe.gave = probe.gave || ret == LZMA_MEMLIMIT_ERROR;
-            break;
-        }
-        if (z.avail_out == kProbeOut && z.avail_in == 0)
-            break;
-    }
+        if (ret == LZMA_STREAM_END || ret == LZMA_MEMLIMIT_ERROR)
+            return Step{given, Said::Ended};
+        if (ret != LZMA_OK && ret != LZMA_BUF_ERROR)
+            return Step{given, Said::Failed};
+        return Step{given, ret == LZMA_BUF_ERROR || (!given && !z.avail_in) ? Said::Stuck : Said::Going};
+    });
     lzma_end(&z);
     return probe;
 }
 
 Probe ProbeBzip2(const uint8_t* p, size_t n, uint8_t* out)
 {
-    Probe probe;
     bz_stream z{};
     if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK)
         return {true};
     z.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(p));
     z.avail_in = static_cast<unsigned>(n);
-    size_t total = 0;
-    while (!probe.ended && total < kProbeEnough) {
+    const Probe probe = RunProbe([&] {
         z.next_out = reinterpret_cast<char*>(out);
         z.avail_out = kProbeOut;
         const int ret = BZ2_bzDecompress(&z);
-        total += kProbeOut - z.avail_out;
-        probe.gave = probe.gave || z.avail_out < kProbeOut;
-        probe.ended = ret == BZ_STREAM_END;
-        if (ret != BZ_OK && ret != BZ_STREAM_END) {
-            probe.failed = true;
-            break;
-        }
-        if (z.avail_out == kProbeOut && z.avail_in == 0)
-            break;
-    }
+        const size_t given = kProbeOut - z.avail_out;
+        if (ret == BZ_STREAM_END)
+            return Step{given, Said::Ended};
+        if (ret != BZ_OK)
+            return Step{given, Said::Failed};
+        return Step{given, !given && !z.avail_in ? Said::Stuck : Said::Going};
+    });
     BZ2_bzDecompressEnd(&z);
     return probe;
 }

@@ -7,8 +7,6 @@
 // compressed files are made once, beside the log. Hot cache, best of five.
 //   bench_compress [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -53,25 +51,17 @@ uint64_t CountLineEnds(const char* p, size_t n)
     return count;
 }
 
-// Runs args with its output going to path (made through a temporary name,
-// so that a run cut short leaves nothing that looks whole).
+// Runs args and writes its output to path (through a temporary name, so that
+// a run cut short leaves nothing that looks whole).
 bool RunToFile(const std::vector<std::string>& args, const std::string& path)
 {
-    const std::string part = path + ".part";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    const int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (err != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    std::string out;
+    if (RunTool(args, &out) != 0)
         return false;
-    return std::rename(part.c_str(), path.c_str()) == 0;
+    const std::string part = path + ".part";
+    FILE* f = std::fopen(part.c_str(), "wb");
+    const bool written = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return f && std::fclose(f) == 0 && written && std::rename(part.c_str(), path.c_str()) == 0;
 }
 
 struct Target {
