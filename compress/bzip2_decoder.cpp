@@ -78,6 +78,7 @@ public:
     void Start(const Checkpoint& point) override
     {
         EndBlock();
+        m_fault = 0;
         m_out = point.out;
         m_level = point.info;
         m_bit = point.in * 8 + point.bits;

@@ -33,6 +33,8 @@ size_t CheckpointTable::Before(uint64_t out) const
 
 int CheckpointTable::Window(const Checkpoint& point, uint8_t* out) const
 {
+    if (point.windowSize == 0)
+        return 0;
     const uint8_t* stored = m_windows.data() + point.window;
     if (point.windowStored == point.windowSize) {
         std::memcpy(out, stored, point.windowSize);
