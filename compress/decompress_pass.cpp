@@ -1,5 +1,7 @@
 #include "compress/decompress_pass.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -166,6 +168,13 @@ void DecodeAhead(ChunkSource& source, ChunkDelivery& delivery, std::vector<Chunk
     decoder.join();
 }
 
+// The cores this process may run on.
+int UsableCores()
+{
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
 PassStatus StatusOf(DecodeStatus status)
 {
     switch (status) {
@@ -225,7 +234,7 @@ PassResult DecompressPass(int fd, Compression format, const ChunkSink& sink, con
         return result;
     }
     ChunkSource source(*decoder, recorder, settled);
-    const bool ahead = settled.decodeAhead && std::thread::hardware_concurrency() > 1;
+    const bool ahead = settled.decodeAhead && UsableCores() > 1;
     try {
         std::vector<Chunk> chunks(ahead ? kChunksAhead : 1);
         for (Chunk& c : chunks)

@@ -153,7 +153,7 @@ private:
             lzma_index_end(m_index, nullptr);
             m_index = nullptr;
         }
-        return lzma_index_decoder(&m_z, &m_index, UINT64_MAX) == LZMA_OK ? DecodeStatus::More : DecodeStatus::NoMemory;
+        return lzma_index_decoder(&m_z, &m_index, kMemoryLimit) == LZMA_OK ? DecodeStatus::More : DecodeStatus::NoMemory;
     }
 
     DecodeStatus Index()
