@@ -4,10 +4,8 @@
 // buffer and the window becomes its dictionary.
 #include <isa-l/igzip_lib.h>
 
-#include <algorithm>
-#include <climits>
-
 #include "compress/format_decoders.h"
+#include "compress/stream_step.h"
 
 namespace {
 
@@ -41,19 +39,9 @@ public:
                     return Stopped(d, next, m_in.Offset());
                 continue;
             }
-            if (m_s.avail_in == 0) {
-                if (!m_in.Fill())
-                    return OutOfInput(d, m_in);
-                m_s.next_in = const_cast<uint8_t*>(m_in.Data());
-                m_s.avail_in = static_cast<uint32_t>(std::min<size_t>(m_in.Avail(), UINT32_MAX));
-            }
-            m_s.next_out = out + d.size;
-            m_s.avail_out = static_cast<uint32_t>(std::min<size_t>(cap - d.size, UINT32_MAX));
-            const uint32_t inBefore = m_s.avail_in;
-            const uint32_t outBefore = m_s.avail_out;
-            const int ret = isal_inflate(&m_s);
-            m_in.Consume(inBefore - m_s.avail_in);
-            d.size += outBefore - m_s.avail_out;
+            if (m_s.avail_in == 0 && !m_in.Fill())
+                return OutOfInput(d, m_in);
+            const int ret = StreamStep(m_s, m_in, out, cap, d.size, [&] { return isal_inflate(&m_s); });
             if (ret < 0 || ret == ISAL_NEED_DICT)
                 return Stopped(d, DecodeStatus::Corrupt, m_in.Offset());
         }

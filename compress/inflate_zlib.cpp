@@ -5,10 +5,8 @@
 // those bits and the window; it then reads the member's trailer itself.
 #include <zlib.h>
 
-#include <algorithm>
-#include <climits>
-
 #include "compress/format_decoders.h"
+#include "compress/stream_step.h"
 
 namespace {
 
@@ -48,22 +46,15 @@ public:
         if (!m_ready)
             return Stopped(d, DecodeStatus::NoMemory, m_in.Offset());
         while (d.size < cap) {
-            if (m_z.avail_in == 0) {
-                if (!m_in.Fill())
-                    return OutOfInput(d, m_in);
-                m_z.next_in = const_cast<Bytef*>(m_in.Data());
-                m_z.avail_in = static_cast<uInt>(std::min<size_t>(m_in.Avail(), UINT_MAX));
-            }
-            m_z.next_out = out + d.size;
-            m_z.avail_out = static_cast<uInt>(std::min<size_t>(cap - d.size, UINT_MAX));
-            const uInt inBefore = m_z.avail_in;
-            const uInt outBefore = m_z.avail_out;
-            const int ret = inflate(&m_z, m_recorder ? Z_BLOCK : Z_NO_FLUSH);
-            if (m_z.avail_in != inBefore)
+            if (m_z.avail_in == 0 && !m_in.Fill())
+                return OutOfInput(d, m_in);
+            const size_t before = d.size;
+            const uint64_t at = m_in.Offset();
+            const int ret =
+                StreamStep(m_z, m_in, out, cap, d.size, [&] { return inflate(&m_z, m_recorder ? Z_BLOCK : Z_NO_FLUSH); });
+            if (m_in.Offset() != at)
                 m_last = m_z.next_in[-1];
-            m_in.Consume(inBefore - m_z.avail_in);
-            d.size += outBefore - m_z.avail_out;
-            m_out += outBefore - m_z.avail_out;
+            m_out += d.size - before;
             if (ret == Z_STREAM_END) {
                 const DecodeStatus next = NextMember();
                 if (next != DecodeStatus::More)

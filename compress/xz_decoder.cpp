@@ -6,6 +6,7 @@
 #include <lzma.h>
 
 #include "compress/format_decoders.h"
+#include "compress/stream_step.h"
 
 namespace {
 
@@ -124,15 +125,10 @@ private:
     {
         if (!m_in.Fill())
             return Missing();
-        m_z.next_in = m_in.Data();
-        m_z.avail_in = m_in.Avail();
-        m_z.next_out = out + d.size;
-        m_z.avail_out = cap - d.size;
-        const lzma_ret ret = lzma_code(&m_z, LZMA_RUN);
-        m_in.Consume(m_in.Avail() - m_z.avail_in);
-        const size_t given = cap - d.size - m_z.avail_out;
-        d.size += given;
-        m_out += given;
+        m_z.avail_in = 0;  // the header and index steps read the input too: take it afresh
+        const size_t before = d.size;
+        const lzma_ret ret = StreamStep(m_z, m_in, out, cap, d.size, [&] { return lzma_code(&m_z, LZMA_RUN); });
+        m_out += d.size - before;
         if (ret == LZMA_STREAM_END) {
             if (m_recorder &&
                 lzma_index_hash_append(m_hash, lzma_block_unpadded_size(&m_block), m_block.uncompressed_size) != LZMA_OK)

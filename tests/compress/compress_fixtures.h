@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +152,13 @@ std::string Concatenated(const std::string& text, size_t partBytes, Compress com
         out += compress(text.substr(at, partBytes));
     return out;
 }
+
+// A format and how a test makes a file of it from a text.
+struct FormatCase {
+    const char* name;
+    Compression format;
+    std::function<std::string(const std::string&)> compress;
+};
 
 // ---- files
 

@@ -9,15 +9,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
-
-struct FormatCase {
-    const char* name;
-    Compression format;
-    std::function<std::string(const std::string&)> compress;
-};
 
 const std::vector<FormatCase>& Formats()
 {

@@ -2,19 +2,11 @@
 // a cancelled pass stops between chunks with the text so far.
 #include "compress_fixtures.h"
 
-#include <functional>
-
 namespace {
 
-struct DamageCase {
-    const char* name;
-    Compression format;
-    std::function<std::string(const std::string&)> compress;
-};
-
-const std::vector<DamageCase>& Damageable()
+const std::vector<FormatCase>& Damageable()
 {
-    static const std::vector<DamageCase> cases = {
+    static const std::vector<FormatCase> cases = {
         {"gzip", Compression::Gzip, [](const std::string& t) { return Concatenated(t, 200000, Gzip); }},
         {"zlib", Compression::Zlib, Zlib},
         {"zstd", Compression::Zstd, [](const std::string& t) { return Concatenated(t, 200000, Zstd); }},
@@ -49,7 +41,7 @@ PassRun PassAndReread(const std::string& compressed, Compression format)
 TEST(DamagedFile, TruncatedGivesEveryWholeByteThenWhereItEnds)
 {
     const std::string text = LogText(800000);
-    for (const DamageCase& c : Damageable()) {
+    for (const FormatCase& c : Damageable()) {
         SCOPED_TRACE(c.name);
         const std::string whole = c.compress(text);
         const std::string cut = whole.substr(0, whole.size() * 6 / 10);
@@ -66,7 +58,7 @@ TEST(DamagedFile, TruncatedGivesEveryWholeByteThenWhereItEnds)
 TEST(DamagedFile, CorruptGivesTheTextBeforeTheFaultThenWhereItIs)
 {
     const std::string text = LogText(800000);
-    for (const DamageCase& c : Damageable()) {
+    for (const FormatCase& c : Damageable()) {
         SCOPED_TRACE(c.name);
         std::string damaged = c.compress(text);
         const size_t at = damaged.size() * 7 / 10;
@@ -116,7 +108,7 @@ TEST(DamagedFile, WhatFollowsTheLastMember)
 TEST(DamagedFile, FileCutAfterThePassFailsToReadWhatIsGone)
 {
     const std::string text = LogText(800000);
-    for (const DamageCase& c : Damageable()) {
+    for (const FormatCase& c : Damageable()) {
         SCOPED_TRACE(c.name);
         const std::string compressed = c.compress(text);
         TempFile file(compressed);
