@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -114,7 +115,8 @@ void DecodeInline(ChunkSource& source, ChunkDelivery& delivery, Chunk& chunk)
     } while (delivery.Deliver(chunk) && !chunk.last);
 }
 
-// The source runs on a thread of its own, up to kChunksAhead chunks ahead.
+// The source runs on a thread of its own, up to kChunksAhead chunks ahead
+// (on this one, when no thread can be started).
 void DecodeAhead(ChunkSource& source, ChunkDelivery& delivery, std::vector<Chunk>& chunks)
 {
     std::mutex mutex;
@@ -123,28 +125,34 @@ void DecodeAhead(ChunkSource& source, ChunkDelivery& delivery, std::vector<Chunk
     bool stop = false, finished = false;
     for (Chunk& c : chunks)
         free.push_back(&c);
-    std::thread decoder([&] {
-        for (;;) {
-            Chunk* chunk;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stop || !free.empty(); });
-                if (stop)
+    std::thread decoder;
+    try {
+        decoder = std::thread([&] {
+            for (;;) {
+                Chunk* chunk;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return stop || !free.empty(); });
+                    if (stop)
+                        break;
+                    chunk = free.front();
+                    free.pop_front();
+                }
+                source.Fill(*chunk);
+                std::lock_guard<std::mutex> lock(mutex);
+                filled.push_back(chunk);
+                changed.notify_all();
+                if (chunk->last)
                     break;
-                chunk = free.front();
-                free.pop_front();
             }
-            source.Fill(*chunk);
             std::lock_guard<std::mutex> lock(mutex);
-            filled.push_back(chunk);
+            finished = true;
             changed.notify_all();
-            if (chunk->last)
-                break;
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        changed.notify_all();
-    });
+        });
+    } catch (const std::system_error&) {
+        DecodeInline(source, delivery, chunks[0]);
+        return;
+    }
     for (;;) {
         Chunk* chunk;
         {

@@ -44,7 +44,8 @@ struct PassResult {
 // "メモリが足りません"; empty for a complete or cancelled pass.
 std::string PassMessage(const PassResult& result);
 
-// Takes the next chunk of text (never empty); false stops the pass.
+// Takes the next chunk of text (never empty); false stops the pass. It runs
+// on the caller's thread and must not throw.
 using ChunkSink = std::function<bool(const char* text, size_t size)>;
 
 // Decompresses the file open as fd (read with pread from its start), of the
