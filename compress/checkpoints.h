@@ -16,9 +16,9 @@
 //               once shifted into a stream of their own), with the stream's
 //               block size.
 // The windows lie one after another in one byte array, each deflated when
-// that makes it smaller (a log's window takes about 5 KiB). So a 1 GB log
-// costs about 250 checkpoints and 1.3 MB; even text that does not compress
-// stays under 1 % of its size (32 KiB a 4 MiB span).
+// that makes it smaller (a log's window takes about 8 KiB). So a 1 GB log
+// costs about 220 checkpoints and 1.8 MB (0.2 %); even text that does not
+// compress stays under 1 % of its size (32 KiB a 4 MiB span).
 //
 // Where a format leaves long stretches with no restart point (one zstd
 // frame or one xz block for the whole file), the text more than
@@ -29,7 +29,7 @@
 //
 // Costs. Finding the checkpoint at or before an offset, or the cache run
 // that holds it: binary search, O(log n). Reading a window: one inflate of
-// about 5 KiB. The table is immutable once the pass has made it and is
+// about 8 KiB. The table is immutable once the pass has made it and is
 // shared read-only (std::shared_ptr<const CheckpointTable>) by every reader
 // on any thread.
 #pragma once
