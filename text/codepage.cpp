@@ -99,6 +99,25 @@ bool IsAsciiWordByte(unsigned char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
 }
 
+// Lead-byte values in the run that ends at i (bounded by the text's start).
+int LeadRunAt(const unsigned char* t, int i)
+{
+    int run = 0;
+    while (i - run >= 0 && IsLeadByte(t[i - run]))
+        ++run;
+    return run;
+}
+
+// Whether the byte at i is either byte of a double-byte character, by the
+// run rule: the byte after a lead byte that begins a character is its second.
+bool InDoubleByteChar(const unsigned char* t, int i)
+{
+    const int run = LeadRunAt(t, i);
+    if (run > 0)
+        return true;  // an odd run begins a character here, an even one ends one
+    return i > 0 && LeadRunAt(t, i - 1) % 2 == 1;
+}
+
 }  // namespace
 
 int IsLeadByteAt(const char* text, int p)
@@ -144,10 +163,13 @@ int PieceLength(Encoding enc, const char* p, int limit)
 bool IsWordByte(Encoding enc, const char* text, int len, int i)
 {
     const auto* t = reinterpret_cast<const unsigned char*>(text);
+    if (enc == Encoding::Cp932) {
+        // The double-byte test comes first: a second byte may be an ASCII
+        // value (0x40..0x7E), and its character is whole in the word.
+        return InDoubleByteChar(t, i) || IsAsciiWordByte(t[i]);
+    }
     if (t[i] < 0x80)
         return IsAsciiWordByte(t[i]);
-    if (enc == Encoding::Cp932)
-        return IsLeadByteAt(text, i) || IsTrailByteAt(text, i);
     const int start = Utf8CharStart(t, len, 0, i);
     const int n = Utf8SequenceLength(t + start, len - start);
     if (n == 0)

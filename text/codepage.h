@@ -30,8 +30,10 @@ inline int CharLength(Encoding enc, const char* text, int len, int i)
 }
 
 // Whether the byte at i of the zero-terminated text (len bytes) is part of a
-// word: part of a double-byte character (CP932) or of a letter, digit or mark
-// of any script (UTF-8), an ASCII letter or digit, "_" or "-".
+// word: either byte of a double-byte character (CP932; a second byte of an
+// ASCII value too) or part of a letter, digit or mark of any script (UTF-8),
+// an ASCII letter or digit, "_" or "-". The double click and the find
+// dialog's first text both take their word by it.
 bool IsWordByte(Encoding enc, const char* text, int len, int i);
 
 // The encoding of a file that begins with these len bytes: UTF-8 when they
