@@ -18,6 +18,7 @@
 #include "document/page_mapping.h"
 #include "res/resource.h"
 #include "text/codepage.h"
+#include "text/detect_encoding.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/view.h"

@@ -67,23 +67,6 @@ char32_t SingleByte(unsigned char c)
     return kInvalid;
 }
 
-constexpr int kDetectBytes = 64 * 1024;
-
-// Whether the avail bytes at p, fewer than the sequence their first byte
-// begins would need, are the start of a valid sequence.
-bool IsUtf8Prefix(const unsigned char* p, int avail)
-{
-    // Completed with either of two continuation bytes, one of which every
-    // lead byte accepts in second place.
-    for (unsigned char fill : {0x80, 0xA0}) {
-        unsigned char seq[4] = {fill, fill, fill, fill};
-        std::memcpy(seq, p, std::min(avail, 4));
-        if (Utf8SequenceLength(seq, 4) > avail)
-            return true;
-    }
-    return false;
-}
-
 void AppendCodePoint(QString& out, char32_t cp)
 {
     if (cp < 0x10000) {
@@ -119,6 +102,19 @@ bool InDoubleByteChar(const unsigned char* t, int i)
 }
 
 }  // namespace
+
+// Completed with either of two continuation bytes, one of which every lead
+// byte accepts in second place.
+bool IsUtf8Prefix(const unsigned char* p, int avail)
+{
+    for (unsigned char fill : {0x80, 0xA0}) {
+        unsigned char seq[4] = {fill, fill, fill, fill};
+        std::memcpy(seq, p, std::min(avail, 4));
+        if (Utf8SequenceLength(seq, 4) > avail)
+            return true;
+    }
+    return false;
+}
 
 int IsLeadByteAt(const char* text, int p)
 {
@@ -176,31 +172,6 @@ bool IsWordByte(Encoding enc, const char* text, int len, int i)
         return false;  // an invalid byte ends a word
     const char32_t cp = Utf8CodePoint(t + start, n);
     return QChar::isLetterOrNumber(cp) || QChar::isMark(cp);
-}
-
-Encoding DetectEncoding(const char* p, int len, bool* bom)
-{
-    const auto* t = reinterpret_cast<const unsigned char*>(p);
-    *bom = len >= kUtf8BomLength && t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF;
-    if (*bom)
-        return Encoding::Utf8;
-    if (len > kDetectBytes) {
-        const void* lf = memrchr(p, '\n', kDetectBytes);
-        len = lf ? static_cast<int>(static_cast<const char*>(lf) - p) + 1 : kDetectBytes;
-    }
-    bool multiByte = false;
-    for (int i = 0; i < len;) {
-        if (t[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const int n = Utf8SequenceLength(t + i, len - i);
-        if (n == 0)
-            return multiByte && IsUtf8Prefix(t + i, len - i) ? Encoding::Utf8 : Encoding::Cp932;
-        multiByte = true;
-        i += n;
-    }
-    return multiByte ? Encoding::Utf8 : Encoding::Cp932;
 }
 
 const char* CharsetName(Encoding enc) { return enc == Encoding::Utf8 ? "utf-8" : "Shift_JIS"; }

@@ -36,11 +36,9 @@ inline int CharLength(Encoding enc, const char* text, int len, int i)
 // dialog's first text both take their word by it.
 bool IsWordByte(Encoding enc, const char* text, int len, int i);
 
-// The encoding of a file that begins with these len bytes: UTF-8 when they
-// hold a UTF-8 byte-order mark, or are valid UTF-8 with at least one
-// multi-byte character (a sequence cut by the end of the bytes counts as
-// valid); CP932 otherwise. *bom tells whether the bytes begin with the mark.
-Encoding DetectEncoding(const char* p, int len, bool* bom);
+// Whether the avail bytes at p, fewer than the sequence their first byte
+// begins would need, are the start of a valid UTF-8 sequence.
+bool IsUtf8Prefix(const unsigned char* p, int avail);
 
 // The name of the encoding as a clipboard charset.
 const char* CharsetName(Encoding enc);

@@ -79,6 +79,11 @@ TEST_F(Utf8Doc, TheEncodingIsFoundAndTheChoiceOverridesIt)
     Choose(ID_ENCODING_AUTO);
     EXPECT_EQ(m_doc.GetEncoding(), Encoding::Utf8);
     EXPECT_EQ(GetProfileInt(Settings::Encoding), 0);
+
+    // Half-width katakana whose bytes happen to be valid UTF-8 (ﾃｽﾄｶ ﾂｱ).
+    OpenBytes("\xC3\xBD\xC4\xB6 \xC2\xB1\r\n");
+    EXPECT_EQ(m_doc.GetEncoding(), Encoding::Cp932);
+    EXPECT_EQ(m_bar->findChildren<CStatusPane*>()[1]->toolTip(), QString::fromUtf8("文字ｺｰﾄﾞ: Shift_JIS"));
 }
 
 TEST_F(Utf8Doc, ColumnsMeasureAsTheCharactersAreDrawnAndHitTestBack)

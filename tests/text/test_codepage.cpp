@@ -80,37 +80,6 @@ TEST(CodePage, Utf8Characters)
     }
 }
 
-TEST(CodePage, DetectsTheEncodingFromTheFirstBytes)
-{
-    const std::string utf8Line = "caf\xC3\xA9\r\n";
-    const std::string sjisLine = "\x82\xA0\r\n";
-    struct Case {
-        const char* name;
-        std::string bytes;
-        Encoding enc;
-        bool bom;
-    } cases[] = {
-        {"ascii", "plain text\r\n", Encoding::Cp932, false},
-        {"utf8", utf8Line, Encoding::Utf8, false},
-        {"sjis", sjisLine, Encoding::Cp932, false},
-        {"bom", "\xEF\xBB\xBFplain", Encoding::Utf8, true},
-        {"mixed", utf8Line + sjisLine, Encoding::Cp932, false},
-        {"cutAtTheEnd", "caf\xC3\xA9 \xE3\x81", Encoding::Utf8, false},
-        {"cutButNothingBefore", "abc \xE3\x81", Encoding::Cp932, false},
-        // Only the first 64 KiB count, cut after their last line end.
-        {"sjisAfterTheLastLineEnd", utf8Line + std::string(65536 - 20, 'a') + "\n\x82\xA0" + std::string(100, 'b'),
-         Encoding::Utf8, false},
-        {"sjisBeforeTheLastLineEnd", utf8Line + std::string(65536 - 20, 'a') + "\x82\xA0\n" + std::string(100, 'b'),
-         Encoding::Cp932, false},
-        {"utf8ThenSjisPastTheCut", utf8Line + std::string(65536, 'a') + sjisLine, Encoding::Utf8, false},
-    };
-    for (const Case& c : cases) {
-        bool bom = false;
-        EXPECT_EQ(DetectEncoding(c.bytes.data(), static_cast<int>(c.bytes.size()), &bom), c.enc) << c.name;
-        EXPECT_EQ(bom, c.bom) << c.name;
-    }
-}
-
 TEST(CodePage, Utf8PiecesEndBetweenCharacters)
 {
     const char text[] = "ab\xE3\x81\x82\xF0\x9F\x98\x80\x80";
