@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -75,6 +76,40 @@ void AppendCodePoint(QString& out, char32_t cp)
         out.append(QChar(QChar::highSurrogate(cp)));
         out.append(QChar(QChar::lowSurrogate(cp)));
     }
+}
+
+// Writes the code point as UTF-8 at o; returns the end of what it wrote.
+char* PutUtf8(char* o, char32_t cp)
+{
+    if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (cp >> 6));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | (cp >> 12));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | (cp >> 18));
+        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return o;
+}
+
+// Where the run of ASCII bytes from i ends (n at most), eight bytes a step.
+qsizetype AsciiRunEnd(const char* p, qsizetype i, qsizetype n)
+{
+    for (uint64_t w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080u)
+            break;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    return i;
 }
 
 bool IsAsciiWordByte(unsigned char c)
@@ -238,8 +273,8 @@ std::string EncodeText(Encoding enc, const QString& text)
 {
     if (enc == Encoding::Cp932)
         return EncodeText(text);
-    std::string out;
-    out.reserve(static_cast<size_t>(text.size()) * 3);  // three bytes a UTF-16 unit at most
+    std::string out(static_cast<size_t>(text.size()) * 3, '\0');  // three bytes a UTF-16 unit at most
+    char* o = out.data();
     const auto* u = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0, n = text.size(); i < n; ++i) {
         char32_t cp = u[i];
@@ -249,22 +284,52 @@ std::string EncodeText(Encoding enc, const QString& text)
         } else if (QChar::isSurrogate(cp)) {
             cp = '?';
         }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        o = PutUtf8(o, cp);
     }
+    out.resize(static_cast<size_t>(o - out.data()));
+    return out;
+}
+
+QByteArray ToUtf8(Encoding enc, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype i = AsciiRunEnd(p, 0, n);
+    if (enc == Encoding::Utf8) {
+        // Valid UTF-8 goes as it is.
+        for (int len; i < n && (len = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(p + i),
+                                                         static_cast<int>(std::min<qsizetype>(n - i, 4))));)
+            i = AsciiRunEnd(p, i + len, n);
+        if (i == n)
+            return bytes;
+    }
+    // Every byte from 0x80 up gives three bytes at most: a character of one
+    // byte (a half-width katakana, or a byte that forms none) takes three,
+    // one of two bytes three at most, a valid UTF-8 sequence as many as it has.
+    qsizetype high = 0;
+    for (qsizetype k = i; k < n; ++k)
+        high += static_cast<unsigned char>(p[k]) >> 7;
+    QByteArray out(n + 2 * high, Qt::Uninitialized);
+    std::memcpy(out.data(), p, i);
+    char* o = out.data() + i;
+    while (i < n) {
+        const qsizetype ascii = AsciiRunEnd(p, i, n);
+        std::memcpy(o, p + i, ascii - i);
+        o += ascii - i;
+        if ((i = ascii) == n)
+            break;
+        char32_t cp;
+        const int avail = static_cast<int>(std::min<qsizetype>(n - i, 4));
+        const int len = DecodeChar(enc, p + i, avail, &cp);
+        if (enc == Encoding::Utf8 && cp != kInvalid) {
+            std::memcpy(o, p + i, len);
+            o += len;
+        } else {
+            o = PutUtf8(o, cp);
+        }
+        i += len;
+    }
+    out.truncate(o - out.data());
     return out;
 }
 

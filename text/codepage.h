@@ -2,6 +2,7 @@
 // UTF-8. Every rule about multi-byte characters lives here and in charset.h.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <string>
 
@@ -55,6 +56,11 @@ QString DecodeText(const char* p, int len);
 QString DecodeText(Encoding enc, const char* p, int len);
 // The character at p in the given encoding (see DecodeChar).
 int DecodeChar(Encoding enc, const char* p, int len, char32_t* cp);
+
+// The bytes as UTF-8 text, as DecodeText reads them (U+FFFD for what the
+// encoding leaves undefined), converted in one pass; valid UTF-8 comes back
+// as it is, without a copy.
+QByteArray ToUtf8(Encoding enc, const QByteArray& bytes);
 
 // Encodes text into the code page; characters it lacks become '?' (one for
 // each code point, a pair of surrogates included).

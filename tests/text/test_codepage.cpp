@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "text/codepage.h"
@@ -88,4 +89,34 @@ TEST(CodePage, Utf8PiecesEndBetweenCharacters)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PieceLength(Encoding::Utf8, text, c.limit), c.piece) << c.limit;
+}
+
+// The clipboard's UTF-8 is the text as it is shown, converted in one pass:
+// the same as decoding and encoding again, for any bytes.
+TEST(CodePage, ToUtf8IsTheShownText)
+{
+    const char* const cases[] = {
+        "plain ASCII longer than one step of eight",
+        "a\x82\xa0\xb1\x95\x5c\x85\x40z",  // あ, ｱ, 表 (second byte \\), an undefined pair
+        "\x82 x\x82",                        // a lead byte before a blank, and one at the end
+        "caf\xC3\xA9 \xE6\xBC\xA2 \xF0\x9F\x98\x80 bad\xFF\xC0\xAF cut \xE3\x81",
+    };
+    std::mt19937 random(12);
+    std::vector<std::string> inputs(std::begin(cases), std::end(cases));
+    for (int i = 0; i < 200; ++i) {
+        std::string bytes(random() % 64, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random() % 2 ? 'a' + random() % 26 : 0x80 + random() % 128);
+        inputs.push_back(bytes);
+    }
+    for (const std::string& bytes : inputs) {
+        for (Encoding enc : {Encoding::Cp932, Encoding::Utf8}) {
+            const QByteArray in = QByteArray::fromStdString(bytes);
+            EXPECT_EQ(ToUtf8(enc, in), DecodeText(enc, bytes.data(), static_cast<int>(bytes.size())).toUtf8())
+                << int(enc) << " " << QByteArray::fromStdString(bytes).toHex().constData();
+        }
+    }
+    // Valid UTF-8 is handed on as it is, not copied.
+    const QByteArray valid("caf\xC3\xA9 \xE6\xBC\xA2 and more ASCII after it");
+    EXPECT_EQ(ToUtf8(Encoding::Utf8, valid).constData(), valid.constData());
 }
