@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -306,28 +307,45 @@ QByteArray ToUtf8(Encoding enc, const QByteArray& bytes)
     // Every byte from 0x80 up gives three bytes at most: a character of one
     // byte (a half-width katakana, or a byte that forms none) takes three,
     // one of two bytes three at most, a valid UTF-8 sequence as many as it has.
-    qsizetype high = 0;
-    for (qsizetype k = i; k < n; ++k)
+    qsizetype high = 0, k = i;
+    for (uint64_t w; k + 8 <= n; k += 8) {
+        std::memcpy(&w, p + k, 8);
+        high += std::popcount(w & 0x8080808080808080u);
+    }
+    for (; k < n; ++k)
         high += static_cast<unsigned char>(p[k]) >> 7;
     QByteArray out(n + 2 * high, Qt::Uninitialized);
     std::memcpy(out.data(), p, i);
     char* o = out.data() + i;
+    const std::vector<char16_t>& pairs = GetTables().dbcs;
+    const auto* t = reinterpret_cast<const unsigned char*>(p);
     while (i < n) {
         const qsizetype ascii = AsciiRunEnd(p, i, n);
         std::memcpy(o, p + i, ascii - i);
         o += ascii - i;
-        if ((i = ascii) == n)
-            break;
-        char32_t cp;
-        const int avail = static_cast<int>(std::min<qsizetype>(n - i, 4));
-        const int len = DecodeChar(enc, p + i, avail, &cp);
-        if (enc == Encoding::Utf8 && cp != kInvalid) {
-            std::memcpy(o, p + i, len);
-            o += len;
-        } else {
-            o = PutUtf8(o, cp);
+        i = ascii;
+        // The run of characters that begin with a byte from 0x80 up.
+        while (i < n && t[i] >= 0x80) {
+            if (enc == Encoding::Cp932) {
+                // As DecodeChar reads it, with the table at hand.
+                if (IsLeadByte(t[i]) && i + 1 < n && t[i + 1] != 0) {
+                    o = PutUtf8(o, pairs[t[i] * 256 + t[i + 1]]);
+                    i += 2;
+                } else {
+                    o = PutUtf8(o, SingleByte(t[i++]));
+                }
+                continue;
+            }
+            const int len = Utf8SequenceLength(t + i, static_cast<int>(std::min<qsizetype>(n - i, 4)));
+            if (len > 0) {
+                std::memcpy(o, p + i, len);
+                o += len;
+                i += len;
+            } else {
+                o = PutUtf8(o, kInvalid);
+                ++i;
+            }
         }
-        i += len;
     }
     out.truncate(o - out.data());
     return out;
