@@ -180,9 +180,6 @@ private:
     // where the line ends are CR LF.
     enum class CopyResult { Built, NoMemory, Unreadable };
     CopyResult BuildSelectionText(QByteArray* out);
-    // Whether the line ends of the copied bytes (which begin on row
-    // firstRow) are CR LF, or, with none among them, the one before them.
-    bool LineEndsAreCrLf(const QByteArray& copied, int firstRow);
     // The window that owns the view's dialogs, and the focus back on the view
     // once one has closed.
     QWidget* DialogOwner();

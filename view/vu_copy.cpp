@@ -1,7 +1,6 @@
 // Copy: the selection goes to the clipboard as the bytes the file holds
 // between its ends, line ends included (the rows of one long line join as
-// the file joins them), read in large blocks into one block of exactly the
-// size it needs.
+// the file joins them), read in large blocks into one block allocated once.
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -31,40 +30,30 @@ bool AllocateBytes(qsizetype n, QByteArray* out)
     return true;
 }
 
-// Whether every line end in the copied bytes is CR LF, and how many there are.
-bool AllCrLf(const QByteArray& bytes, bool* any)
+// Whether the line ends of the copied bytes, which begin on row firstRow,
+// are CR LF; with none among them, whether the one before them is.
+bool LineEndsAreCrLf(CDoc* doc, const QByteArray& copied, int firstRow)
 {
-    const char* p = bytes.constData();
-    const char* end = p + bytes.size();
-    *any = false;
-    for (const char* lf = p; (lf = static_cast<const char*>(std::memchr(lf, '\n', end - lf))); ++lf) {
-        *any = true;
-        if (lf == p || lf[-1] != '\r')
-            return false;
+    if (doc->HasCrLineEnds())
+        return false;
+    const char* p = copied.constData();
+    const char* end = p + copied.size();
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    if (lf) {
+        for (; lf; lf = static_cast<const char*>(std::memchr(lf + 1, '\n', end - lf - 1)))
+            if (lf == p || lf[-1] != '\r')
+                return false;
+        return true;
     }
-    return true;
+    // A file with no line end at all counts as one of CR LF lines.
+    const int row = doc->FirstRowOfLine(doc->LineOfRow(firstRow));
+    if (row == 0)
+        return true;
+    char before[2] = {};
+    return doc->ReadBlock(before, doc->LineOffset(row) - 2, 2) != 2 || (before[0] == '\r' && before[1] == '\n');
 }
 
 }  // namespace
-
-bool CVu::LineEndsAreCrLf(const QByteArray& copied, int firstRow)
-{
-    CDoc* doc = GetDocument();
-    if (doc->HasCrLineEnds())
-        return false;
-    bool any = false;
-    if (!AllCrLf(copied, &any))
-        return false;
-    if (any)
-        return true;
-    // None copied: the line end before the copy's first line tells. A file
-    // with none at all counts as one of CR LF lines.
-    const int row = doc->FirstRowOfLine(doc->LineOfRow(firstRow));
-    char before[2] = {};
-    if (row == 0)
-        return true;
-    return doc->ReadBlock(before, doc->LineOffset(row) - 2, 2) != 2 || (before[0] == '\r' && before[1] == '\n');
-}
 
 CVu::CopyResult CVu::BuildSelectionText(QByteArray* out)
 {
@@ -105,7 +94,7 @@ CVu::CopyResult CVu::BuildSelectionText(QByteArray* out)
         std::replace(zero, out->data() + at, '\0', kZeroSubstitute);
     // A file of CR LF lines gives its last line a CR LF too, as every other
     // line has one; a file of other line ends copies as it is.
-    if (pastLastLine && LineEndsAreCrLf(*out, sl))
+    if (pastLastLine && LineEndsAreCrLf(doc, *out, sl))
         out->append("\r\n", 2);
     return CopyResult::Built;
 }
