@@ -556,17 +556,19 @@ bool CFrameWnd::OwnsWidget(const QWidget* w) const
 bool CFrameWnd::eventFilter(QObject* watched, QEvent* e)
 {
     // A key the focused control does not claim goes to the command's
-    // shortcut. The action's state is brought up to date first: the idle
-    // pass that keeps it may not have run since the command became enabled.
+    // shortcut. The state of the commands on the key is brought up to date
+    // first: the idle pass that keeps it may not have run since the key
+    // before, which may have enabled them (Shift+Up, then Ctrl+C, in one
+    // burst of input).
     if (e->type() == QEvent::ShortcutOverride && watched->isWidgetType()
         && OwnsWidget(static_cast<QWidget*>(watched))) {
         QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        for (auto& [id, action] : m_actions)
+            if (action->shortcuts().contains(pressed))
+                UpdateCommandAction(id, action);
         for (int id : m_priorityKeys) {
             QAction* action = GetCommandAction(id);
-            if (!action || !action->shortcuts().contains(pressed))
-                continue;
-            UpdateCommandAction(id, action);
-            if (action->isEnabled())
+            if (action && action->isEnabled() && action->shortcuts().contains(pressed))
                 return true;
         }
     }

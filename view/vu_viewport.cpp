@@ -128,8 +128,8 @@ void CVu::OnInitialUpdate()
 void CVu::OnUpdate(CView* sender, long hint, void* object)
 {
     (void)sender;
-    if (hint == kHintReindexed) {
-        KeepPlaceAfterReindex(*static_cast<const int*>(object));
+    if (hint == kHintReindexed || hint == kHintLinesCut) {
+        KeepPlaceAfterReindex(*static_cast<const int*>(object), hint == kHintLinesCut);
         emit DocumentReset();
         return;
     }
@@ -153,7 +153,7 @@ void CVu::OnUpdate(CView* sender, long hint, void* object)
     emit DocumentReset();
 }
 
-void CVu::KeepPlaceAfterReindex(int before)
+void CVu::KeepPlaceAfterReindex(int before, bool keepSelection)
 {
     const int n = LineCount();
     const CDoc* doc = GetDocument();
@@ -162,9 +162,13 @@ void CVu::KeepPlaceAfterReindex(int before)
     m_nPaintMode = 0;
     m_nTopLine = std::clamp(m_nTopLine, 0, std::max(0, EndTopLine()));
     m_nCaretLine = std::min(m_nCaretLine, n);
-    m_nAnchorLine = std::min(m_nAnchorLine, n);
-    m_nAnchorCol = SnapColumn(m_nAnchorCol, m_nAnchorLine, 0);
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
+    if (keepSelection) {
+        m_nAnchorLine = std::min(m_nAnchorLine, n);
+        m_nAnchorCol = SnapColumn(m_nAnchorCol, m_nAnchorLine, 0);
+    } else {
+        MoveAnchorToCaret();
+    }
     SetScrollBars();
     if (follow && n > 0) {
         GotoBottom(0);

@@ -367,6 +367,27 @@ TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
     view->m_bSearching = 0;
 }
 
+// Keys typed faster than the idle pass runs: the selection the first makes
+// enables the copy the second asks for.
+TEST_F(FrameTest, ACopyTypedRightAfterTheSelectingKeyCopiesIt)
+{
+    const std::string log = PathOf("burst.log");
+    std::ofstream(log) << "first\r\nsecond\r\n";
+    CMainFrame* frame = MainFrame();
+    ASSERT_TRUE(m_app.OpenDocumentFile(log.c_str()));
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto* view = static_cast<CVu*>(frame->GetActiveView());
+    view->setFocus();
+    view->SetCaret(0, 1, 0, 0);
+    frame->OnIdleUpdateCmdUI();
+    ASSERT_FALSE(frame->GetCommandAction(ID_EDIT_COPY)->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(frame->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "first\r\n");
+}
+
 // Opening the match list over the caret's row, and closing it again, keep
 // the selection as it was and the caret on the page; a window made shorter
 // afterwards takes the caret up to its last whole row, the anchor left.
