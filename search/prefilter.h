@@ -1,0 +1,44 @@
+// Where in a block of whole lines a line that the match list's filter
+// matches may be, found faster than the filter tests lines: the places of
+// literals that every match holds. It may name a line that does not match
+// (the filter then tests it and drops it), never miss one that does. A
+// literal found on the second byte of a Shift_JIS character is such a false
+// candidate too, and is named all the same: the filter, which tests the
+// whole line, decides.
+//
+// What the literals are: the text itself in plain mode; in the system's own
+// pattern language the longest run of bytes the pattern requires; for a full
+// regular expression what required_literals.h reads from it (a choice among
+// literals, a required run inside a larger expression). Without case they
+// are compared without ASCII case. Where nothing useful is known (".",
+// "\w+", "a*"), Compile gives none and every line is tested.
+//
+// Compiled once, a prefilter only reads: threads may share one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "search/line_filter.h"
+#include "search/literal_finder.h"
+
+class CPrefilter {
+public:
+    // Null when the query gives no literal (or does not compile).
+    static std::unique_ptr<CPrefilter> Compile(const FilterQuery& query);
+
+    explicit CPrefilter(LiteralSet literals) : m_finder(std::move(literals)) {}
+
+    // The offset of the first place at or after pos in block[0, n) where a
+    // literal begins (its line may match), or -1 when no line after pos can.
+    int64_t NextCandidate(const char* block, size_t n, size_t pos) const
+    {
+        return m_finder.Find(reinterpret_cast<const unsigned char*>(block), n, pos);
+    }
+
+    const LiteralSet& Literals() const { return m_finder.Literals(); }
+
+private:
+    CLiteralFinder m_finder;
+};
