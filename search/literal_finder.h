@@ -15,10 +15,12 @@
 #include <vector>
 
 // Literals of which a match holds at least one; ASCII letters of either case
-// are alike when caseless. No literal is empty.
+// are alike when caseless. No literal is empty. exact: a line matches
+// exactly when one of them begins a character in it (none on a second byte).
 struct LiteralSet {
     std::vector<std::string> literals;
     bool caseless = false;
+    bool exact = false;
 };
 
 // How many places the nibble-mask filter looks at a time: the widest the

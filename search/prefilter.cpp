@@ -18,5 +18,5 @@ std::unique_ptr<CPrefilter> CPrefilter::Compile(const FilterQuery& query)
     }
     if (set.literals.empty())
         return nullptr;
-    return std::make_unique<CPrefilter>(std::move(set));
+    return std::make_unique<CPrefilter>(std::move(set), query.encoding);
 }

@@ -28,7 +28,7 @@ public:
     // Null when the query gives no literal (or does not compile).
     static std::unique_ptr<CPrefilter> Compile(const FilterQuery& query);
 
-    explicit CPrefilter(LiteralSet literals) : m_finder(std::move(literals)) {}
+    CPrefilter(LiteralSet literals, Encoding encoding) : m_finder(std::move(literals)), m_encoding(encoding) {}
 
     // The offset of the first place at or after pos in block[0, n) where a
     // literal begins (its line may match), or -1 when no line after pos can.
@@ -37,8 +37,23 @@ public:
         return m_finder.Find(reinterpret_cast<const unsigned char*>(block), n, pos);
     }
 
+    // Whether a candidate that begins a character (in Shift_JIS: that is no
+    // second byte) is a match, so that its line needs no test: the filter's
+    // text is a choice among literals and nothing else.
+    bool CandidatesMatch() const { return m_finder.Literals().exact; }
+
+    // Whether the candidate at col of a line (len bytes from line) is a
+    // match without the filter's test.
+    bool MatchesAt(const char* line, size_t len, size_t col) const
+    {
+        int known = 0;
+        return CandidatesMatch()
+               && BeginsChar(m_encoding, line, static_cast<int>(len), known, static_cast<int>(col));
+    }
+
     const LiteralSet& Literals() const { return m_finder.Literals(); }
 
 private:
     CLiteralFinder m_finder;
+    Encoding m_encoding;
 };

@@ -165,6 +165,29 @@ Info Repeat(const Info& a, int min, int max)
 // Whether c is one of set's characters (never the zero that ends set).
 bool OneOf(char c, const char* set) { return c != '\0' && std::strchr(set, c); }
 
+// Pieces joined left to right. Runs of exactly known pieces are joined
+// first, so that the literal characters after a class stay one literal.
+class CSequence {
+public:
+    void Add(Info piece)
+    {
+        if (piece.exact && Join(m_run.exact, piece.exact)) {
+            m_run = Concat(m_run, piece);
+            return;
+        }
+        m_done = Concat(m_done, m_run);
+        m_run = Empty();
+        if (piece.exact)
+            m_run = std::move(piece);
+        else
+            m_done = Concat(m_done, piece);
+    }
+    Info Done() const { return Concat(m_done, m_run); }
+
+private:
+    Info m_done = Empty(), m_run = Empty();
+};
+
 bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 // Double-byte characters of CP932 that have a case elsewhere: full-width
@@ -241,13 +264,12 @@ public:
 
     LiteralSet Read()
     {
-        Info all = Empty();
-        if (m_language == Language::Plain) {
+        Info all;
+        if (m_language != Language::Regex) {
+            CSequence sequence;
             while (!m_bFailed && !AtEnd())
-                all = Concat(all, Character(ReadCharacter()));
-        } else if (m_language == Language::Pattern) {
-            while (!m_bFailed && !AtEnd())
-                all = Concat(all, ReadPatternElement());
+                sequence.Add(m_language == Language::Plain ? Character(ReadCharacter()) : ReadPatternElement());
+            all = sequence.Done();
         } else {
             all = ReadAlternation(0);
             if (!AtEnd())
@@ -260,13 +282,34 @@ public:
         if (m_bFailed)
             return set;
         // A choice among literals is taken whole, so that its lines are exactly the matching ones.
-        const Strings chosen = Score(all.exact) ? all.exact : all.inner;
-        if (Score(chosen))
-            set.literals = *chosen;
+        const bool whole = Score(all.exact).has_value();
+        const Strings chosen = whole ? all.exact : all.inner;
+        if (!Score(chosen))
+            return set;
+        set.literals = *chosen;
+        set.exact = whole && m_language != Language::Pattern && !m_bAsserts && !(set.caseless && m_bCased)
+                    && std::all_of(set.literals.begin(), set.literals.end(),
+                                   [&](const std::string& l) { return BeginsAndEndsCharacters(l, set.caseless); });
         return set;
     }
 
 private:
+    // Whether a literal is whole characters that a search of its bytes finds
+    // only where the engine does: valid UTF-8, or without case ASCII alone in
+    // Shift_JIS (where the engine's byte mode folds second bytes too).
+    bool BeginsAndEndsCharacters(const std::string& literal, bool caseless) const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(literal.data());
+        const int n = static_cast<int>(literal.size());
+        for (int i = 0; i < n;) {
+            const int len = m_bUtf8 ? Utf8SequenceLength(p + i, n - i) : 1;
+            if (len == 0 || (!m_bUtf8 && caseless && p[i] >= 0x80))
+                return false;
+            i += len;
+        }
+        return true;
+    }
+
     bool AtEnd() const { return m_pos >= m_text.size(); }
     char Peek(size_t ahead = 0) const { return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : '\0'; }
     Info Fail()
@@ -315,8 +358,10 @@ private:
         if (bytes.find_first_of(std::string_view("\0\xFF", 2)) != std::string::npos)
             return Unknown();
         const auto c = static_cast<unsigned char>(bytes[0]);
-        if (!m_bCaseless)
+        if (!m_bCaseless) {
+            m_bCased |= bytes.size() == 1 && IsAsciiLetter(c);
             return Exactly({bytes});
+        }
         if (bytes.size() == 1 && IsAsciiLetter(c)) {
             m_bFolded = true;
             const char lower = static_cast<char>(c | 0x20);
@@ -411,13 +456,16 @@ private:
         const char c = m_text[m_pos++];
         switch (c) {
         case 'Q': {
-            Info quoted = Empty();
+            CSequence quoted;
             while (!m_bFailed && !AtEnd() && !(Peek() == '\\' && Peek(1) == 'E'))
-                quoted = Concat(quoted, Character(ReadCharacter()));
+                quoted.Add(Character(ReadCharacter()));
             m_pos = std::min(m_pos + 2, m_text.size());
-            return quoted;
+            return quoted.Done();
         }
-        case 'E': case 'b': case 'B': case 'A': case 'z': case 'Z': case 'G': case 'K':
+        case 'E': case 'K':
+            return Empty();
+        case 'b': case 'B': case 'A': case 'z': case 'Z': case 'G':
+            m_bAsserts = true;
             return Empty();
         case 'd': case 'D': case 'w': case 'W': case 's': case 'S': case 'h': case 'H':
         case 'v': case 'V': case 'R': case 'X': case 'C':
@@ -567,6 +615,7 @@ private:
         auto inner = [&](Info i) { return Peek() == ')' ? (++m_pos, i) : Fail(); };
         auto zeroWidth = [&] {
             inner(ReadAlternation(depth + 1));
+            m_bAsserts = true;
             return Empty();
         };
         if (c == ':' || c == '|' || c == '>') {
@@ -676,7 +725,9 @@ private:
     {
         const char c = m_text[m_pos++];
         switch (c) {
-        case '^': case '$': return Empty();
+        case '^': case '$':
+            m_bAsserts = true;
+            return Empty();
         case '.': return Unknown();
         case '[': return ReadClass();
         case '\\': return ReadEscape();
@@ -757,10 +808,10 @@ private:
 
     Info ReadSequence(int depth)
     {
-        Info r = Empty();
+        CSequence sequence;
         while (!m_bFailed && !AtEnd() && Peek() != '|' && Peek() != ')')
-            r = Concat(r, ReadRepeats(ReadAtom(depth)));
-        return r;
+            sequence.Add(ReadRepeats(ReadAtom(depth)));
+        return sequence.Done();
     }
 
     std::string_view m_text;
@@ -769,7 +820,9 @@ private:
     bool m_bCaseless;
     bool m_bCaselessAtStart;
     bool m_bUtf8;
-    bool m_bFolded = false;  // a letter was read without case
+    bool m_bFolded = false;   // a letter was read without case
+    bool m_bCased = false;    // and one with case
+    bool m_bAsserts = false;  // an anchor or a lookaround: not every place of a literal matches
     bool m_bFailed = false;
 };
 

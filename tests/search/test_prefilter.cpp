@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -46,6 +47,7 @@ const char* const kCorpus[] = {
     "took 12ms handler",
     "user 42 logged in",
     "host INFO ERROR late timeout",
+    "XINFOX",
     "foobar foobaz",
     "foobax",
     "color",
@@ -106,6 +108,9 @@ const Case kCases[] = {
     {FilterMode::Regex, "[Ee]rror", true, false},
     {FilterMode::Regex, "(?i)kelvin|session", true, false},
     {FilterMode::Regex, "\\d+ ms handler", false, false},
+    {FilterMode::Regex, "INFO$", false, false},
+    {FilterMode::Regex, "R\\xffO", false, false},
+    {FilterMode::Regex, "\\bINFO|(?-i)ERROR", false, false},
     {FilterMode::Regex, "^\\S+ ERROR .*timeout", false, false},
     {FilterMode::Regex, "user [0-9]+ logged", false, false},
     {FilterMode::Regex, "(?i:ERR)or", false, false},
@@ -119,7 +124,7 @@ const Case kCases[] = {
     {FilterMode::Regex, "タイム.*ト", false, false},
     {FilterMode::Regex, "(?i)straße", false, true},
     {FilterMode::Regex, "(?i)été", false, true},
-    {FilterMode::Regex, "café", true, true},
+    {FilterMode::Regex, "café", false, true},
     {FilterMode::Plain, "error", true, false},
     {FilterMode::Plain, "INFO", true, false},
     {FilterMode::Plain, "a.b|c", true, false},
@@ -220,10 +225,11 @@ Corpus MakeCorpus(Encoding encoding, const char* eol)
 }
 
 // The lines whose places the prefilter names, scanning blocks of linesPerBlock
-// whole lines as the listing does: each candidate's line, then on from its end.
-std::set<size_t> Candidates(const CPrefilter& prefilter, const Corpus& c, size_t linesPerBlock)
+// whole lines as the listing does: each candidate's line, then on from its
+// end. The value is the candidate's column in its line.
+std::map<size_t, size_t> Candidates(const CPrefilter& prefilter, const Corpus& c, size_t linesPerBlock)
 {
-    std::set<size_t> lines;
+    std::map<size_t, size_t> lines;
     const size_t count = c.starts.size() - 1;
     for (size_t first = 0; first < count; first += linesPerBlock) {
         const size_t last = std::min(count, first + linesPerBlock);
@@ -233,9 +239,9 @@ std::set<size_t> Candidates(const CPrefilter& prefilter, const Corpus& c, size_t
             if (at < 0)
                 break;
             EXPECT_GE(at, static_cast<int64_t>(pos));
-            const size_t line = std::upper_bound(c.starts.begin(), c.starts.end(), c.starts[first] + at)
-                                - c.starts.begin() - 1;
-            lines.insert(line);
+            const size_t offset = c.starts[first] + at;
+            const size_t line = std::upper_bound(c.starts.begin(), c.starts.end(), offset) - c.starts.begin() - 1;
+            lines[line] = offset - c.starts[line];
             pos = c.starts[line + 1] - c.starts[first];
         }
     }
@@ -267,11 +273,23 @@ TEST(Prefilter, NamesEveryMatchingLineInEachEncodingAndCase)
                             matching.insert(line);
                     }
                     for (size_t linesPerBlock : {size_t{1}, size_t{3}, corpus.starts.size()}) {
-                        const std::set<size_t> named = Candidates(*prefilter, corpus, linesPerBlock);
+                        const std::map<size_t, size_t> candidates = Candidates(*prefilter, corpus, linesPerBlock);
+                        std::set<size_t> named;
+                        for (const auto& [line, col] : candidates) {
+                            named.insert(line);
+                            // A candidate that begins a character is a match where the prefilter says so.
+                            const char* text = corpus.bytes.data() + corpus.starts[line];
+                            if (prefilter->MatchesAt(text, corpus.starts[line + 1] - corpus.starts[line], col)) {
+                                EXPECT_TRUE(matching.count(line)) << "line " << line << " said to match";
+                            }
+                        }
                         EXPECT_TRUE(std::includes(named.begin(), named.end(), matching.begin(), matching.end()))
                             << "a matching line was not named";
                         if (!k.exact)
                             continue;
+                        if (encoding == Encoding::Utf8) {
+                            EXPECT_TRUE(prefilter->CandidatesMatch());
+                        }
                         // The filter's own comparisons skip a literal on a
                         // second byte; only there may a named line not match.
                         std::vector<size_t> extra;
