@@ -67,12 +67,13 @@ CLiteralFinder::CLiteralFinder(LiteralSet set, LiteralKernel kernel) : m_set(std
     std::map<std::string, int> bucketOf;
     for (size_t i = 0; i < m_set.literals.size(); ++i) {
         const std::string& literal = m_set.literals[i];
-        const auto [at, added] = bucketOf.emplace(literal.substr(0, m_nProbe), static_cast<int>(bucketOf.size()) % kBuckets);
-        const int bucket = at->second;
+        const int next = static_cast<int>(bucketOf.size()) % kBuckets;
+        const int bucket = bucketOf.try_emplace(literal.substr(0, m_nProbe), next).first->second;
         m_aBucket[bucket].push_back(static_cast<int>(i));
         for (int k = 0; k < m_nProbe; ++k) {
             const auto c = static_cast<unsigned char>(literal[k]);
-            for (unsigned char b : {c, static_cast<unsigned char>(m_set.caseless && c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c)}) {
+            const auto other = static_cast<unsigned char>(m_set.caseless && c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+            for (unsigned char b : {c, other}) {
                 m_aLow[k][b & 15] |= 1u << bucket;
                 m_aHigh[k][b >> 4] |= 1u << bucket;
                 m_aByte[k][b] |= 1u << bucket;
@@ -102,6 +103,17 @@ bool CLiteralFinder::Verify(const unsigned char* hay, size_t n, size_t p, unsign
         }
     }
     return false;
+}
+
+int64_t CLiteralFinder::VerifyStep(const unsigned char* hay, size_t n, size_t p, uint32_t mask,
+                                   const uint8_t* buckets) const
+{
+    for (; mask; mask &= mask - 1) {
+        const unsigned j = __builtin_ctz(mask);
+        if (Verify(hay, n, p + j, buckets[j]))
+            return static_cast<int64_t>(p + j);
+    }
+    return -1;
 }
 
 int64_t CLiteralFinder::Find(const unsigned char* hay, size_t n, size_t pos) const
@@ -159,16 +171,14 @@ __attribute__((target("ssse3"))) int64_t CLiteralFinder::FindSsse3(const unsigne
             const __m128i hi = _mm_shuffle_epi8(high[k], _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
             buckets = _mm_and_si128(buckets, _mm_and_si128(lo, hi));
         }
-        unsigned mask = ~_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, _mm_setzero_si128())) & 0xFFFF;
+        const __m128i none = _mm_cmpeq_epi8(buckets, _mm_setzero_si128());
+        const uint32_t mask = ~_mm_movemask_epi8(none) & 0xFFFF;
         if (!mask)
             continue;
         alignas(16) uint8_t at[kWidth];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), buckets);
-        for (; mask; mask &= mask - 1) {
-            const unsigned j = __builtin_ctz(mask);
-            if (Verify(hay, n, p + j, at[j]))
-                return static_cast<int64_t>(p + j);
-        }
+        if (const int64_t found = VerifyStep(hay, n, p, mask, at); found >= 0)
+            return found;
     }
     return FindScalar(hay, n, p);
 }
@@ -192,16 +202,14 @@ __attribute__((target("avx2"))) int64_t CLiteralFinder::FindAvx2(const unsigned 
             const __m256i hi = _mm256_shuffle_epi8(high[k], _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
             buckets = _mm256_and_si256(buckets, _mm256_and_si256(lo, hi));
         }
-        uint32_t mask = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, _mm256_setzero_si256())));
+        const __m256i none = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
+        const uint32_t mask = ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
         if (!mask)
             continue;
         alignas(32) uint8_t at[kWidth];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), buckets);
-        for (; mask; mask &= mask - 1) {
-            const unsigned j = __builtin_ctz(mask);
-            if (Verify(hay, n, p + j, at[j]))
-                return static_cast<int64_t>(p + j);
-        }
+        if (const int64_t found = VerifyStep(hay, n, p, mask, at); found >= 0)
+            return found;
     }
     return FindScalar(hay, n, p);
 }

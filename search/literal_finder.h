@@ -44,6 +44,9 @@ private:
 
     // Whether a literal of buckets begins at hay[p].
     bool Verify(const unsigned char* hay, size_t n, size_t p, unsigned buckets) const;
+    // The first place p + j of a vector step whose bit j is in mask and whose
+    // buckets[j] verify, or -1.
+    int64_t VerifyStep(const unsigned char* hay, size_t n, size_t p, uint32_t mask, const uint8_t* buckets) const;
     int64_t FindScalar(const unsigned char* hay, size_t n, size_t from) const;
     int64_t FindSsse3(const unsigned char* hay, size_t n, size_t from) const;
     int64_t FindAvx2(const unsigned char* hay, size_t n, size_t from) const;
