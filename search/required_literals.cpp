@@ -1,12 +1,12 @@
 #include "search/required_literals.h"
 
+#include <QChar>
+
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <optional>
-
-#include <QChar>
 #include <tuple>
 #include <vector>
 
@@ -108,8 +108,9 @@ Info Exactly(std::vector<std::string> strings)
     r.prefixes = Fit(strings, true);
     r.suffixes = Fit(strings, false);
     r.inner = r.prefixes;
-    const bool fits = strings.size() <= kMaxStrings
-                      && std::all_of(strings.begin(), strings.end(), [](const std::string& t) { return t.size() <= kMaxLength; });
+    const bool fits = strings.size() <= kMaxStrings && std::all_of(strings.begin(), strings.end(), [](const auto& t) {
+                          return t.size() <= kMaxLength;
+                      });
     if (fits)
         r.exact = std::move(strings);
     return r;
@@ -338,8 +339,8 @@ private:
             len = Utf8SequenceLength(p, avail);
         else if (m_language == Language::Pattern ? p[0] >= 0x80 : IsLeadByte(p[0]))
             len = std::min(avail, 2);
-        if (len == 0 && m_language == Language::Pattern)
-            len = 1;  // the pattern language reads a stray byte as a code of its own
+        if (len == 0 && m_language != Language::Regex)
+            len = 1;  // a stray byte: a code of its own to the pattern language and plain text
         if (len == 0) {
             Fail();  // not UTF-8: the engine refuses the expression
             return {};
@@ -383,11 +384,25 @@ private:
         return Exactly({bytes});
     }
 
-    Info Code(uint32_t code)
+    // The bytes of a character given by its code, or empty for none.
+    std::string CodeBytes(int64_t code) const
     {
         if (m_bUtf8)
-            return code > 0x10FFFF || (code >= 0xD800 && code < 0xE000) ? Fail() : Character(EncodeUtf8(code));
-        return code > 0xFF ? Fail() : Character(std::string(1, static_cast<char>(code)));
+            return code < 0 || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)
+                       ? std::string()
+                       : EncodeUtf8(static_cast<uint32_t>(code));
+        return code < 0 || code > 0xFF ? std::string() : std::string(1, static_cast<char>(code));
+    }
+
+    // After \p or \P: skips the property's name, one letter or in braces.
+    bool SkipProperty()
+    {
+        if (Peek() == '{')
+            return SkipPast('}');
+        if (AtEnd())
+            return false;
+        ++m_pos;
+        return true;
     }
 
     // \x{hhh} or \xhh, after the x; -1 when malformed.
@@ -475,11 +490,7 @@ private:
                 return Fail();
             return Unknown();
         case 'p': case 'P':
-            if (Peek() == '{' ? !SkipPast('}') : AtEnd())
-                return Fail();
-            if (m_text[m_pos - 1] != '}')
-                ++m_pos;
-            return Unknown();
+            return SkipProperty() ? Unknown() : Fail();
         case 'g': case 'k': case 'o':
             return SkipReference() ? Unknown() : Fail();
         default:
@@ -491,8 +502,8 @@ private:
             return Unknown();  // a back-reference or an octal code
         }
         if (std::isalnum(static_cast<unsigned char>(c))) {
-            const int64_t code = EscapedCode(c);
-            return code < 0 ? Fail() : Code(static_cast<uint32_t>(code));
+            const std::string bytes = CodeBytes(EscapedCode(c));
+            return bytes.empty() ? Fail() : Character(bytes);
         }
         --m_pos;
         return Character(ReadCharacter());
@@ -530,10 +541,8 @@ private:
         }
         if (c == 'p' || c == 'P') {
             *known = false;
-            if (Peek() == '{' ? !SkipPast('}') : AtEnd())
+            if (!SkipProperty())
                 Fail();
-            else if (m_text[m_pos - 1] != '}')
-                ++m_pos;
             return {};
         }
         if (c >= '0' && c <= '7') {
@@ -545,12 +554,10 @@ private:
         if (c == 'b')
             return "\b";
         if (std::isalnum(static_cast<unsigned char>(c))) {
-            const int64_t code = EscapedCode(c);
-            if (code < 0 || (!m_bUtf8 && code > 0xFF)) {
+            const std::string bytes = CodeBytes(EscapedCode(c));
+            if (bytes.empty())
                 Fail();
-                return {};
-            }
-            return m_bUtf8 ? EncodeUtf8(static_cast<uint32_t>(code)) : std::string(1, static_cast<char>(code));
+            return bytes;
         }
         --m_pos;
         return ReadCharacter();
@@ -579,8 +586,10 @@ private:
                 const std::string to = ReadClassItem(&knownTo);
                 if (m_bFailed)
                     return Unknown();
-                const bool single = known && knownTo && from.size() == 1 && to.size() == 1
-                                    && static_cast<unsigned char>(from[0]) < 0x80 && static_cast<unsigned char>(to[0]) < 0x80;
+                auto ascii = [](const std::string& t) {
+                    return t.size() == 1 && static_cast<unsigned char>(t[0]) < 0x80;
+                };
+                const bool single = known && knownTo && ascii(from) && ascii(to);
                 if (!single || to[0] < from[0] || static_cast<unsigned>(to[0] - from[0]) >= kMaxClass) {
                     small = false;
                     continue;
@@ -638,8 +647,9 @@ private:
         }
         if (c == '#')
             return SkipPast(')') ? Empty() : Fail();
-        const bool call = c == 'R' || c == '&' || (c >= '0' && c <= '9') || (c == 'P' && (Peek(1) == '=' || Peek(1) == '>'))
-                          || ((c == '+' || c == '-') && Peek(1) >= '0' && Peek(1) <= '9');
+        const bool digitNext = Peek(1) >= '0' && Peek(1) <= '9';
+        const bool call = c == 'R' || c == '&' || (c >= '0' && c <= '9') || ((c == '+' || c == '-') && digitNext)
+                          || (c == 'P' && (Peek(1) == '=' || Peek(1) == '>'));
         if (call)
             return SkipPast(')') ? Unknown() : Fail();
         // Options: only i matters here; x would change how the rest reads.

@@ -124,8 +124,9 @@ int main(int argc, char** argv)
     const std::vector<size_t> blocks = BlockStarts(file, size);
     setenv("LC_ALL", "C", 1);
     std::printf("%s: %ld lines hold INFO (rg -c)\n", path.c_str(), RgCount("INFO", true, false, path));
-    std::printf("zabo: prefilter, and the filter's test of the lines it is not sure of; tested: of every line it names;\n"
-                "every: the filter on every line; today: on the lines the filter's own candidates name\n");
+    std::printf("zabo: prefilter, and the filter's test of the lines it is not sure of;\n"
+                "tested: the same with every line it names tested; every: the filter on every line;\n"
+                "today: the filter on the lines its own candidates name\n");
     std::printf("%-22s %9s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s\n", "full expression", "lines", "zabo",
                 "tested", "rg -j1", "rg", "every", "today", "/rg -j1", "tested/", "/rg", "/every", "target");
     const Figure figures[] = {

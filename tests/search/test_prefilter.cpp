@@ -15,8 +15,10 @@
 #include <QString>
 
 #include <algorithm>
-#include <map>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -442,7 +444,10 @@ TEST(LiteralFinder, EveryPathFindsWhatAPlainLoopFinds)
             // Now and then a literal right at the end, where the wide steps stop.
             if (round % 3 == 0)
                 hay += set.literals[random() % set.literals.size()];
-            const auto* h = reinterpret_cast<const unsigned char*>(hay.data());
+            // On the heap at its exact size, so that a read past its end shows.
+            const auto heap = std::make_unique<unsigned char[]>(hay.size());
+            std::memcpy(heap.get(), hay.data(), hay.size());
+            const unsigned char* h = heap.get();
             for (size_t pos = 0; pos <= hay.size(); pos += 1 + random() % 9) {
                 const int64_t expected = FindSlowly(set, hay, pos);
                 for (const CLiteralFinder& f : finders)
