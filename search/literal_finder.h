@@ -52,7 +52,7 @@ private:
     int64_t FindAvx2(const unsigned char* hay, size_t n, size_t from) const;
 
     LiteralSet m_set;  // folded to lower case when caseless
-    bool m_bSingle = false;  // one literal with case: the byte filter
+    bool m_bSingle = false;  // one literal to compare as it stands: the byte filter
     int m_nProbe = 0;        // bytes the masks look at: the shortest literal's, at most kMaxProbe
     int m_nKernel = 0;       // the widest path that runs: 0 scalar, 16 or 32 places
     std::array<std::vector<int>, kBuckets> m_aBucket;  // literals of each bucket

@@ -25,7 +25,8 @@
 
 class CPrefilter {
 public:
-    // Null when the query gives no literal (or does not compile).
+    // Null when the query gives no literal: then every line is tested. (A
+    // query that the filter refuses is never listed, whatever this gives.)
     static std::unique_ptr<CPrefilter> Compile(const FilterQuery& query);
 
     CPrefilter(LiteralSet literals, Encoding encoding) : m_finder(std::move(literals)), m_encoding(encoding) {}
