@@ -68,13 +68,11 @@ bool CDoc::Open(const char* path)
     // added from now on shows (the client's way of clearing it).
     const bool same = exists && IsOpenedFile(st);
     ResetIndex();
-    if (RefuseRiskyWrite(path))
-        return fail();
     if (same) {
         m_nIndexedEnd = st.st_size;
         return true;
     }
-    if (!exists && !CreateFile(path))
+    if (!exists && !CreateFile(path, true))
         return fail();
     // Reports its own failure. The client appends right after the answer:
     // it comes once the index is whole.
