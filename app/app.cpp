@@ -13,6 +13,7 @@
 
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
+#include "app/window_shown.h"
 #include "document/automation.h"
 #include "document/doc.h"
 #include "regex/regex_message.h"
@@ -135,6 +136,8 @@ bool CApp::InitInstance()
         ErrorBox("couldn't publish %s on the session bus", kAutomationService);
         return false;
     }
+    // A start without a file has shown its window by now.
+    NotifyWindowShown();
     return true;
 }
 
@@ -152,6 +155,7 @@ void CApp::ShowMainWindowNow()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     m_pMainWnd->repaint();
     QCoreApplication::processEvents();
+    NotifyWindowShown();
 }
 
 int CApp::ExitInstance()

@@ -316,26 +316,41 @@ TEST(ZaboTail, RefusesWhatZaboCouldNotWrite)
         {{}, 2},
         {{QStringLiteral("a"), QStringLiteral("b")}, 2},
         {{dir.path()}, 1},
+        {{QStringLiteral("/proc/self/comm")}, 1, "it is not a regular file"},
     };
     if (geteuid() != 0) {  // root may write it anyway
         cases.push_back({{readOnly}, 1});
     } else {
-        // Another user's link in a shared sticky folder, leading to our file.
-        const QString shared = dir.filePath(QStringLiteral("shared")), link = shared + QStringLiteral("/run.log");
-        ASSERT_TRUE(QDir().mkdir(shared));
-        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-        ASSERT_TRUE(QFile::link(readOnly, link));
-        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
-        cases.push_back({{link}, 1, "a link another user owns in a shared folder"});
+        // Names another user planted, leading to our file: a link in a shared
+        // sticky folder, a link in a folder of that user's own, a hard link in
+        // a folder every user may write to.
+        auto folder = [&](const char* name, mode_t mode, uid_t owner) {
+            const QString path = dir.filePath(QLatin1String(name));
+            EXPECT_TRUE(QDir().mkdir(path));
+            EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+            EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+            return path + QStringLiteral("/run.log");
+        };
+        for (const QString& link : {folder("sticky", 01777, 0), folder("theirs", 0755, 65534)}) {
+            ASSERT_TRUE(QFile::link(readOnly, link));
+            ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+            cases.push_back({{link}, 1, "it is a link another user owns in a folder others may write to"});
+        }
+        const QString hardLink = folder("open", 0777, 0);
+        ASSERT_EQ(::link(QFile::encodeName(readOnly).constData(), QFile::encodeName(hardLink).constData()), 0);
+        cases.push_back({{hardLink}, 1, "it is a file with other names (hard links)"});
     }
     for (const Case& c : cases) {
         QProcess tail;
         tail.start(QStringLiteral(ZABO_TAIL_BINARY), c.args);
+        tail.write("planted\n");
         tail.closeWriteChannel();
         ASSERT_TRUE(tail.waitForFinished(60000));
         EXPECT_EQ(tail.exitCode(), c.code) << c.args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(QString::fromLocal8Bit(tail.readAllStandardError()).contains(QLatin1String(c.told)));
+        const QString told = QString::fromLocal8Bit(tail.readAllStandardError());
+        EXPECT_TRUE(told.contains(QLatin1String(c.told))) << told.toStdString();
     }
+    EXPECT_EQ(FileBytes(readOnly), QByteArray());
 }
 
 }  // namespace
