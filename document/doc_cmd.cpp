@@ -87,8 +87,8 @@ void CDoc::OnTestAppend()
     static bool s_bFirst = true;
     if (s_bFirst) {
         s_bFirst = false;
-        if (FILE* fp = std::fopen("foo.txt", "w"))
-            std::fclose(fp);
+        // Made when there is none; a foo.txt the user has keeps its lines and
+        // gets these after them.
         Open("foo.txt");
     }
     for (int i = 0; i < 80; ++i) {

@@ -125,14 +125,17 @@ def auto_scroll_key_in_a_client_instance(s):
 
 @harness.case
 def test_append_key_writes_eighty_lines_each_time(s):
+    # A foo.txt the user has keeps its lines: the key's go after them.
+    kept = b"the user's line\r\n"
+    s.write("foo.txt", kept)
     app = s.start()
     win = s.wait_window(app, "Zabo - zabo")
     lines = b"".join(b"%daaaaaaa\r\n" % i for i in range(80))
     s.key(win, "ctrl+alt+shift+t")
     win = s.wait_window(app, "foo.txt - zabo")
-    s.wait_until(lambda: open(s.path("foo.txt"), "rb").read() == lines, "80 lines in foo.txt")
+    s.wait_until(lambda: open(s.path("foo.txt"), "rb").read() == kept + lines, "80 lines in foo.txt")
     s.key(win, "ctrl+alt+shift+t")
-    s.wait_until(lambda: open(s.path("foo.txt"), "rb").read() == lines + lines, "80 more")
+    s.wait_until(lambda: open(s.path("foo.txt"), "rb").read() == kept + lines + lines, "80 more")
     s.key(win, "ctrl+End", "shift+Up", "ctrl+c")
     s.wait_until(lambda: s.clipboard() in (b"79aaaaaaa\r\n", b"79aaaaaaa\n"), "the last line shown")
     # foo.txt is followed: the key turns auto-scroll off, and the setting keeps it.
