@@ -17,9 +17,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <climits>
 #include <deque>
 #include <map>
 #include <set>
+
+#include <dbus/dbus.h>
 
 #include "document/automation_relay.h"
 #include "document/doc.h"
@@ -143,11 +146,13 @@ QByteArray ExecValue(const QString& program)
     return value + " -Automation";
 }
 
-// The document on the bus. Calls run one at a time, in the order they came:
-// a message box that a call raises runs its own loop, and calls arriving
-// meanwhile wait their turn while the bus connection keeps being served. Each
-// reply goes out when its call has finished. (Calls reach us as posted
-// events, outside the bus library's locks, so a nested loop here is safe.)
+// The document on the bus. Calls run one at a time, in the order they came,
+// and each is answered as soon as it has run: a message box that a call
+// raises shows only after its answer has gone, without waiting for the user,
+// so that no box holds a client's call or outlives the instance. Calls that
+// arrive while one waits for the index wait their turn while the bus
+// connection keeps being served. (Calls reach us as posted events, outside
+// the bus library's locks, so a nested loop here is safe.)
 class CAutomation : public QDBusVirtualObject {
     Q_OBJECT
 public:
@@ -365,7 +370,7 @@ void CAutomation::Close()
     // Clients that come from now on start an instance of their own.
     m_release.stop();
     ReleaseName();
-    // A call still running (its message box open) ends first; Drain closes then.
+    // A call still running (waiting for the index) ends first; Drain closes then.
     if (!m_bBusy)
         CloseInstance();
 }
@@ -378,6 +383,7 @@ void CAutomation::Drain()
     while (!m_queue.empty()) {
         QDBusMessage msg = m_queue.front();
         m_queue.pop_front();
+        CMessagesAfterwards boxesAfterTheAnswer;
         m_bus.send(Execute(msg));
     }
     m_bBusy = false;
@@ -404,7 +410,10 @@ QDBusMessage CAutomation::Execute(const QDBusMessage& msg)
         }
         return SetProperty(msg, args[1].toString(), qvariant_cast<QDBusVariant>(args[2]).variant());
     }
-    const QString arg = args[0].toString();
+    // Beyond the longest path or pending text nothing is looked at: cut
+    // there, a longer argument still fails as a whole would (a character is
+    // a byte at least, and one of two UTF-16 units one byte at least).
+    const QString arg = args[0].toString().left(member == QLatin1String("Open") ? PATH_MAX : 2 * kAppendBuffer);
     bool ok;
     if (member == QLatin1String("Open")) {
         // The instance's folder is nobody's business: it is not the client's.
@@ -459,6 +468,19 @@ QDBusMessage CAutomation::IntrospectReply(const QDBusMessage& msg) const
     xml += QString::fromLatin1(kStandardInterfacesXml);
     xml += QStringLiteral("</node>\n");
     return msg.createReply(xml);
+}
+
+// The bus library stops reading a connection while the messages it has read
+// and not yet freed pass 63 MiB, and under Qt D-Bus it never reads again once
+// they are freed: one call with a huge argument (a message may be 128 MiB)
+// would leave the instance deaf to every later call and to its client
+// leaving. The session bus queues at most 1 GB for one connection, so with
+// this limit the library never stops first; each call is freed once answered.
+void ReadEveryMessage(const QDBusConnection& bus)
+{
+    constexpr long kReceivedLimit = 1L << 30;
+    if (auto* connection = static_cast<DBusConnection*>(bus.internalPointer()))
+        dbus_connection_set_max_received_size(connection, kReceivedLimit);
 }
 
 // Kept on the heap and left to the process's end unless withdrawn: the bus
@@ -520,6 +542,7 @@ bool PublishDocument(CDoc* doc)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
+    ReadEveryMessage(bus);
     // Started for a relay: serves that relay alone, under a name only it looks for.
     const QString relayed = qEnvironmentVariable(kRelayClientVariable);
     qunsetenv(kRelayClientVariable);

@@ -173,6 +173,67 @@ TEST_F(Activation, EachClientGetsAProcessOfItsOwnThatServesOnlyIt)
     EXPECT_TRUE(m_watcherBus.interface()->isServiceRegistered(ib).value()) << "b's instance went with a";
 }
 
+// The instance's resident memory, in MiB.
+long ResidentMiB(uint pid)
+{
+    long kib = 0;
+    for (const QByteArray& row : FileBytes(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+        if (row.startsWith("VmRSS:"))
+            kib = row.mid(6).trimmed().split(' ').value(0).toLong();
+    return kib / 1024;
+}
+
+TEST_F(Activation, CallsThatRaiseAMessageAnswerAtOnceAndTheInstanceStillEndsWithItsClient)
+{
+    const QString dir = Path("folder"), fifo = Path("fifo"), log = Path("run.log");
+    ASSERT_TRUE(QDir().mkdir(dir));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString hugePath = QStringLiteral("/") + QString(100 << 20, QLatin1Char('p'));
+    const QString hugeText = QString(100 << 20, QLatin1Char('t'));
+    BusClient client(QStringLiteral("client"));
+    const QDBusMessage bound = client.Get(kName, QStringLiteral("hWnd"));
+    ASSERT_EQ(bound.type(), QDBusMessage::ReplyMessage) << bound.errorMessage().toStdString();
+    const QString instance = bound.service();
+    const uint pid = Pid(instance);
+    const long startMiB = ResidentMiB(pid);
+    const struct {
+        const char* what;
+        const char* member;
+        QString arg;
+        bool result;
+    } calls[] = {
+        {"Open of a folder", "Open", dir, false},
+        {"Open of a FIFO", "Open", fifo, false},
+        {"Open of /dev/null", "Open", QStringLiteral("/dev/null"), false},
+        {"Open of /dev/zero", "Open", QStringLiteral("/dev/zero"), false},
+        {"Open in a missing folder", "Open", Path("no/such/run.log"), false},
+        {"Open of a 100 MB path", "Open", hugePath, false},
+        {"Open of a file of the kernel's", "Open", QStringLiteral("/proc/self/status"), true},
+        {"Append to it", "Append", QStringLiteral("x\r\n"), false},
+        {"Open of a control file", "Open", QStringLiteral("/proc/self/comm"), true},
+        {"Append to it", "Append", QStringLiteral("renamed\r\n"), false},
+        {"Open of a log", "Open", log, true},
+        {"Append of 8192 bytes", "Append", QString(8192, QLatin1Char('x')), false},
+        {"Append of 100 MB", "Append", hugeText, false},
+        {"Append that fits", "Append", QStringLiteral("kept\r\n"), true},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        // Far sooner than a box that waits for the user would let it.
+        const QDBusMessage reply = client.Server(instance, QLatin1String(c.member), {c.arg}, 10000);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorName().toStdString();
+        EXPECT_EQ(Result(reply), QVariant(c.result));
+    }
+    EXPECT_EQ(FileBytes(log), "kept\r\n");
+    for (const QFileInfo& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(FileBytes(task.filePath() + QStringLiteral("/comm")).startsWith("renamed")) << "a thread was renamed";
+    // Nothing of the huge calls is held once they are answered.
+    EXPECT_LT(ResidentMiB(pid), startMiB + 64) << "resident at the start: " << startMiB << " MiB";
+    // Its boxes open, the instance goes with its client.
+    client.Leave();
+    EXPECT_TRUE(Ended(instance)) << "the instance outlived its client";
+}
+
 TEST_F(Activation, GdbusCreatesAnInstanceThatEndsWithIt)
 {
     QString out;
