@@ -85,7 +85,11 @@ bool CApp::InitInstance()
     auto* pDocTemplate = new CSingleDocTemplate(
         IDR_MAINFRAME, [] { return new CDoc; }, [] { return new CMainFrame; }, NewView);
     AddDocTemplate(pDocTemplate);
-    AfxSetOpenDocumentHandler([this](const char* path) { return OpenDocumentFile(path); });
+    // The document's own opens are a client's (or the test key's): those
+    // files are no business of the user's recent-file list.
+    AfxSetOpenDocumentHandler([pDocTemplate](const char* path) {
+        return pDocTemplate->OpenDocumentFile(path, true, false, false);
+    });
     m_server.ConnectTemplate(pDocTemplate);
 
     if (automation) {

@@ -19,6 +19,7 @@
 
 #include "bus_client.h"
 #include "document/automation.h"
+#include "platform/profile.h"
 #include "view/gui_env.h"
 
 namespace {
@@ -232,6 +233,23 @@ TEST_F(Activation, CallsThatRaiseAMessageAnswerAtOnceAndTheInstanceStillEndsWith
     // Its boxes open, the instance goes with its client.
     client.Leave();
     EXPECT_TRUE(Ended(instance)) << "the instance outlived its client";
+}
+
+TEST_F(Activation, AClientsFilesStayOutOfTheRecentFileList)
+{
+    ASSERT_TRUE(WriteProfileString(Settings::RecentFileSection, "File1", "/logs/the-user's.log"));
+    BusClient client(QStringLiteral("client"));
+    const QDBusMessage bound = client.Get(kName, QStringLiteral("hWnd"));
+    ASSERT_EQ(bound.type(), QDBusMessage::ReplyMessage) << bound.errorMessage().toStdString();
+    const QString instance = bound.service();
+    const uint pid = Pid(instance);
+    for (const QString& path : {Path("client.log"), QStringLiteral("/proc/self/comm")})
+        EXPECT_EQ(Result(client.Server(instance, QStringLiteral("Open"), {path})), QVariant(true));
+    client.Leave();
+    // The list is written back as the instance ends.
+    ASSERT_TRUE(WaitUntil([pid] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }));
+    EXPECT_EQ(GetProfileString(Settings::RecentFileSection, "File1"), "/logs/the-user's.log");
+    EXPECT_EQ(GetProfileString(Settings::RecentFileSection, "File2"), "");
 }
 
 TEST_F(Activation, GdbusCreatesAnInstanceThatEndsWithIt)
