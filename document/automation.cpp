@@ -26,6 +26,7 @@
 
 #include "document/automation_relay.h"
 #include "document/doc.h"
+#include "document/exec_line.h"
 #include "text/codepage.h"
 #include "platform/messages.h"
 
@@ -115,35 +116,6 @@ void CloseInstance()
                 AfxPostQuitMessage(0);
         },
         Qt::QueuedConnection);
-}
-
-// The Exec value that runs program with -Automation, empty when the bus could
-// not read it. The bus reads the file as a desktop entry (there \s, \n, \t, \r
-// and \\ are escapes and any other backslash spoils the file), then splits the
-// value as a shell does; so the path is quoted for the shell, then escaped.
-QByteArray ExecValue(const QString& program)
-{
-    const QByteArray path = QFile::encodeName(program);
-    if (QString::fromUtf8(path).toUtf8() != path)  // the file is UTF-8
-        return QByteArray();
-    static const QByteArray plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-,:@=";
-    bool needs = path.isEmpty();
-    for (char c : path)
-        needs = needs || !plain.contains(c);
-    QByteArray quoted = path;
-    if (needs)
-        quoted = "'" + quoted.replace("'", "'\\''") + "'";
-    QByteArray value;
-    for (char c : quoted) {
-        switch (c) {
-        case '\\': value += "\\\\"; break;
-        case '\n': value += "\\n"; break;
-        case '\t': value += "\\t"; break;
-        case '\r': value += "\\r"; break;
-        default: value += c;
-        }
-    }
-    return value + " -Automation";
 }
 
 // The document on the bus. Calls run one at a time, in the order they came,
@@ -500,10 +472,10 @@ QString ActivationFilePath()
 
 QByteArray ActivationFileText(const QString& programPath)
 {
-    const QByteArray exec = ExecValue(QFileInfo(programPath).absoluteFilePath());
+    const QByteArray exec = ExecProgram(programPath, ExecFile::Activation);
     if (exec.isEmpty())
         return QByteArray();
-    return "[D-BUS Service]\nName=" + QByteArray(kAutomationService) + "\nExec=" + exec + "\n";
+    return "[D-BUS Service]\nName=" + QByteArray(kAutomationService) + "\nExec=" + exec + " -Automation\n";
 }
 
 bool RenewActivationFile(const QString& programPath)

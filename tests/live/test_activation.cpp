@@ -103,7 +103,7 @@ TEST_F(Activation, TheActivationFileLeadsToTheProgramThatRanLast)
     // Folder names with characters that the bus's file and its shell-like
     // split both give a meaning of their own: the instance still starts from
     // exactly that path.
-    for (const char* folder : {"it's a dir", "back\\slash \\s", "tab\tand \"quotes\""}) {
+    for (const char* folder : {"it's a dir", "back\\slash \\s", "tab\tand \"quotes\"", "$HOME `id` 100%"}) {
         SCOPED_TRACE(folder);
         const QString dir = m_dir.filePath(QString::fromUtf8(folder));
         const QString program = dir + QStringLiteral("/zabo");
