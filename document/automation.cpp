@@ -246,7 +246,7 @@ bool CAutomation::handleMessage(const QDBusMessage& msg, const QDBusConnection& 
     if (!m_bBound)
         BindClient(sender);
     // A read with nothing waiting before it is answered at once, even while
-    // a call's message box is open.
+    // a call waits for the index.
     if (iface == kPropertiesInterface && member != QLatin1String("Set") && m_queue.empty()) {
         m_bus.send(Execute(msg));
         return true;
