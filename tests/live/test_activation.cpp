@@ -174,6 +174,13 @@ TEST_F(Activation, EachClientGetsAProcessOfItsOwnThatServesOnlyIt)
     EXPECT_TRUE(m_watcherBus.interface()->isServiceRegistered(ib).value()) << "b's instance went with a";
 }
 
+// The address sanitizer keeps freed memory for a while, on purpose.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kFreedMemoryKept = true;
+#else
+constexpr bool kFreedMemoryKept = false;
+#endif
+
 // The instance's resident memory, in MiB.
 long ResidentMiB(uint pid)
 {
@@ -229,7 +236,9 @@ TEST_F(Activation, CallsThatRaiseAMessageAnswerAtOnceAndTheInstanceStillEndsWith
     for (const QFileInfo& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
         EXPECT_FALSE(FileBytes(task.filePath() + QStringLiteral("/comm")).startsWith("renamed")) << "a thread was renamed";
     // Nothing of the huge calls is held once they are answered.
-    EXPECT_LT(ResidentMiB(pid), startMiB + 64) << "resident at the start: " << startMiB << " MiB";
+    if (!kFreedMemoryKept) {
+        EXPECT_LT(ResidentMiB(pid), startMiB + 64) << "resident at the start: " << startMiB << " MiB";
+    }
     // Its boxes open, the instance goes with its client.
     client.Leave();
     EXPECT_TRUE(Ended(instance)) << "the instance outlived its client";
