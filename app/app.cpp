@@ -109,7 +109,7 @@ bool CApp::InitInstance()
             m_bCounted = true;
             AfxSetInstance(m_nInstance);
         } else {
-            ErrorBox("couldn't lock the settings file %s: this window takes no instance number",
+            ErrorBox("設定ファイル %s をロックできません。\nこのウィンドウはインスタンス番号を持ちません。",
                      ProfilePath().c_str());
         }
     }
@@ -137,7 +137,7 @@ bool CApp::InitInstance()
         doc->m_hWndMain = static_cast<int32_t>(m_pMainWnd->GetWindowHandle());
     // Only now, with the window's handle in place, may a client reach the document.
     if (!m_server.PublishDocument()) {
-        ErrorBox("couldn't publish %s on the session bus", kAutomationService);
+        ErrorBox("%s をセッションバスに公開できません。", kAutomationService);
         return false;
     }
     // A start without a file has shown its window by now.

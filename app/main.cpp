@@ -14,9 +14,11 @@ namespace {
 const char kUsage[] =
     "Usage: zabo [--tail] [FILE]\n"
     "       zabo -Automation\n"
-    "Shows FILE, a text file of any size in Shift_JIS with CR LF line ends, or an\n"
-    "empty window. Another program can show a live log in zabo through the\n"
-    "automation interface Zabo.Server on the D-Bus session bus.\n"
+    "Shows FILE, a text file of any size in Shift_JIS (CP932) or UTF-8 with CR LF,\n"
+    "LF or mixed line ends, or an empty window, and follows what other programs add\n"
+    "to it. Ctrl+L lists every line that matches a text, a pattern or a PCRE2\n"
+    "regular expression. Another program can show a live log in zabo through the\n"
+    "automation interface Zabo.Server on the D-Bus session bus, as zabo-tail does.\n"
     "\n"
     "  -Automation, -Embedding  start as the automation server of one client (the\n"
     "                           session bus does this; /Automation and /Embedding\n"
@@ -27,6 +29,7 @@ const char kUsage[] =
     "  --help                   show this help and exit\n"
     "  --version                show the version and exit\n"
     "\n"
+    "Every menu, key and setting: man zabo, or readme.txt in the Help menu.\n"
     "An automation instance that no client uses within 30 seconds ends\n"
     "(ZABO_AUTOMATION_WAIT_MS sets another wait, in milliseconds).\n"
     "Settings are kept in $XDG_CONFIG_HOME/VelmorCorp/zabo.ini.\n";

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 
@@ -164,11 +165,16 @@ long CMainFrame::OnTerminateAll(uint64_t senderWindow)
 
 void CMainFrame::OnViewMatchList()
 {
+    // The view learns that its new size is the pane's doing: the splitter
+    // lays the pane out now, not when the event loop next runs.
+    CVu* view = qobject_cast<CVu*>(GetActiveView());
+    const QScopedValueRollback<bool> paneResize(view->m_bPaneResize, true);
     // A second time from inside the pane puts it away again.
     if (m_pMatchPane->isVisible() && m_pMatchPane->isAncestorOf(QApplication::focusWidget())) {
         m_pMatchPane->hide();
-        GetActiveView()->setFocus();
-        return;
+        view->setFocus();
+    } else {
+        m_pMatchPane->Open();
     }
-    m_pMatchPane->Open();
+    QCoreApplication::sendPostedEvents(m_pSplitter, QEvent::LayoutRequest);
 }

@@ -40,6 +40,11 @@ enum class EncodingChoice { Auto = 0, Cp932 = 1, Utf8 = 2 };
 // start, as ReadLine gives it, into out (kLineBuffer bytes); its length.
 int CopyLineText(char* out, const char* p, int n, bool crLineEnds, Encoding enc);
 
+// The size of fd's text, given the size its file reports: that size, or -1
+// for a file that reports none but has bytes all the same (the kernel's
+// files under /proc), whose text is known only once it is read to its end.
+int64_t SizeOfText(int fd, int64_t reported);
+
 // What a line's text holds in place of a zero byte of the file, which would
 // end the text early for every reader: an undefined single byte of the code
 // page, shown as the replacement mark.
@@ -129,6 +134,9 @@ public:
     // Indexes the complete lines of text as if written at end, the end of the
     // file (the index has room for them); returns their length in bytes.
     int IndexAppended(const char* text, int64_t end);
+    // Adds the rows of a batch of the index build after the last entry; false
+    // when the index cannot grow (after the message).
+    bool AppendBatch(const IndexBatch& batch);
 
     // Following: the file changed under its name; index what is new, or the
     // whole file again when it was cut shorter or replaced.
@@ -177,7 +185,6 @@ private:
     void TakeIndexBatch(IndexBatch& batch);
     // Backs the pages of entries first .. first + n - 1 at once.
     void BackEntries(int first, int n);
-    bool AppendBatch(const IndexBatch& batch);
     // The build is done: what was added to the file meanwhile follows.
     void IndexComplete();
     // Takes the line-end rule and the encoding from the file's first n bytes

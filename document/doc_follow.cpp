@@ -29,7 +29,7 @@ bool CDoc::OnOpenDocument(const char* path)
         return false;
     m_trouble = FileTrouble::None;
     m_bFallbackTold = false;
-    if (!IsIndexing())
+    if (!IsIndexing() && m_follow.IsOn())
         m_follow.Watch(GetPathName());
     return true;
 }
@@ -148,7 +148,7 @@ void CDoc::IndexGrowth(int64_t size)
     StatusPrintf(1, "%d", CountLines());
     // Cut shorter while being read: the lines dropped above did not come back.
     if (m_nLines < before) {
-        UpdateAllViews(nullptr, kHintReindexed, &before);
+        UpdateAllViews(nullptr, kHintLinesCut, &before);
         return;
     }
     if (CView* view = GetFirstView())
@@ -169,6 +169,7 @@ bool CDoc::Reindex(const char* notice, int sameFile)
         return false;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const bool sizeless = SizeOfText(fd, st.st_size) < 0;
     int before = m_nLines;
     // Text an automation client has not completed yet still goes to this file.
     const std::string pending(m_szAppend, m_nAppend);
@@ -176,7 +177,10 @@ bool CDoc::Reindex(const char* notice, int sameFile)
     std::memcpy(m_szAppend, pending.data(), pending.size());
     m_nAppend = static_cast<int>(pending.size());
     m_szAppend[m_nAppend] = 0;
-    m_follow.Adopt(fd);
+    if (sizeless)
+        m_follow.Stop();
+    else
+        m_follow.Adopt(fd);
     m_nFileDev = st.st_dev;
     m_nFileIno = st.st_ino;
     {
@@ -184,7 +188,10 @@ bool CDoc::Reindex(const char* notice, int sameFile)
         if (GrowIndex() && BuildIndex(fd, 0))
             StatusPrintf(1, "%d", CountLines());
     }
-    m_follow.Watch(path);
+    if (sizeless)
+        ::close(fd);
+    else
+        m_follow.Watch(path);
     m_trouble = FileTrouble::None;
     UpdateAllViews(nullptr, kHintReindexed, &before);
     if (notice)

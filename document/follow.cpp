@@ -32,6 +32,14 @@ bool LacksNotifications(const QString& path)
 
 CFollow::WatchAdder g_addWatch = nullptr;
 
+// The same file, neither written to nor cut since: its size and times as they were.
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+           && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec
+           && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 }  // namespace
 
 void CFollow::SetWatchAdder(WatchAdder adder)
@@ -46,13 +54,13 @@ bool CFollow::AddWatch(const QString& path)
 
 CFollow::CFollow(std::function<void()> onChange) : m_onChange(std::move(onChange))
 {
+    m_now.setSingleShot(true);
+    m_now.setInterval(0);
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     m_poll.setInterval(kPollMs);
-    connect(&m_settle, &QTimer::timeout, this, [this] {
-        AddWatches();
-        m_onChange();
-    });
+    connect(&m_now, &QTimer::timeout, this, &CFollow::Look);
+    connect(&m_settle, &QTimer::timeout, this, &CFollow::EndRest);
     connect(&m_poll, &QTimer::timeout, this, [this] { m_onChange(); });
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &CFollow::OnEvent);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &CFollow::OnEvent);
@@ -117,18 +125,51 @@ void CFollow::AddWatches()
 
 void CFollow::OnEvent()
 {
-    // A writer's every write is an event: they wait for the one look, which
-    // sees whatever they would tell, with the file's watch resting until then.
-    if (m_settle.isActive())
+    // A look is on its way, and sees whatever this event would tell.
+    if (m_now.isActive())
         return;
+    if (m_settle.isActive()) {
+        m_bMissed = true;
+        return;
+    }
+    m_now.start();
+}
+
+void CFollow::Look()
+{
     if (m_watcher.files().contains(m_strFile))
         m_watcher.removePath(m_strFile);
+    m_bMissed = false;
+    // Taken before the owner looks: whatever is written after this shows as a
+    // change when the rest ends, also what the look itself came too early for.
+    if (m_fd < 0 || ::fstat(m_fd, &m_looked) != 0)
+        m_looked = {};
     m_settle.start();
+    m_onChange();
+}
+
+void CFollow::EndRest()
+{
+    // The watch first: a write after the check below wakes us again. Where
+    // it cannot be added back, the size check stands in from now on, and the
+    // owner is told so at once.
+    const bool polled = m_poll.isActive();
+    AddWatches();
+    if (!polled && m_poll.isActive()) {
+        m_onChange();
+        return;
+    }
+    struct stat now {};
+    const bool changed = m_fd >= 0 && (::fstat(m_fd, &now) != 0 || !SameState(now, m_looked));
+    if (m_bMissed || changed)
+        Look();
 }
 
 void CFollow::Stop()
 {
+    m_now.stop();
     m_settle.stop();
+    m_bMissed = false;
     m_poll.stop();
     const QStringList watched = m_watcher.files() + m_watcher.directories();
     if (!watched.isEmpty())

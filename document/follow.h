@@ -9,11 +9,14 @@
 // States:
 //   Off       no file is followed (no document, or a new empty one).
 //   Notified  inotify watches the file and its folder. Nothing runs while
-//             the file is quiet; a burst of events within kSettleMs becomes
-//             one "look again", and the file's watch rests from the first
-//             event of a burst to that look, so that a writer's every write
-//             does not wake us. The folder's watch sees the name replaced
-//             (rename rotation), removed and created again.
+//             the file is quiet. The first event after a quiet spell is
+//             looked at at once; then the file's watch rests for kSettleMs,
+//             so that a writer's every write does not wake us, and whatever
+//             came meanwhile (the file changed since that look, or an event
+//             of the folder) is looked at when the rest ends, the next rest
+//             beginning with it: a burst is looked at once a kSettleMs. The
+//             folder's watch sees the name replaced (rename rotation),
+//             removed and created again.
 //   Polled    a size check every kPollMs, instead of notifications: the file
 //             lies on a file system whose changes by other machines never
 //             reach inotify (network and FUSE mounts), or a watch could not
@@ -63,13 +66,21 @@ public:
 
 private:
     void OnEvent();
+    // Tells the owner to look again, the file's watch resting until the
+    // settle delay ends.
+    void Look();
+    // The rest is over: the file's watch back, and a look if anything changed meanwhile.
+    void EndRest();
     void AddWatches();
     bool AddWatch(const QString& path);
 
     std::function<void()> m_onChange;
     QFileSystemWatcher m_watcher;
-    QTimer m_settle;
+    QTimer m_now;     // the look at once, out of the watcher's signal
+    QTimer m_settle;  // the rest after a look
     QTimer m_poll;
+    bool m_bMissed = false;  // an event came while the file's watch rested
+    struct stat m_looked {};  // the followed file as it was just before the last look
     QString m_strFile, m_strFolder;
     Fallback m_fallback = Fallback::None;
     int m_fd = -1;

@@ -21,27 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "document/index_batch.h"
 #include "text/charset.h"
-
-// Rows that follow the ones handed over before, in order.
-struct IndexBatch {
-    int generation = 0;
-    // The low 32 bits of each row's start: the index entries after the ones so far.
-    std::vector<uint32_t> rows;
-    // Positions in rows where a 4 GiB step of the file begins.
-    std::vector<int> highStarts;
-    // Positions in rows of the rows that continue the line above.
-    std::vector<int> continuations;
-    enum class End {
-        More,    // more batches follow
-        Done,    // the last batch: indexedEnd is where the index ends
-        NoRoom,  // no memory for the pieces, and no row found: one pass needs less
-        NoMemory,
-    };
-    End end = End::More;
-    int64_t indexedEnd = 0;
-    bool readError = false;  // a read failed where the index ends (with Done)
-};
 
 struct IndexRequest {
     int fd = -1;  // the builder's own descriptor, which it closes

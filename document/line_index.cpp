@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "document/page_mapping.h"
 #include "res/resource.h"
 #include "text/codepage.h"
+#include "text/detect_encoding.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/view.h"
@@ -40,6 +42,18 @@ int UsableCores()
 }
 
 }  // namespace
+
+int64_t SizeOfText(int fd, int64_t reported)
+{
+    char byte;
+    if (reported > 0 || ::pread(fd, &byte, 1, 0) != 1)
+        return reported;
+    // A file written to since its size was taken says so now.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        return st.st_size;
+    return -1;
+}
 
 // Rows go into the index in order. Most need no growth, no progress report
 // and no new 4 GiB step: they are stored straight through local copies of
@@ -106,29 +120,34 @@ void CDoc::Serialize(CArchive& ar)
     const int choice = GetProfileInt(Settings::Encoding);
     m_encodingChoice = choice == 1 || choice == 2 ? static_cast<EncodingChoice>(choice) : EncodingChoice::Auto;
     m_detected = Encoding::Cp932;
-    // The index builder's descriptor stays with the follow, which reads what
-    // is added later from the very file indexed now.
-    if (ar.m_nSize == 0) {
-        ResetIndex();
-        ApplyEncoding();
-        m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
-        return;
-    }
-    PumpMessages(128);
+    const int64_t size = SizeOfText(ar.m_fd, ar.m_nSize);
+    if (size != 0)
+        PumpMessages(128);
     // The path is still the previous file's: until the index is whole, or the
     // build is started, nothing (the reset's repaint, the messages of the
-    // build and whatever they let through) reads or appends.
+    // build and whatever they let through) reads or appends, or the stream
+    // would be opened on the previous file again.
     m_bIndexing = true;
     ResetIndex();
     ApplyEncoding();
-    m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
+    // The index builder's descriptor stays with the follow, which reads what
+    // is added later from the very file indexed now. A file without a size
+    // is read to its end once: its size never tells of a change.
+    if (size < 0)
+        m_follow.Stop();
+    else
+        m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
+    if (size == 0) {
+        m_bIndexing = false;
+        return;
+    }
     int threads = m_nIndexThreads;
     if (threads == 0)
         threads = std::clamp(UsableCores(), 1, kMaxIndexThreads);
     // A file of more than one piece is indexed off this thread, even on one
     // core, so that its first page shows at once and the window stays live.
-    if (ar.m_nSize > m_nIndexPieceBytes) {
-        const bool started = GrowIndex() && StartIndexInPieces(ar.m_fd, ar.m_nSize, threads);
+    if (size > m_nIndexPieceBytes) {
+        const bool started = GrowIndex() && StartIndexInPieces(ar.m_fd, size, threads);
         m_bIndexing = false;
         if (!started) {
             ResetIndex();
@@ -181,7 +200,7 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
     }
     ::posix_fadvise(fd, from, 0, POSIX_FADV_SEQUENTIAL);
     if (from > 0 && ::lseek(fd, from, SEEK_SET) != from) {
-        ErrorBox("read error");
+        ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
         return false;
     }
     IndexRows rows(*this);
@@ -198,7 +217,7 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            ErrorBox("read error");
+            ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
             break;
         }
         if (got == 0)
@@ -273,7 +292,7 @@ bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
         }
         if (got <= 0) {
             if (got < 0)
-                ErrorBox("read error");
+                ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
             return true;
         }
         start = ExamineStart(buf.Data(), got, &eol);
@@ -348,7 +367,7 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
     else if (batch.end == IndexBatch::End::More)
         m_nIndexedEnd = LineOffset(m_nLines);
     if (batch.readError)
-        ErrorBox("read error");
+        ErrorBox("ファイルを読めません。");
     const bool done = batch.end != IndexBatch::End::More;
     if (done)
         StatusPrintf(1, "%d", CountLines());

@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QUrl>
 
@@ -37,6 +37,16 @@ QString CommandPrompt(int nID)
 QString CommandTip(int nID)
 {
     return QString::fromStdString(ResStringField(LoadResString(nID), 1));
+}
+
+// Whether w takes the key before the window's shortcuts, as it answers the
+// toolkit's question before a key press.
+bool ClaimsKey(QObject* w, const QKeyEvent& key)
+{
+    QKeyEvent ask(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), key.count());
+    ask.ignore();
+    QCoreApplication::sendEvent(w, &ask);
+    return ask.isAccepted();
 }
 
 int CommandOf(const QAction* action)
@@ -130,6 +140,13 @@ bool CToolBar::eventFilter(QObject* watched, QEvent* e)
     return QToolBar::eventFilter(watched, e);
 }
 
+void CMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
+{
+    QMenu::initStyleOption(option, action);
+    // The toolkit would add the command's first key to a text that names none.
+    option->text = action->text();
+}
+
 CFrameWnd::CFrameWnd() = default;
 
 CFrameWnd::~CFrameWnd()
@@ -194,10 +211,12 @@ void CFrameWnd::BuildMenu(int nIDResource)
             const QString text = QString::fromUtf8(item.text);
             if (item.id == MENU_RADIO_POPUP && menu) {
                 parent = menu;
-                menu = parent->addMenu(text);
+                menu = new CMenu(text, parent);
+                parent->addMenu(menu);
                 radio = new QActionGroup(menu);
             } else {
-                menu = menuBar()->addMenu(text);
+                menu = new CMenu(text, this);
+                menuBar()->addMenu(menu);
             }
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
             connect(menu, &QMenu::hovered, this, [this](QAction* a) {
@@ -537,27 +556,32 @@ bool CFrameWnd::OwnsWidget(const QWidget* w) const
 bool CFrameWnd::eventFilter(QObject* watched, QEvent* e)
 {
     // A key the focused control does not claim goes to the command's
-    // shortcut. The action's state is brought up to date first: the idle
-    // pass that keeps it may not have run since the command became enabled.
+    // shortcut. The state of the commands on the key is brought up to date
+    // first: the idle pass that keeps it may not have run since the key
+    // before, which may have enabled them (Shift+Up, then Ctrl+C, in one
+    // burst of input).
     if (e->type() == QEvent::ShortcutOverride && watched->isWidgetType()
         && OwnsWidget(static_cast<QWidget*>(watched))) {
         QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        for (auto& [id, action] : m_actions)
+            if (action->shortcuts().contains(pressed))
+                UpdateCommandAction(id, action);
         for (int id : m_priorityKeys) {
             QAction* action = GetCommandAction(id);
-            if (!action || !action->shortcuts().contains(pressed))
-                continue;
-            UpdateCommandAction(id, action);
-            if (action->isEnabled())
+            if (action && action->isEnabled() && action->shortcuts().contains(pressed))
                 return true;
         }
     }
     // An accelerator key belongs to its command even while the command is
     // disabled: the toolkit would hand it to the view as a plain key press.
+    // Only a key the focused control claims for itself stays its own (a
+    // text field's Copy and Cut, the match list's Copy).
     if (e->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
-        QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        const auto* key = static_cast<QKeyEvent*>(e);
+        QKeySequence pressed(key->keyCombination());
         for (auto& [id, action] : m_actions)
             if (!action->isEnabled() && action->shortcuts().contains(pressed))
-                return true;
+                return !ClaimsKey(watched, *key);
     }
     return QMainWindow::eventFilter(watched, e);
 }

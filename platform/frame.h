@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMenu>
 #include <QSize>
 #include <QToolBar>
 
@@ -23,7 +24,6 @@ class CFrameWnd;
 class CStatusBar;
 class CView;
 class QAction;
-class QMenu;
 class QMimeData;
 struct CCreateContext;
 
@@ -58,6 +58,14 @@ protected:
 private:
     CFrameWnd* m_pFrame;
     unsigned m_nStyle = 0;
+};
+
+// A pop-up of the menu bar. An item shows its text as it stands: the key
+// the text names after a tab, and no other key of its command.
+class CMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
 };
 
 class CFrameWnd : public QMainWindow, public CCmdTarget {
@@ -131,7 +139,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     bool event(QEvent* e) override;
-    // Keys of disabled commands are swallowed before they reach the view.
+    // Keys of disabled commands are swallowed before they reach the view,
+    // unless the focused control claims them.
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
@@ -11,7 +12,9 @@
 #include <QScreen>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,6 +42,7 @@ public:
         m_nTabWidth = 8 * m_metrics.horizontalAdvance(QLatin1Char(' '));
         if (m_nTabWidth <= 0)
             m_nTabWidth = 8;
+        m_nDescent = std::max(m_metrics.descent(), static_cast<int>(std::ceil(QFontMetricsF(font).descent())));
     }
 
     // The tables of the application's font, the DC's default.
@@ -66,6 +70,11 @@ public:
     const QRawFont& RawFont(int i) const { return m_fonts[i]; }
     int TabWidth() const { return m_nTabWidth; }
     const QFontMetrics& Metrics() const { return m_metrics; }
+    // Pixels below the baseline that a row must hold. The whole-pixel descent
+    // is rounded to nearest, which leaves the lowest glyphs (the underscore of
+    // many fixed-pitch faces) below the row, where the next row's background
+    // covers them: round up instead.
+    int Descent() const { return m_nDescent; }
 
 private:
     void Fill(char32_t u, Glyph& g)
@@ -117,6 +126,7 @@ private:
     QFont m_font;
     QFontMetrics m_metrics;
     int m_nTabWidth = 8;
+    int m_nDescent = 0;
     std::vector<QRawFont> m_fonts;
     std::array<std::unique_ptr<std::array<Glyph, 256>>, 0x110000 / 256> m_pages;
 };
@@ -295,7 +305,7 @@ CFont* CDC::SelectObject(CFont* font)
 bool CDC::GetTextMetrics(TEXTMETRIC* tm) const
 {
     const QFontMetrics& fm = m_pCache->Metrics();
-    tm->tmHeight = fm.ascent() + fm.descent();
+    tm->tmHeight = fm.ascent() + m_pCache->Descent();
     tm->tmExternalLeading = qMax(0, fm.leading());
     return true;
 }

@@ -29,7 +29,7 @@ struct CRect {
 };
 
 struct TEXTMETRIC {
-    int tmHeight = 0;           // ascent + descent
+    int tmHeight = 0;           // ascent + descent, the descent rounded up
     int tmExternalLeading = 0;  // leading
 };
 

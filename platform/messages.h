@@ -45,6 +45,10 @@ void StatusSetTip(int pane, const char* tip);
 constexpr int kNoticeMs = 5000;
 void StatusNotice(const char* text);
 
+// The system's error err as the user reads it: the common ones in Japanese,
+// any other by its name and number, in a Japanese sentence too.
+std::string ErrnoText(int err);
+
 void BeepIfEnabled();
 
 // Dispatches pending events and runs idle passes, n units of budget in all;

@@ -84,7 +84,7 @@ bool CSingleDocTemplate::CreateDocumentAndFrame()
     if (!frame->LoadFrame(m_nIDResource, &context)) {
         delete frame;
         delete doc;
-        ErrorBox("couldn't create the main window");
+        ErrorBox("メインウィンドウを作成できません。");
         return false;
     }
     m_pDocument = doc;

@@ -71,6 +71,7 @@ struct AccelRes {
 
 inline constexpr AccelRes kMainAccel[] = {
     {ID_FILE_OPEN, "Ctrl+O"},
+    {ID_APP_EXIT, "Ctrl+W"},  // this window only, as a desktop's programs close one
     {ID_EXIT_ALL, "Alt+X"},
     {ID_EDIT_COPY, "Ctrl+C"},
     {ID_EDIT_COPY, "Ctrl+Ins"},

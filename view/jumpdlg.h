@@ -1,10 +1,12 @@
 // The jump dialog: asks for the number of the line to show first, as the
-// gutter shows it, between m_nMin and m_nMax (the document's last line).
+// gutter shows it, between m_nMin and m_nMax.
 #pragma once
 
 #include "platform/dialog.h"
 
 constexpr int IDC_JUMP_LINE = 1000;
+// The greatest number the dialog takes in a file of fewer lines.
+constexpr int kJumpLineLimit = 10000000;
 
 class CJumpDlg : public CDialog {
     Q_OBJECT

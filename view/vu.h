@@ -7,6 +7,7 @@
 #include <string>
 
 #include "regex/regex.h"
+#include "platform/clipboard.h"
 #include "platform/view.h"
 
 class CDoc;
@@ -22,9 +23,6 @@ enum : int {
     HIT_CHAR = 1, HIT_GUTTER = 2, HIT_EOL = 4, HIT_ABOVE = 8, HIT_BELOW = 16, HIT_OUTSIDE = 32
 };
 
-// Puts bytes of the code page on the clipboard (and the selection), offered
-// raw and as text.
-void SetClipboardBytes(Encoding enc, const QByteArray& bytes);
 // The background of a marked occurrence: apart from the selection's colour
 // and readable with the window's text.
 QColor MarkColor();
@@ -52,9 +50,11 @@ public:
 
     // Viewport and caret.
     void ResetState();
-    // The document was indexed again: caret, anchor and top line stay where
-    // they were as far as the lines reach, or the view follows the end.
-    void KeepPlaceAfterReindex(int before);
+    // The document was indexed again, or lost lines past its end: the caret
+    // and top line stay where they were as far as the lines reach, or the
+    // view follows the end; the anchor too when keepSelection, else the
+    // selection goes.
+    void KeepPlaceAfterReindex(int before, bool keepSelection);
     void RecalcGeometry();
     int MeasureColumn(const char* text, int col);
     int SnapColumn(int col, int line, int dir);
@@ -168,6 +168,9 @@ public:
     // the frame ends.
     QElapsedTimer m_appendShown;
     bool m_bRepaintWhole = false;
+    // Set while a pane beside the view opens or closes and the window lays
+    // it out: that resize keeps caret and anchor where they are.
+    bool m_bPaneResize = false;
 
 signals:
     // Lines were appended to the document, it was reset (a new file), or its
@@ -177,8 +180,11 @@ signals:
     void EncodingChanged();
 
 private:
-    // The selection's bytes with CR LF between lines; false when they do not fit in memory.
-    bool BuildSelectionText(QByteArray* out);
+    // The selection's bytes as the file holds them, zero bytes read as the
+    // line reader shows them; after a last line without its line end, CR LF
+    // where the line ends are CR LF.
+    enum class CopyResult { Built, NoMemory, Unreadable };
+    CopyResult BuildSelectionText(QByteArray* out);
     // The window that owns the view's dialogs, and the focus back on the view
     // once one has closed.
     QWidget* DialogOwner();

@@ -1,5 +1,6 @@
 // The view's commands: the line-number gutter, the display font and the jump
 // to a line.
+#include <algorithm>
 #include <string>
 
 #include "document/doc.h"
@@ -67,10 +68,13 @@ void CVu::OnJump()
     if (doc)
         doc->WaitForIndex();
     CJumpDlg dlg(DialogOwner());
-    dlg.m_nMin = dlg.m_nLine = FirstShownLine();
-    dlg.m_nMax = doc ? LastShownLine(*doc) : dlg.m_nMin;
+    dlg.m_nLine = FirstShownLine();
+    // A number past the last line goes to the last line; a file with more
+    // lines than the usual bound reaches each of them.
+    const int last = doc ? LastShownLine(*doc) : 0;
+    dlg.m_nMax = std::max(kJumpLineLimit, last);
     const int result = dlg.DoModal();
     FocusAfterDialog();
     if (result == IDOK)
-        GotoLine(doc ? RowOfShownLine(*doc, dlg.m_nLine) : dlg.m_nLine);
+        GotoLine(doc ? RowOfShownLine(*doc, std::min(dlg.m_nLine, last)) : dlg.m_nLine);
 }

@@ -128,8 +128,8 @@ void CVu::OnInitialUpdate()
 void CVu::OnUpdate(CView* sender, long hint, void* object)
 {
     (void)sender;
-    if (hint == kHintReindexed) {
-        KeepPlaceAfterReindex(*static_cast<const int*>(object));
+    if (hint == kHintReindexed || hint == kHintLinesCut) {
+        KeepPlaceAfterReindex(*static_cast<const int*>(object), hint == kHintLinesCut);
         emit DocumentReset();
         return;
     }
@@ -153,7 +153,7 @@ void CVu::OnUpdate(CView* sender, long hint, void* object)
     emit DocumentReset();
 }
 
-void CVu::KeepPlaceAfterReindex(int before)
+void CVu::KeepPlaceAfterReindex(int before, bool keepSelection)
 {
     const int n = LineCount();
     const CDoc* doc = GetDocument();
@@ -162,9 +162,13 @@ void CVu::KeepPlaceAfterReindex(int before)
     m_nPaintMode = 0;
     m_nTopLine = std::clamp(m_nTopLine, 0, std::max(0, EndTopLine()));
     m_nCaretLine = std::min(m_nCaretLine, n);
-    m_nAnchorLine = std::min(m_nAnchorLine, n);
-    m_nAnchorCol = SnapColumn(m_nAnchorCol, m_nAnchorLine, 0);
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
+    if (keepSelection) {
+        m_nAnchorLine = std::min(m_nAnchorLine, n);
+        m_nAnchorCol = SnapColumn(m_nAnchorCol, m_nAnchorLine, 0);
+    } else {
+        MoveAnchorToCaret();
+    }
     SetScrollBars();
     if (follow && n > 0) {
         GotoBottom(0);
@@ -213,6 +217,11 @@ void CVu::RecalcGeometry()
     m_rcBottomRow.top = (m_nPageLines - 1) * m_nLineHeight;
     m_nGutterWidth = MeasureColumn("", 0);
 
+    // A window made shorter takes the caret up to its last whole row; a pane
+    // that covers the caret's row scrolls the view instead, so that the
+    // selection stays as the user made it.
+    if (m_bPaneResize)
+        m_nTopLine = std::max(m_nTopLine, m_nCaretLine - m_nPageLines + 1);
     m_nCaretLine = std::max(0, std::min(m_nCaretLine, m_nTopLine + m_nPageLines - 1));
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
     PlaceCaret();

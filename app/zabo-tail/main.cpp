@@ -225,8 +225,11 @@ int main(int argc, char** argv)
                     "Adds standard input to the end of FILE, byte for byte, and shows FILE in a\n"
                     "zabo window of its own that follows it. When the input ends zabo-tail\n"
                     "exits and the window stays. Ctrl+C ends the input.\n"
-                    "Exits with 1 when any byte of the input could not be written, or when no\n"
-                    "window could be shown (the input is saved all the same).\n");
+                    "In a folder that someone else may write to, a link or a file of another\n"
+                    "user and a file with more than one link are refused.\n"
+                    "Exits with 1 when FILE is refused or cannot be written, when any byte of\n"
+                    "the input could not be written, or when no window could be shown (the\n"
+                    "input is saved all the same); with 2 for a wrong command line.\n");
         return 0;
     }
     if (argc != 2 || argv[1][0] == 0) {

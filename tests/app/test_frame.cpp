@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSplitter>
+#include <QStyleOptionMenuItem>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -26,6 +29,8 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/file_contents.h"
 #include "platform/statusbar.h"
+#include "view/match_list_view.h"
+#include "view/match_model.h"
 #include "view/match_pane.h"
 #include "view/vu.h"
 
@@ -304,6 +309,169 @@ TEST_F(FrameTest, CtrlLShowsTheMatchListWhichTheSettingsKeep)
     frame->close();
     EXPECT_EQ(GetProfileInt(Settings::MatchListShown), 1);
     EXPECT_EQ(GetProfileInt(Settings::MatchListHeight), 150);
+}
+
+// The match list and its text field keep the copy and cut keys they claim,
+// whether the copy command is disabled (the view has no selection) or not;
+// Ctrl+X in the field still stops a running search.
+TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
+{
+    const std::string log = PathOf("keys.log");
+    std::ofstream(log) << "alpha 1\r\nbeta\r\nalpha 2\r\n";
+    CMainFrame* frame = MainFrame();
+    ASSERT_TRUE(m_app.OpenDocumentFile(log.c_str()));
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto* view = static_cast<CVu*>(frame->GetActiveView());
+    CMatchPane* pane = frame->m_pMatchPane;
+    QLineEdit* field = pane->TextField();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto press = [frame](Qt::Key key) { QTest::keyClick(frame->windowHandle(), key, Qt::ControlModifier); };
+    for (bool selection : {false, true}) {
+        SCOPED_TRACE(selection ? "view with a selection" : "view without one");
+        view->SetCaret(0, 1, 0, 0);
+        if (selection)
+            view->SetCaret(3, 1, 1, 0);
+        frame->OnIdleUpdateCmdUI();
+        ASSERT_EQ(frame->GetCommandAction(ID_EDIT_COPY)->isEnabled(), selection);
+        pane->Open();
+        field->setText("alpha");
+        pane->StartListing();
+        QElapsedTimer waited;
+        waited.start();
+        while (pane->IsListing() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(pane->Model()->rowCount(), 2);
+
+        pane->List()->setFocus();
+        clipboard->clear();
+        press(Qt::Key_A);
+        press(Qt::Key_C);
+        EXPECT_EQ(clipboard->text(), "alpha 1\r\nalpha 2");
+
+        field->setFocus();
+        field->selectAll();
+        press(Qt::Key_C);
+        EXPECT_EQ(clipboard->text(), "alpha");
+        field->setSelection(0, 2);
+        press(Qt::Key_X);
+        EXPECT_EQ(clipboard->text(), "al");
+        EXPECT_EQ(field->text(), "pha");
+    }
+    view->m_bSearching = 1;
+    view->m_bAbort = 0;
+    field->selectAll();
+    press(Qt::Key_X);
+    EXPECT_EQ(view->m_bAbort, 1);
+    EXPECT_EQ(field->text(), "pha");
+    view->m_bSearching = 0;
+}
+
+// Keys typed faster than the idle pass runs: the selection the first makes
+// enables the copy the second asks for.
+TEST_F(FrameTest, ACopyTypedRightAfterTheSelectingKeyCopiesIt)
+{
+    const std::string log = PathOf("burst.log");
+    std::ofstream(log) << "first\r\nsecond\r\n";
+    CMainFrame* frame = MainFrame();
+    ASSERT_TRUE(m_app.OpenDocumentFile(log.c_str()));
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto* view = static_cast<CVu*>(frame->GetActiveView());
+    view->setFocus();
+    view->SetCaret(0, 1, 0, 0);
+    frame->OnIdleUpdateCmdUI();
+    ASSERT_FALSE(frame->GetCommandAction(ID_EDIT_COPY)->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(frame->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "first\r\n");
+}
+
+// Opening the match list over the caret's row, and closing it again, keep
+// the selection as it was and the caret on the page; a window made shorter
+// afterwards takes the caret up to its last whole row, the anchor left.
+TEST_F(FrameTest, TheMatchListOpeningOrClosingKeepsTheSelection)
+{
+    const std::string log = PathOf("rows.log");
+    std::ofstream out(log);
+    for (int i = 0; i < 300; ++i)
+        out << "line " << i << "\r\n";
+    out.close();
+    CMainFrame* frame = MainFrame();
+    ASSERT_TRUE(m_app.OpenDocumentFile(log.c_str()));
+    frame->resize(640, 600);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto* view = static_cast<CVu*>(frame->GetActiveView());
+    QAction* matchList = frame->GetCommandAction(ID_VIEW_MATCH_LIST);
+    struct Selection {
+        int anchorLine, anchorCol, caretLine, caretCol;
+        bool operator==(const Selection&) const = default;
+    };
+    auto selection = [view] {
+        return Selection{view->m_nAnchorLine, view->m_nAnchorCol, view->m_nCaretLine, view->m_nCaretCol};
+    };
+    const int rows = view->m_nPageLines;
+    const int caret = 10 + rows - 1;
+    // Line 10 on top, the caret on the last whole row.
+    auto select = [&](int anchorAbove) {
+        view->GotoLine(10);
+        view->SetCaret(2, caret - anchorAbove, 0, 0);
+        view->SetCaret(4, caret, 1, 0);
+        return selection();
+    };
+    for (const int anchorAbove : {0, 3}) {
+        SCOPED_TRACE(anchorAbove ? "a selection" : "a caret alone");
+        const Selection before = select(anchorAbove);
+        matchList->trigger();
+        ASSERT_TRUE(frame->m_pMatchPane->isVisible());
+        EXPECT_LT(view->m_nPageLines, rows);
+        EXPECT_EQ(selection(), before);
+        EXPECT_EQ(view->m_nTopLine + view->m_nPageLines - 1, caret);
+        matchList->trigger();
+        ASSERT_FALSE(frame->m_pMatchPane->isVisible());
+        EXPECT_EQ(view->m_nPageLines, rows);
+        EXPECT_EQ(selection(), before);
+    }
+    const Selection before = select(3);
+    frame->resize(640, 400);
+    QCoreApplication::processEvents();
+    const int lastRow = view->m_nTopLine + view->m_nPageLines - 1;
+    ASSERT_LT(lastRow, caret);
+    EXPECT_EQ(view->m_nTopLine, 10);
+    EXPECT_EQ(selection(), (Selection{before.anchorLine, before.anchorCol, lastRow, 4}));
+}
+
+// Ctrl+W closes this window as its menu's exit does; the menu shows each
+// item's text as it stands, with no key its text does not name.
+TEST_F(FrameTest, CtrlWClosesThisWindowAndTheMenuShowsOnlyTheKeysItsTextsName)
+{
+    CMainFrame* frame = MainFrame();
+    EXPECT_EQ(frame->GetCommandAction(ID_APP_EXIT)->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+W")});
+    const QList<QAction*> menus = frame->menuBar()->actions();
+    const struct {
+        int menu, id;
+        const char* shown;
+    } items[] = {
+        {0, ID_APP_EXIT, "終了(&X)"},
+        {0, ID_EXIT_ALL, "すべて終了(&T)\tAlt+X"},
+        {1, ID_EDIT_COPY, "コピー(&C)\tCtrl+C"},  // not its second key, Ctrl+Insert
+        {2, ID_VIEW_FONT, "ﾌｫﾝﾄ(&F)"},
+    };
+    for (const auto& item : items) {
+        auto* menu = dynamic_cast<CMenu*>(menus.at(item.menu)->menu());
+        ASSERT_TRUE(menu);
+        QStyleOptionMenuItem option;
+        menu->initStyleOption(&option, frame->GetCommandAction(item.id));
+        EXPECT_EQ(option.text, QString::fromUtf8(item.shown));
+    }
+
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(frame->IsDestroyed());
 }
 
 TEST_F(FrameTest, EncodingSubmenuShowsTheDocumentsChoiceAsRadioItems)

@@ -20,8 +20,9 @@
 
 namespace {
 
-// Stands in for the text view: records what the document tells it and reads
-// the new lines while the append is still running, as the real view does.
+// Stands in for the text view: records what the document tells it, reads
+// the first line when told (as the real view's repaint does) and the new
+// lines while the append is still running.
 class RecordingView : public CView {
 public:
     struct Appended {
@@ -29,7 +30,12 @@ public:
         std::vector<std::string> texts;
     };
     void OnDraw(CDC*) override {}
-    void OnUpdate(CView*, long, void*) override { ++m_nUpdates; }
+    void OnUpdate(CView*, long, void*) override
+    {
+        ++m_nUpdates;
+        char buf[kLineBuffer];
+        static_cast<CDoc*>(GetDocument())->ReadLine(buf, 0);
+    }
     long WindowProc(unsigned msg, long wParam, long lParam) override
     {
         if (msg != WM_APPENDED)

@@ -1,6 +1,7 @@
 // The index build on its own thread: the batches, taken through the event
-// loop, add up to every row start in order, long lines cut into rows, and a
-// cancelled build hands over nothing more.
+// loop, add up to every row start in order, long lines cut into rows, no
+// more than two wait to be taken, and a cancelled build hands over nothing
+// more.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,8 +58,22 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
+    // Lines "a" LF, of which every batch after the first holds 500.
+    std::string ManyBatches()
+    {
+        std::string bytes;
+        for (int i = 0; i < 50000; ++i)
+            bytes += "a\n";
+        m_path = Write(bytes);
+        return bytes;
+    }
+    // One turn of the builder's queued calls: what it had posted before.
+    void TakeWhatWaits() { QCoreApplication::sendPostedEvents(&m_builder, QEvent::MetaCall); }
+
     QTemporaryDir m_dir;
+    std::string m_path;
     Taken m_taken;
+    std::function<void()> m_afterTake;  // runs after each batch is taken
     CIndexBuilder m_builder{[this](IndexBatch& batch) {
         ++m_taken.batches;
         m_taken.generations.push_back(batch.generation);
@@ -69,6 +85,8 @@ protected:
             m_taken.done = true;
             m_taken.indexedEnd = batch.indexedEnd;
         }
+        if (m_afterTake)
+            m_afterTake();
     }};
 };
 
@@ -124,6 +142,35 @@ TEST_F(IndexBuilder, ACancelledBuildHandsOverNothingMore)
     EXPECT_EQ(m_taken.rows.back(), static_cast<int64_t>(bytes.size()));
     for (const int generation : m_taken.generations)
         EXPECT_EQ(generation, m_taken.generations.front());
+}
+
+TEST_F(IndexBuilder, NoMoreThanTwoBatchesWaitWhileTheyAreNotTaken)
+{
+    const std::string bytes = ManyBatches();
+    ASSERT_TRUE(m_builder.Start(Request(m_path, bytes.size(), 2)));
+    // Time enough for the thread to find every line end, had it room for them.
+    usleep(200000);
+    TakeWhatWaits();
+    EXPECT_GE(m_taken.batches, 1u);
+    EXPECT_LE(m_taken.batches, 2u);
+    EXPECT_FALSE(m_taken.done);
+    // Taken, they make room for the rest.
+    RunUntilDone();
+    EXPECT_EQ(m_taken.rows.size(), 50000u);
+}
+
+TEST_F(IndexBuilder, ABuildCancelledWhileItsBatchesAreTakenHandsOverNoMore)
+{
+    const std::string bytes = ManyBatches();
+    ASSERT_TRUE(m_builder.Start(Request(m_path, bytes.size(), 2)));
+    usleep(200000);  // two batches wait
+    // Taking the first of them leads to a cancel, as a failed growth of the index does.
+    m_afterTake = [this] { m_builder.Cancel(); };
+    TakeWhatWaits();
+    EXPECT_EQ(m_taken.batches, 1u);
+    EXPECT_FALSE(m_builder.IsRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_taken.batches, 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The view's input end to end on the real window: the jump dialog, Shift+End
-and Ctrl+C read back through the clipboard, and a double click on a word."""
+and Ctrl+C read back through the clipboard, a double click on a word, and
+keys pressed while zabo --tail still reads the file."""
 
 import subprocess
 
@@ -50,6 +51,27 @@ def double_click_copies_the_word(s):
                     "click", "--repeat", "2", "--delay", "60", "1"], check=True, timeout=harness.LIMIT)
     s.key(win, "ctrl+c")
     s.wait_until(lambda: s.clipboard() == b"beta_gamma-delta", "the double-clicked word on the clipboard")
+
+
+@harness.case
+def keys_while_the_tail_is_read_act_at_its_end(s):
+    # A file whose index takes a while (2 GiB of zeros, sparse on disk) ends
+    # in the line the keys are meant for: they come while zabo --tail still
+    # waits for the end, and act once it is shown.
+    path = s.path("big.log")
+    with open(path, "wb") as f:
+        f.write(b"first\r\n")
+        f.truncate(2 << 30)
+        f.seek(0, 2)
+        f.write(b"\r\nlast line\r\n")
+    app = s.start("--tail", path)
+    win = s.wait_window(app, "big.log - zabo")
+    s.key(win, "shift+Up")
+
+    def copied():
+        s.key(win, "ctrl+c")
+        return s.clipboard() == b"last line\r\n"
+    s.wait_until(copied, "the last line on the clipboard")
 
 
 if __name__ == "__main__":

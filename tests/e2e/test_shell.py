@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The application shell end to end: the command line, the window title,
-exit all across instances with their own window positions, and a server
-start that leaves the instance counter alone."""
+exit all across instances with their own window positions, Ctrl+W closing
+one window, and a server start that leaves the instance counter alone."""
 
 import os
 import subprocess
@@ -64,6 +64,23 @@ def exit_all_closes_every_instance(s):
     assert settings["Instance"]["Count"] == "0", settings
     assert settings["WindowPos"] == dict({"Instance%d" % n: pos for n, pos in enumerate(stored)}, Forget="0"), \
         settings["WindowPos"]
+
+
+@harness.case
+def ctrl_w_closes_only_its_window(s):
+    log = s.write("kept.log", b"first\r\nsecond\r\n")
+    closing, kept = s.start(), s.start(log)
+    closing_win = s.wait_window(closing, "Zabo - zabo")
+    kept_win = s.wait_window(kept, "kept.log - zabo")
+    s.key(closing_win, "ctrl+w")
+    assert s.wait_exit(closing) == 0
+    # The other window still answers keys, after anything the first sent it.
+    s.key(kept_win, "ctrl+End", "shift+Up", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() == b"second\r\n", "a copy in the window left open")
+    assert kept.poll() is None and s.windows(kept, "kept.log - zabo")
+    s.key(kept_win, "ctrl+w")
+    assert s.wait_exit(kept) == 0
+    assert s.settings()["Instance"]["Count"] == "0", s.settings()
 
 
 @harness.case

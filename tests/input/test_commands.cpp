@@ -16,7 +16,7 @@
 namespace {
 
 const char* const kIntegerMessage = "整数を入力してください。";
-const char* const kRangeMessage = "0 から 499 迄の整数を入力してください。";
+const char* const kRangeMessage = "0 から 10000000 迄の整数を入力してください。";
 
 class Commands : public InputTest {
 protected:
@@ -25,6 +25,24 @@ protected:
     {
         QCoreApplication::processEvents();
         return QApplication::focusWidget() == Client();
+    }
+    // Types text into the jump dialog and presses OK: the box it shows says
+    // message (null: none). Whether the dialog stayed open.
+    bool Jump(const QString& text, const char* message)
+    {
+        m_messages.boxes.clear();
+        bool stayedOpen = false;
+        OnModal([&](CDialog* dlg) {
+            Type(dlg, IDC_JUMP_LINE, text);
+            Click(dlg, IDOK);
+            stayedOpen = dlg->isVisible();
+        });
+        Command(ID_JUMP);
+        EXPECT_EQ(m_messages.boxes.size(), message ? 1u : 0u);
+        if (message && !m_messages.boxes.empty()) {
+            EXPECT_EQ(m_messages.boxes[0].text, message);
+        }
+        return stayedOpen;
     }
     // Any pixel in x0 .. x1 of the first row that is not the window colour.
     bool Ink(int x0, int x1) const
@@ -73,32 +91,41 @@ TEST_F(Commands, JumpReadsTheLineNumberAsTheFrameworkDoes)
     } const cases[] = {
         {" 42 ", nullptr, 42},       {"\t7\t", nullptr, 7},         {"0", nullptr, 0},
         {"12a", kIntegerMessage, 5}, {"0x10", kIntegerMessage, 5},  {"", kIntegerMessage, 5},
-        {"-1", kRangeMessage, 5},    {"500", kRangeMessage, 5},      {"499", nullptr, 499},
-        {"5", nullptr, 5},
+        {"-1", kRangeMessage, 5},    {"499", nullptr, 499},          {"5", nullptr, 5},
+        // Past the last line: the last line.
+        {"500", nullptr, 499},       {"10000000", nullptr, 499},     {"10000001", kRangeMessage, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         m_view->GotoLine(5);
         m_view->SetCaret(2, 9, 0, 0);
-        m_messages.boxes.clear();
-        bool stayedOpen = false;
-        OnModal([&](CDialog* dlg) {
-            Type(dlg, IDC_JUMP_LINE, QString::fromUtf8(c.text));
-            Click(dlg, IDOK);
-            stayedOpen = dlg->isVisible();
-        });
-        Command(ID_JUMP);
-        EXPECT_EQ(stayedOpen, c.message != nullptr);
-        if (c.message) {
-            ASSERT_EQ(m_messages.boxes.size(), 1u);
-            EXPECT_EQ(m_messages.boxes[0].text, c.message);
-        } else {
-            EXPECT_TRUE(m_messages.boxes.empty());
-        }
+        EXPECT_EQ(Jump(QString::fromUtf8(c.text), c.message), c.message != nullptr);
         EXPECT_EQ(m_view->m_nTopLine, c.top);
         // The jump to the top line already shown moves nothing, not even the caret.
         EXPECT_EQ(m_view->m_nCaretLine, c.top == 5 ? 9 : c.top);
         EXPECT_TRUE(FocusBackOnTheView());
+    }
+}
+
+// A file of more lines than the dialog usually takes: every line is reached.
+TEST_F(Commands, JumpReachesEveryLineOfAFileBeyondTheUsualBound)
+{
+    const int lines = kJumpLineLimit + 2;
+    OpenBytes(std::string(lines, '\n'));
+    ASSERT_EQ(m_doc.CountLines(), lines);
+    struct Case {
+        int number;
+        const char* message;  // null: accepted
+        int top;
+    } const cases[] = {
+        {lines - 1, nullptr, lines - 1},
+        {lines, "0 から 10000001 迄の整数を入力してください。", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        m_view->GotoLine(0);
+        Jump(QString::number(c.number), c.message);
+        EXPECT_EQ(m_view->m_nTopLine, c.top);
     }
 }
 
@@ -150,8 +177,7 @@ TEST_F(Commands, FontChoiceRemakesTheFontAndWritesTheSettings)
     EXPECT_EQ(font.weight(), QFont::Normal);
     const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
     EXPECT_EQ(font.pixelSize(), dpi * 120 / 720);
-    const QFontMetrics fm(font);
-    EXPECT_EQ(m_view->m_nLineHeight, fm.ascent() + fm.descent() + std::max(0, fm.leading()));
+    EXPECT_EQ(m_view->m_nLineHeight, RowHeight(font));
     EXPECT_EQ(m_view->m_nGutterWidth, Advance(font, "0000000:"));
     EXPECT_TRUE(FocusBackOnTheView());
     EXPECT_TRUE(m_messages.boxes.empty());

@@ -128,15 +128,17 @@ TEST_P(LongLines, NumbersAgreeWithGrepAndTheJumpReachesEachLine)
         }
         EXPECT_EQ(joined, text);
     }
-    // Past the last line the dialog names the range and stays open.
+    // Past the last line the jump shows the last line from its first row.
     m_messages.boxes.clear();
+    m_view->GotoLine(0);
     OnModal([this](CDialog* dlg) {
         Type(dlg, IDC_JUMP_LINE, QString::number(m_lines.size() + 1));
         Click(dlg, IDOK);
     });
     Command(ID_JUMP);
-    ASSERT_EQ(m_messages.boxes.size(), 1u);
-    EXPECT_EQ(m_messages.boxes[0].text, "1 から " + std::to_string(m_lines.size()) + " 迄の整数を入力してください。");
+    EXPECT_TRUE(m_messages.boxes.empty());
+    EXPECT_EQ(ShownLineOfRow(m_doc, m_view->m_nTopLine), static_cast<int>(m_lines.size()));
+    EXPECT_FALSE(m_doc.ContinuesLine(m_view->m_nTopLine));
 }
 
 TEST_P(LongLines, SearchFindsEveryNeedleAcrossACut)

@@ -64,7 +64,7 @@ def zabo_tail_saves_its_input_and_follows_it(s):
     time.sleep(1)  # the follow's look comes within milliseconds
     # The caret has come down to the added lines: on the last one, or the end after it.
     s.key(win, "shift+Up", "ctrl+c")
-    s.wait_until(lambda: s.clipboard() in (b"tail 1\r\n", b"tail 2\r\n"), "the added lines followed")
+    s.wait_until(lambda: s.clipboard() in (b"tail 1\n", b"tail 2\n"), "the added lines followed")
     s.key(win, "alt+f", "x")
 
 

@@ -261,6 +261,28 @@ TEST_F(Activation, AClientsFilesStayOutOfTheRecentFileList)
     EXPECT_EQ(GetProfileString(Settings::RecentFileSection, "File2"), "");
 }
 
+// The instance's own window reads the file on screen as soon as it changes:
+// its stream must follow every open, also of a file with nothing in it.
+TEST_F(Activation, AppendsAfterOpeningAnEmptyFileGoToThatFile)
+{
+    BusClient client(QStringLiteral("client"));
+    const QString a = Path("a.log"), missing = Path("missing.log"), empty = Path("empty.log");
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString instance = client.Get(kName, QStringLiteral("hWnd")).service();
+    for (const QString& b : {missing, empty}) {
+        SCOPED_TRACE(b.toStdString());
+        QFile::remove(a);
+        EXPECT_EQ(Result(client.Server(instance, QStringLiteral("Open"), {a})), QVariant(true));
+        EXPECT_EQ(Result(client.Server(instance, QStringLiteral("Append"), {QStringLiteral("line for a\r\n")})),
+                  QVariant(true));
+        EXPECT_EQ(Result(client.Server(instance, QStringLiteral("Open"), {b})), QVariant(true));
+        EXPECT_EQ(Result(client.Server(instance, QStringLiteral("Append"), {QStringLiteral("line for b\r\n")})),
+                  QVariant(true));
+        EXPECT_EQ(FileBytes(a), "line for a\r\n");
+        EXPECT_EQ(FileBytes(b), "line for b\r\n");
+    }
+}
+
 TEST_F(Activation, GdbusCreatesAnInstanceThatEndsWithIt)
 {
     QString out;

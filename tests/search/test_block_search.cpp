@@ -6,6 +6,8 @@
 // without its line end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -159,6 +161,9 @@ std::vector<FileCase> Files()
         {3 * B - 2, "\r\nNEEDLE"},    // begins a line and a block
         // Pieces of a long line: across the first piece's end, inside later ones.
         {3 * B + 5000, "\r\n" + x.substr(0, 8186) + "NEEDLE" + x + "NEEDLE" + x + "\r\n"},
+        // A row that begins and ends with one, and a next row of its line
+        // that begins with one: that one is the next row's.
+        {3 * B + 60000, "\r\nNEEDLE" + x.substr(0, 8178) + "NEEDLENEEDLE" + x.substr(0, 100) + "\r\n"},
         {4 * B - 1, "\r\n"},          // a line end split by the block end
     };
     const std::string crlfFile = MakeFile("\r\n", 4 * B + 3000, crlf);
@@ -256,6 +261,31 @@ TEST_F(BlockSearch, FindsWhatTheLineLoopFindsAcrossMappingWindows)
     const std::string file =
         MakeFile("\r\n", W + 2 * B, {{W - 3, "NEEDLE"}, {W + 5, "NEEDLE"}, {W + B - 2, "NEEDLE"}});
     ExpectLineLoopResults(m_xdg.Path().toStdString(), {{"windows", file}}, {"NEEDLE", "/NEED[A-Z]+"});
+    EXPECT_TRUE(m_messages.boxes.empty());
+}
+
+// Another program cuts the file while a block of it is mapped: the pages
+// past the new end fault, and the block is read again by copy, which still
+// holds the place.
+TEST_F(BlockSearch, ReadsAFaultingMappedBlockAgainByCopy)
+{
+    const std::string path = m_xdg.Path().toStdString() + "/cut";
+    const std::string file = MakeFile("\r\n", B - 10000, {{100, "NEEDLE"}});
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    CDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    doc.WaitForIndex();
+    const int64_t size = doc.LineOffset(doc.m_nLines);
+    CBlockScan scan(doc);
+    int64_t scanned = 0;
+    ASSERT_EQ(scan.Backward("NEEDLE", size, size, &scanned), 100);
+    ASSERT_EQ(truncate(path.c_str(), 50000), 0);
+    // The same block again, from the mapping still held: the search from
+    // the end meets the missing pages first.
+    EXPECT_EQ(scan.Backward("NEEDLE", size, size, &scanned), 100);
     EXPECT_TRUE(m_messages.boxes.empty());
 }
 

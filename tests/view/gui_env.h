@@ -4,8 +4,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -36,6 +40,15 @@ private:
 };
 
 inline constexpr const char* kTestFace = "DejaVu Sans Mono";
+
+// The height of a row of text in font: its ascent, its descent rounded up and
+// its leading.
+inline int RowHeight(const QFont& font)
+{
+    const QFontMetrics fm(font);
+    return fm.ascent() + std::max(fm.descent(), static_cast<int>(std::ceil(QFontMetricsF(font).descent()))) +
+           std::max(0, fm.leading());
+}
 
 // A base that makes the application before any member widget of a fixture.
 struct WithGuiApp {

@@ -12,6 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "file_contents.h"
+#include "platform/appstate.h"
 #include "platform/statusbar.h"
 #include "res/resource.h"
 
@@ -67,6 +72,7 @@ protected:
     {
         ViewFixture::TearDown();
         AfxSetMainWnd(nullptr);
+        AfxSetOpenDocumentHandler(nullptr);
     }
     std::string PathOf(const char* name) const { return (m_xdg.Path() + "/" + name).toStdString(); }
     std::string DocPath() const { return PathOf("doc.txt"); }
@@ -158,6 +164,26 @@ TEST_F(Follow, GrowthWithAndWithoutAutoScroll)
         m_view.reset();
         m_doc.reset();
     }
+}
+
+TEST_F(Follow, AWriteToAQuietFileIsLookedAtAtOnceAndWhatFollowsItWhenTheRestEnds)
+{
+    Open(NumberedLines(3), 10);
+    m_view->GotoBottom(0);
+    // The write's event is queued as it returns: a few turns of the event
+    // loop, without waiting, take it and show its line.
+    Write("L3\n");
+    for (int turn = 0; turn < 20 && m_doc->m_nLines < 4; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(m_doc->m_nLines, 4);
+    EXPECT_EQ(Line(3), "L3");
+    ExpectViewConsistent();
+    // Written while the file's watch rests: no event, and still looked at.
+    Write("L4\n");
+    ASSERT_TRUE(WaitForLines(5));
+    EXPECT_EQ(Line(4), "L4");
+    EXPECT_EQ(m_view->m_nCaretLine, 5);
+    ExpectViewConsistent();
 }
 
 TEST_F(Follow, AFollowingViewStopsWhenTheUserMovesUpAndGoesOnAtTheEnd)
@@ -280,6 +306,60 @@ TEST_F(Follow, RotationDeletionAndReturnFollowTheName)
     ExpectViewConsistent();
 }
 
+TEST_F(Follow, ASelectionStaysThroughGrowthAndGoesWhenTheFileIsReadFromItsStart)
+{
+    const std::string text = "head\r\nHEADNEEDLE here\r\n" + NumberedLines(10);
+    // Longer than the file, and no line end where its lines ended: only
+    // reading it again from the start shows what it holds now.
+    std::string rewritten;
+    while (rewritten.size() < text.size() + 20)
+        rewritten += "REWRITTEN ";
+    const struct {
+        const char* name;
+        std::function<void()> change;  // all of it before the follow looks
+        int lines;
+        std::string line0;
+        bool kept;
+    } cases[] = {
+        {"grown", [this] { Write("more\n"); }, 13, "head", true},
+        {"cut shorter", [this] { ::truncate(DocPath().c_str(), 6 + 17); }, 2, "head", false},
+        {"replaced",
+         [this] {
+             ::rename(DocPath().c_str(), PathOf("doc.txt.1").c_str());
+             Write("new\nHEADNEEDLE new\n");
+         },
+         2, "new", false},
+        {"cut and rewritten past its old end",
+         [&] {
+             ::truncate(DocPath().c_str(), 0);
+             Write(rewritten + "\r\n");
+         },
+         1, rewritten, false},
+        {"opened again", [this] { ASSERT_TRUE(m_doc->OnReopenDocument()); }, 12, "head", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(text, 10);
+        m_view->ShowMatch(1, 0, 10);  // as a search selects HEADNEEDLE
+        const int caretLine = m_view->m_nCaretLine, caretCol = m_view->m_nCaretCol;
+        const int anchorLine = m_view->m_nAnchorLine, anchorCol = m_view->m_nAnchorCol;
+        ASSERT_TRUE(m_view->CanCopy());
+        c.change();
+        ASSERT_TRUE(WaitUntil([&] { return m_doc->m_nLines == c.lines && Line(0) == c.line0; }));
+        // The caret stays as far as the lines reach.
+        EXPECT_EQ(m_view->m_nCaretLine, std::min(caretLine, c.lines));
+        EXPECT_EQ(m_view->CanCopy(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(m_view->m_nCaretCol, caretCol);
+            EXPECT_EQ(m_view->m_nAnchorLine, anchorLine);
+            EXPECT_EQ(m_view->m_nAnchorCol, anchorCol);
+        }
+        ExpectViewConsistent();
+        m_view.reset();
+        m_doc.reset();
+    }
+}
+
 TEST_F(Follow, OpeningTheOpenFileAgainReadsIt)
 {
     Open(NumberedLines(20), 10);
@@ -337,8 +417,10 @@ TEST_F(Follow, AFileThatLosesItsReadPermissionIsReadThroughTheDescriptorHeld)
     Write("L12\n");
     ASSERT_TRUE(WaitForLines(13));
     EXPECT_EQ(Line(12), "L12");
-    // inotify watches only what may be read: the size check stands in.
-    EXPECT_EQ(Pane0(), "ファイルを読む許可がなくなりました。開いたままのファイルを 0.5 秒ごとに確かめます");
+    // inotify watches only what may be read: the size check stands in once
+    // the file's watch is to be added back.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Pane0() == "ファイルを読む許可がなくなりました。開いたままのファイルを 0.5 秒ごとに確かめます"; }));
     // Cut shorter (a rotation by copy and truncation): read again, from the same descriptor.
     ASSERT_EQ(::truncate(DocPath().c_str(), 4 * 10), 0);
     ASSERT_TRUE(WaitForLines(10));
@@ -403,6 +485,71 @@ TEST_F(Follow, AHugeGrowthAtOnceIsIndexedInStepsAndOnce)
         ExpectViewConsistent();
         m_view.reset();
         m_doc.reset();
+    }
+}
+
+TEST_F(Follow, AnEmptyFileOpenedAfterAnotherIsTheFileShownAndWritten)
+{
+    // The application's open, as a client's Open reaches it.
+    AfxSetOpenDocumentHandler([this](const char* path) -> CDocument* {
+        return path && m_doc->OnOpenDocument(path) ? m_doc.get() : nullptr;
+    });
+    const struct {
+        const char* name;
+        bool exists;    // b.log is there, empty, before it is opened
+        bool byClient;  // opened through Open, else as the user opens a file
+    } cases[] = {
+        {"the user opens an empty file", true, false},
+        {"a client opens an empty file", true, true},
+        {"a client opens a missing file", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string b = PathOf("b.log");
+        ::unlink(b.c_str());
+        if (c.exists)
+            Write("", b);
+        Open("line for a\r\n", 10);
+        ASSERT_EQ(Line(0), "line for a");  // the first file's stream is open
+        ASSERT_TRUE(c.byClient ? m_doc->Open(b.c_str()) : m_doc->OnOpenDocument(b.c_str()));
+        EXPECT_EQ(m_doc->m_nLines, 0);
+        // What another program writes to the new file is what shows, and
+        // appended lines go after it.
+        Write("line for b\n", b);
+        ASSERT_TRUE(WaitForLines(1));
+        EXPECT_EQ(Line(0), "line for b");
+        ExpectViewConsistent();
+        ASSERT_EQ(m_doc->Append("appended\r\n"), 1);
+        EXPECT_EQ(FileContents(b), "line for b\nappended\r\n");
+        EXPECT_EQ(FileContents(DocPath()), "line for a\r\n");
+        m_view.reset();
+        m_doc.reset();
+    }
+}
+
+TEST_F(Follow, AFileThatReportsNoSizeIsReadToItsEndAndNotFollowed)
+{
+    // The kernel's files report a size of 0 whatever they hold.
+    const char* const path = "/proc/filesystems";
+    struct stat st {};
+    ASSERT_EQ(::stat(path, &st), 0);
+    ASSERT_EQ(st.st_size, 0);
+    const std::string text = FileContents(path);
+    ASSERT_FALSE(text.empty());
+    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    Open(NumberedLines(3), 10);
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "opened again" : "opened");
+        if (again) {
+            ASSERT_TRUE(m_doc->OnReopenDocument());
+        } else {
+            ASSERT_TRUE(m_doc->OnOpenDocument(path));
+            m_view->OnInitialUpdate();  // as the frame does after an open
+        }
+        EXPECT_EQ(m_doc->CountLines(), lines);
+        EXPECT_EQ(Line(0), text.substr(0, text.find('\n')));
+        EXPECT_FALSE(m_doc->IsFollowing());
+        ExpectViewConsistent();
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QScreen>
 
+#include <cmath>
 #include <string>
 
 #include "gui_env.h"
@@ -73,7 +75,7 @@ TEST_F(Gdi, MetricsAndWidthsAddUpOverCodePageText)
     const QFontMetrics fm(m_font.GetQFont());
     TEXTMETRIC tm;
     ASSERT_TRUE(dc.GetTextMetrics(&tm));
-    EXPECT_EQ(tm.tmHeight, fm.ascent() + fm.descent());
+    EXPECT_EQ(tm.tmHeight, fm.ascent() + static_cast<int>(std::ceil(QFontMetricsF(m_font.GetQFont()).descent())));
     EXPECT_EQ(tm.tmExternalLeading, qMax(0, fm.leading()));
 
     // 'a', U+3042 (0x82 0xA0), half-width katakana U+FF71 (0xB1), 'z'
@@ -186,4 +188,27 @@ TEST_F(Gdi, DefaultFontWhenNoneOrAnInvalidOneIsSelected)
     EXPECT_EQ(dc.GetTextExtent("abc", 3), withDefault);
     EXPECT_EQ(dc.SelectObject(&m_font), &invalid);
     EXPECT_EQ(dc.GetTextExtent("abc", 3), 3 * Adv('a'));
+}
+
+// Rows are drawn top to bottom, each filling its own height first, so a glyph
+// that reaches below its row is covered by the next one: the row's height must
+// hold the lowest glyph, at every size.
+TEST_F(Gdi, TheRowHeightHoldsTheUnderscoreAtEverySize)
+{
+    for (int tenths = 60; tenths <= 240; tenths += 5) {
+        CFont font;
+        ASSERT_TRUE(font.CreatePointFont(tenths, kTestFace));
+        m_image.fill(Qt::white);
+        CDC dc(&m_image);
+        dc.SelectObject(&font);
+        dc.SetBkColor(Qt::white);
+        dc.SetTextColor(Qt::black);
+        TEXTMETRIC tm;
+        ASSERT_TRUE(dc.GetTextMetrics(&tm));
+        const int h = tm.tmHeight + tm.tmExternalLeading;
+        const CRect row{0, 0, 100, h}, next{0, h, 100, 2 * h};
+        dc.ExtTextOut(0, 0, ETO_OPAQUE, &row, "___", 3);
+        dc.ExtTextOut(0, h, ETO_OPAQUE, &next, "   ", 3);
+        EXPECT_NE(InkColumns(0, h).first, -1) << "underscores hidden at " << tenths / 10.0 << " pt";
+    }
 }

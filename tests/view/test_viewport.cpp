@@ -224,13 +224,23 @@ TEST_F(Viewport, GotoLineLimits)
     Expect(50, 50, 0, 0);
 }
 
-TEST_F(Viewport, ShrinkingTheWindowMovesTheCaretUpToTheLastWholeRow)
+// A window made shorter than the caret's row moves the caret up to the last
+// whole row, keeping the top line and the anchor; a pane that opens over
+// the row scrolls the view instead, and caret and anchor stay.
+TEST_F(Viewport, ShrinkingMovesTheCaretUpUnlessAPaneCoversItsRow)
 {
-    Open(NumberedLines(100), 40);
-    m_view->ScrollLineDown(0, 0);
-    m_view->SetCaret(0, 35, 0, 0);
-    Resize(400, 20 * m_h + 3);
-    Expect(1, 20, 0, 0);
+    for (bool pane : {false, true}) {
+        SCOPED_TRACE(pane ? "a pane opens" : "the window shrinks");
+        Open(NumberedLines(100), 40);
+        m_view->ScrollLineDown(0, 0);
+        m_view->SetCaret(0, 30, 0, 0);
+        m_view->SetCaret(0, 35, 1, 0);
+        m_view->m_bPaneResize = pane;
+        Resize(400, 20 * m_h + 3);
+        m_view->m_bPaneResize = false;
+        EXPECT_EQ(m_view->m_nAnchorLine, 30);
+        Expect(pane ? 16 : 1, pane ? 35 : 20, 0, 0);
+    }
 }
 
 TEST_F(Viewport, OneRowViewScrollsButDoesNotPage)
@@ -303,6 +313,5 @@ TEST_F(Viewport, MissingFontIsReportedAndTheDefaultFontUsed)
     EXPECT_FALSE(view.m_font.IsValid());
     view.RecalcGeometry();
     QFont def = QGuiApplication::font();
-    const QFontMetrics fm(def);
-    EXPECT_EQ(view.m_nLineHeight, fm.ascent() + fm.descent() + qMax(0, fm.leading()));
+    EXPECT_EQ(view.m_nLineHeight, RowHeight(def));
 }

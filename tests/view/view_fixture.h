@@ -62,7 +62,7 @@ protected:
         m_view = std::make_unique<CVu>();
         m_doc->AddView(m_view.get());
         const QFontMetrics fm(m_view->m_font.GetQFont());
-        m_h = fm.ascent() + fm.descent() + qMax(0, fm.leading());
+        m_h = RowHeight(m_view->m_font.GetQFont());
         m_cw = fm.horizontalAdvance(QChar('x'));
         m_view->show();
         Resize(width, rows * m_h + (extra < 0 ? m_h / 2 : extra));

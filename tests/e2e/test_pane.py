@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""The match list beside the view on the real window: the copy and cut keys
+of the list and of its text field while the view has nothing selected, and
+opening and closing the list over the caret's row, which selects nothing."""
+
+import harness
+
+
+def _log(s, lines):
+    return s.write("pane.log", "".join(line + "\r\n" for line in lines).encode())
+
+
+def _copy_until(s, win, keys, expected, what):
+    # The listing runs on a thread of its own: the keys go again until the
+    # rows are there to copy.
+    def copied():
+        s.key(win, *keys)
+        return s.clipboard() == expected
+    s.wait_until(copied, what)
+
+
+@harness.case
+def list_and_field_keep_their_copy_and_cut_keys(s):
+    app = s.start(_log(s, ["alpha 1", "beta", "alpha 2"]))
+    win = s.wait_window(app, "pane.log - zabo")
+    s.set_clipboard(b"before")
+    s.key(win, "ctrl+l")
+    s.type(win, "alpha")
+    s.key(win, "Return", "Tab")
+    _copy_until(s, win, ["ctrl+a", "ctrl+c"], b"alpha 1\r\nalpha 2", "the list's rows on the clipboard")
+    s.key(win, "shift+Tab", "ctrl+a", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() == b"alpha", "the field's text on the clipboard")
+    s.key(win, "Home", "shift+Right", "shift+Right", "ctrl+x")
+    s.wait_until(lambda: s.clipboard() == b"al", "the cut text on the clipboard")
+    s.key(win, "ctrl+a", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() == b"pha", "what the cut left in the field")
+
+
+@harness.case
+def opening_the_list_over_the_caret_selects_nothing(s):
+    app = s.start(_log(s, ["line %d" % i for i in range(300)]))
+    win = s.wait_window(app, "pane.log - zabo")
+    s.set_clipboard(b"before")
+    # The caret after the last line, on the last whole row, which the list
+    # covers; the list opens and closes; then one line up is all that is selected.
+    s.key(win, "ctrl+End", "ctrl+l", "ctrl+l", "ctrl+c", "shift+Up", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() != b"before", "a copy")
+    assert s.clipboard() == b"line 299\r\n", s.clipboard()
+
+
+if __name__ == "__main__":
+    harness.main()
