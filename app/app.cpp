@@ -13,6 +13,7 @@
 
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
+#include "app/window_shown.h"
 #include "document/automation.h"
 #include "document/doc.h"
 #include "regex/regex_message.h"
@@ -84,7 +85,11 @@ bool CApp::InitInstance()
     auto* pDocTemplate = new CSingleDocTemplate(
         IDR_MAINFRAME, [] { return new CDoc; }, [] { return new CMainFrame; }, NewView);
     AddDocTemplate(pDocTemplate);
-    AfxSetOpenDocumentHandler([this](const char* path) { return OpenDocumentFile(path); });
+    // The document's own opens are a client's (or the test key's): those
+    // files are no business of the user's recent-file list.
+    AfxSetOpenDocumentHandler([pDocTemplate](const char* path) {
+        return pDocTemplate->OpenDocumentFile(path, true, false, false);
+    });
     m_server.ConnectTemplate(pDocTemplate);
 
     if (automation) {
@@ -135,6 +140,8 @@ bool CApp::InitInstance()
         ErrorBox("%s をセッションバスに公開できません。", kAutomationService);
         return false;
     }
+    // A start without a file has shown its window by now.
+    NotifyWindowShown();
     return true;
 }
 
@@ -152,6 +159,7 @@ void CApp::ShowMainWindowNow()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     m_pMainWnd->repaint();
     QCoreApplication::processEvents();
+    NotifyWindowShown();
 }
 
 int CApp::ExitInstance()

@@ -22,6 +22,18 @@ int InfoBox(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // framework's exclamation box); the text is shown unformatted.
 int AfxMessageBox(const std::string& text, int type);
 
+// While one lives, message boxes do not wait for the user: each is shown
+// once the last of them ends, from the event loop, without blocking and
+// owned by the main window (so that a box left open closes with it). For
+// work whose caller must have its answer before anyone reads a box.
+class CMessagesAfterwards {
+public:
+    CMessagesAfterwards();
+    ~CMessagesAfterwards();
+    CMessagesAfterwards(const CMessagesAfterwards&) = delete;
+    CMessagesAfterwards& operator=(const CMessagesAfterwards&) = delete;
+};
+
 // Writes a formatted text into pane 0 or 1 of the main window's status bar and
 // paints it before returning; does nothing while there is no status bar.
 void StatusPrintf(int pane, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
