@@ -127,7 +127,7 @@ public:
     void OnFindPrevKey();
     void OnSearchAbort() { m_bAbort = 1; }
     // Shows a match the way a search does: on the page, selected.
-    void ShowMatch(int line, int start, int end);
+    void ShowMatch(int line, int start, int endLine, int end);
     void OnEditFind();
     long OnFindReplace(unsigned flags, const char* findText, int regexOpt);
 

@@ -81,8 +81,8 @@ int main(int argc, char** argv)
         {"plain \"ms handler\" (grep -F)", FilterMode::Plain, "ms handler", {"-F", "-c", "ms handler"}},
         {"pattern \"[0-9]ms handler\" (grep -E)", FilterMode::Pattern, "[0-9]ms handler",
          {"-E", "-c", "[0-9]ms handler"}},
-        {"full \"[0-9]ms handler\" (grep -E)", FilterMode::Regex, "[0-9]ms handler", {"-E", "-c", "[0-9]ms handler"}},
-        {"full \"\\dms handler\" (grep -P)", FilterMode::Regex, "\\dms handler", {"-P", "-c", "\\dms handler"}},
+        {"full \"[0-9]ms handler\" (grep -E)", FilterMode::Pcre2, "[0-9]ms handler", {"-E", "-c", "[0-9]ms handler"}},
+        {"full \"\\dms handler\" (grep -P)", FilterMode::Pcre2, "\\dms handler", {"-P", "-c", "\\dms handler"}},
     };
     int status = 0;
     for (const Figure& f : figures) {

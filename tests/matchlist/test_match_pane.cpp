@@ -1,6 +1,8 @@
 // The match pane over a real document and view: a listing and its count,
-// the jump to a row, the pane's keys, lines appended meanwhile, the bar's
-// messages, and the marks on the page checked against a reference rendering.
+// the jump to a row, the pane's keys, lines appended meanwhile, a file read
+// again, lines longer than a row, the bar's messages and how they fit, the
+// rows after a change of font, and the marks on the page checked against a
+// reference rendering.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -10,6 +12,11 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "input/input_fixture.h"
+
 #include "search/line_filter.h"
 #include "search/vu_fixture.h"
 #include "view/match_list_view.h"
@@ -18,11 +25,14 @@
 
 namespace {
 
-class MatchPaneTest : public VuFixture {
+// Long enough for the follow to see another program's write.
+constexpr int kWaitMs = 10000;
+
+class MatchPaneTest : public InputTest {
 protected:
     void SetUp() override
     {
-        VuFixture::SetUp();
+        InputTest::SetUp();
         m_pane = std::make_unique<CMatchPane>(m_view, nullptr);
         m_pane->resize(640, 300);
         m_pane->show();
@@ -30,13 +40,15 @@ protected:
     void TearDown() override
     {
         m_pane.reset();
-        VuFixture::TearDown();
+        InputTest::TearDown();
     }
 
-    // Lists text in mode and waits for the listing's end.
-    void List(const QString& text, int mode = 0)
+    // Lists text in the mode of that name and waits for the listing's end.
+    void List(const QString& text, const QString& mode = QStringLiteral("テキスト"))
     {
-        m_pane->ModeBox()->setCurrentIndex(mode);
+        const int index = m_pane->ModeBox()->findText(mode);
+        ASSERT_GE(index, 0) << mode.toStdString();
+        m_pane->ModeBox()->setCurrentIndex(index);
         m_pane->TextField()->setText(text);
         m_pane->StartListing();
         Settle();
@@ -49,12 +61,22 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
     }
+    // The lines listed, as the document numbers them.
     std::vector<int> Rows() const
     {
         std::vector<int> lines;
         for (int r = 0; r < m_pane->Model()->rowCount(); ++r)
-            lines.push_back(m_pane->Model()->Line(r));
+            lines.push_back(m_doc.LineOfRow(m_pane->Model()->Row(r)));
         return lines;
+    }
+    std::string Path() const { return m_xdg.Path().toStdString() + "/text.txt"; }
+    // Another program's write to the end of the file.
+    void Write(const std::string& text, const std::string& path = {})
+    {
+        const int fd = ::open((path.empty() ? Path() : path).c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
     }
     std::string State() const { return m_pane->StateLabel()->text().toStdString(); }
 
@@ -99,18 +121,58 @@ TEST_F(MatchPaneTest, AppendedLinesThatMatchJoinTheList)
     EXPECT_EQ(State(), "3 件");
 }
 
+// A last line without its line end is read again with what is written after
+// it: completed, it is tested again and listed once.
+TEST_F(MatchPaneTest, ALastLineCompletedLaterIsListed)
+{
+    OpenBytes("one\r\nhi");
+    List("hit");
+    ASSERT_TRUE(Rows().empty());
+    Write("t\r\nx");
+    EXPECT_TRUE(WaitUntil([&] { return Rows() == std::vector<int>{1}; }, kWaitMs));
+    Write("hit\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return Rows() == std::vector<int>{1, 2}; }, kWaitMs));
+    List("h");
+    EXPECT_EQ(Rows(), (std::vector<int>{1, 2}));
+}
+
+// A line longer than a row is one entry, numbered by its line; a match
+// across a cut is found and selected across it; copy gives the line whole.
+TEST_F(MatchPaneTest, ALongLineIsOneEntryAndCopiesWhole)
+{
+    std::string longLine = std::string(20000, 'a');
+    longLine.replace(kMaxLineText - 3, 6, "NEEDLE");
+    OpenBytes("x a\r\n" + longLine + "\r\nend a\r\n");
+    List("NEEDLE");
+    EXPECT_EQ(Rows(), (std::vector<int>{1}));
+    EXPECT_EQ(State(), "1 件");
+    EXPECT_EQ(m_pane->Model()->data(m_pane->Model()->index(0), Qt::DisplayRole).toString().left(8), "1: aaaaa");
+    m_pane->JumpToRow(0);
+    EXPECT_EQ(GetSelection(), (Selection{1, kMaxLineText - 3, 2, 3}));
+
+    List("a", QStringLiteral("PCRE2"));
+    EXPECT_EQ(Rows(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(State(), "3 件");
+    CMatchListView* list = m_pane->List();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "x a\r\n" + longLine + "\r\nend a");
+}
+
 TEST_F(MatchPaneTest, TheBarSaysWhatWentWrong)
 {
     Open(Numbered(50));
     const struct {
         QString text;
-        int mode;
+        QString mode;
         const char* state;  // the start of the bar's text
     } cases[] = {
-        {"nowhere", 0, "見つかりません"},
-        {"a(b", 2, "missing closing parenthesis"},
-        {"^(a|a)+$", 2, "見つかりません"},  // no line long enough to give up on
-        {"line 4", 1, "11 件"},
+        {"nowhere", "テキスト", "見つかりません"},
+        {"a(b", "PCRE2", "式の末尾: 閉じる ) がありません"},
+        {"^(a|a)+$", "PCRE2", "見つかりません"},  // no line long enough to give up on
+        {"line 4", "正規表現", "11 件"},
+        {"line [1-2]$", "正規表現", "2 件"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
