@@ -95,6 +95,11 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
     connect(&m_worker, &CListWorker::Finished, this, &CMatchPane::OnFinished);
     connect(view, &CVu::Appended, this, &CMatchPane::OnAppended);
     connect(view, &CVu::DocumentReset, this, &CMatchPane::OnDocumentReset);
+    // The file read again (cut, rotated, replaced): its lines are listed afresh.
+    connect(view, &CVu::Reread, this, [this] {
+        if (m_pFilter)
+            StartListing();
+    });
     // The typed text stands for other bytes now: the listing starts again.
     connect(view, &CVu::EncodingChanged, this, [this] {
         if (m_pFilter)

@@ -170,10 +170,12 @@ public:
     bool m_bRepaintWhole = false;
 
 signals:
-    // Lines were appended to the document, it was reset (a new file), or its
-    // text is read in another encoding.
+    // Lines were appended to the document, it was reset (a new file), read
+    // again (cut or replaced under its name), or its text is read in
+    // another encoding.
     void Appended();
     void DocumentReset();
+    void Reread();
     void EncodingChanged();
 
 private:

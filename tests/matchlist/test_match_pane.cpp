@@ -121,6 +121,32 @@ TEST_F(MatchPaneTest, AppendedLinesThatMatchJoinTheList)
     EXPECT_EQ(State(), "3 件");
 }
 
+// A file that another program cuts or rotates is read again: the list shows
+// its lines afresh and goes on with the lines written after.
+TEST_F(MatchPaneTest, AFileReadAgainIsListedAgainAndFollowed)
+{
+    const struct {
+        const char* name;
+        bool rotate;  // renamed away and written anew, else cut to nothing
+    } cases[] = {{"truncated", false}, {"rotated", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(Numbered(200, {{10, " hit"}, {150, " hit"}}));
+        List("hit");
+        ASSERT_EQ(Rows(), (std::vector<int>{10, 150}));
+        if (c.rotate)
+            ASSERT_EQ(::rename(Path().c_str(), (Path() + ".1").c_str()), 0);
+        else
+            ASSERT_EQ(::truncate(Path().c_str(), 0), 0);
+        Write("new hit\r\nnone\r\n");
+        EXPECT_TRUE(WaitUntil([&] { return Rows() == std::vector<int>{0} && !m_pane->IsListing(); }, kWaitMs));
+        EXPECT_EQ(State(), "1 件");
+        Write("more\r\nhit again\r\n");
+        EXPECT_TRUE(WaitUntil([&] { return Rows() == std::vector<int>{0, 3}; }, kWaitMs));
+        EXPECT_EQ(State(), "2 件");
+    }
+}
+
 // A last line without its line end is read again with what is written after
 // it: completed, it is tested again and listed once.
 TEST_F(MatchPaneTest, ALastLineCompletedLaterIsListed)
