@@ -100,6 +100,8 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
         if (m_pFilter)
             StartListing();
     });
+    // A new font lays the rows out again at once, in the view's new row height.
+    connect(view, &CVu::FontChanged, this, [this] { m_pList->setFont(m_pView->m_font.GetQFont()); });
     // The typed text stands for other bytes now: the listing starts again.
     connect(view, &CVu::EncodingChanged, this, [this] {
         if (m_pFilter)

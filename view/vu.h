@@ -171,12 +171,13 @@ public:
 
 signals:
     // Lines were appended to the document, it was reset (a new file), read
-    // again (cut or replaced under its name), or its text is read in
-    // another encoding.
+    // again (cut or replaced under its name), its text is read in another
+    // encoding, or the view's font changed.
     void Appended();
     void DocumentReset();
     void Reread();
     void EncodingChanged();
+    void FontChanged();
 
 private:
     // The selection's bytes with CR LF between lines; false when they do not fit in memory.

@@ -55,6 +55,7 @@ void CVu::OnViewFont()
     WriteProfileString(Settings::FaceName, face.c_str());
     WriteProfileInt(Settings::PointSize, size);
     RecalcGeometry();
+    emit FontChanged();
     DestroyCaret();
     SetupCaret();
     RepaintAll(true);

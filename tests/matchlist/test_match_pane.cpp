@@ -208,6 +208,25 @@ TEST_F(MatchPaneTest, TheBarSaysWhatWentWrong)
     EXPECT_TRUE(m_messages.boxes.empty());
 }
 
+// A new font through the font dialog: the list's rows take its height at once.
+TEST_F(MatchPaneTest, RowsTakeTheHeightOfANewFont)
+{
+    Open(Numbered(50));
+    List("line 1");
+    CMatchListView* list = m_pane->List();
+    const int before = m_view->m_nLineHeight;
+    ASSERT_EQ(list->visualRect(m_pane->Model()->index(1)).height(), before);
+    OnModal([](CDialog* dlg) {
+        Type(dlg, 1138, QStringLiteral("24"));  // the size list's edit line
+        Click(dlg, IDOK);
+    });
+    m_view->OnViewFont();
+    ASSERT_GT(m_view->m_nLineHeight, before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->visualRect(m_pane->Model()->index(1)).height(), m_view->m_nLineHeight);
+    EXPECT_EQ(list->visualRect(m_pane->Model()->index(2)).top(), 2 * m_view->m_nLineHeight);
+}
+
 TEST_F(MatchPaneTest, MarksEveryOccurrenceOnThePageUnderTheText)
 {
     Open(Numbered(60, {{3, " ab ab"}}));
