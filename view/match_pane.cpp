@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,6 +36,27 @@ QString Grouped(qsizetype n)
 
 QString Count(qsizetype n) { return Grouped(n) + QStringLiteral(" 件"); }
 
+// The listing's state: as much of the text as fits, with an ellipsis, in a
+// width of its own, so that a long message never takes room from the text
+// field; the whole text shows as the tooltip.
+class CStateLabel : public QLabel {
+public:
+    explicit CStateLabel(QWidget* parent) : QLabel(parent) {}
+    QSize sizeHint() const override { return {kWidth, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {kWidth / 3, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+
+private:
+    static constexpr int kWidth = 220;
+};
+
 void SetStateText(QLabel* label, const QString& text)
 {
     label->setText(text);
@@ -49,7 +71,7 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
       m_pEdit(new QLineEdit(this)),
       m_pMode(new QComboBox(this)),
       m_pCase(new QCheckBox(QStringLiteral("大文字と小文字を区別"), this)),
-      m_pState(new QLabel(this)),
+      m_pState(new CStateLabel(this)),
       m_pList(new CMatchListView(this)),
       m_pModel(new CMatchModel(this)),
       m_pDelegate(new CMatchRowDelegate(view, m_pModel, this))
@@ -57,7 +79,6 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
     // In FilterMode's order.
     m_pMode->addItems({QStringLiteral("テキスト"), QStringLiteral("正規表現"), QStringLiteral("PCRE2")});
     m_pCase->setChecked(true);
-    m_pState->setMinimumWidth(160);
     m_pList->setModel(m_pModel);
     m_pList->setItemDelegate(m_pDelegate);
     m_pList->setFont(view->m_font.GetQFont());

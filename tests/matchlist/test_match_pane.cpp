@@ -208,6 +208,23 @@ TEST_F(MatchPaneTest, TheBarSaysWhatWentWrong)
     EXPECT_TRUE(m_messages.boxes.empty());
 }
 
+// A message longer than the state's room is cut short with an ellipsis; the
+// text field keeps its width, and the whole message shows as the tooltip.
+TEST_F(MatchPaneTest, ALongMessageLeavesTheTextFieldItsWidth)
+{
+    Open(Numbered(50));
+    List("line", "正規表現");
+    const int field = m_pane->TextField()->width();
+    const int state = m_pane->StateLabel()->width();
+    List("(?<name>a)(?<name>b)", "PCRE2");
+    const QString message = QString::fromUtf8("式の 19 文字目: 同じ名前のグループが二つあります");
+    ASSERT_EQ(m_pane->StateLabel()->text(), message);
+    ASSERT_GT(m_pane->StateLabel()->fontMetrics().horizontalAdvance(message), state);
+    EXPECT_EQ(m_pane->TextField()->width(), field);
+    EXPECT_EQ(m_pane->StateLabel()->width(), state);
+    EXPECT_EQ(m_pane->StateLabel()->toolTip(), message);
+}
+
 // A new font through the font dialog: the list's rows take its height at once.
 TEST_F(MatchPaneTest, RowsTakeTheHeightOfANewFont)
 {
