@@ -193,39 +193,34 @@ void CUtf8Copy::Decode(const char* text, int len)
     m_nSize = static_cast<int>(out - base);
 }
 
-int CUtf8Copy::ToCopy(int col) const
+std::pair<int, int> CUtf8Copy::WalkTo(int target, bool inText) const
 {
-    if (m_pData == m_pText)
-        return col;
-    if (col >= m_nText)
-        return m_nSize;
+    auto mark = std::upper_bound(m_aMarks.begin(), m_aMarks.end(), target,
+                                 [inText](int t, const std::pair<int, int>& m) {
+                                     return t < (inText ? m.first : m.second);
+                                 }) - 1;
     const Codes& codes = GetCodes();
-    auto mark = std::upper_bound(m_aMarks.begin(), m_aMarks.end(), std::pair<int, int>(col, m_nSize + 1)) - 1;
     auto [i, pos] = *mark;
-    while (i < col && i < m_nText) {
+    while ((inText ? i : pos) < target && i < m_nText) {
         const Code& code = CodeAt(codes, m_pText + i, m_nText - i);
         i += code.Spans();
         pos += code.Bytes();
     }
-    return pos;
+    return {i, pos};
+}
+
+int CUtf8Copy::ToCopy(int col) const
+{
+    if (m_pData == m_pText)
+        return col;
+    return col >= m_nText ? m_nSize : WalkTo(col, true).second;
 }
 
 int CUtf8Copy::ToText(int pos) const
 {
     if (m_pData == m_pText)
         return pos;
-    if (pos >= m_nSize)
-        return m_nText;
-    const Codes& codes = GetCodes();
-    auto mark = std::upper_bound(m_aMarks.begin(), m_aMarks.end(), pos,
-                                 [](int p, const std::pair<int, int>& m) { return p < m.second; }) - 1;
-    auto [i, at] = *mark;
-    while (at < pos && i < m_nText) {
-        const Code& code = CodeAt(codes, m_pText + i, m_nText - i);
-        i += code.Spans();
-        at += code.Bytes();
-    }
-    return i;
+    return pos >= m_nSize ? m_nText : WalkTo(pos, false).first;
 }
 
 std::string CUtf8Copy::UniqueCp932Run(std::string_view utf8)

@@ -33,6 +33,11 @@ public:
     int ToText(int pos) const;
 
 private:
+    // From the last mark at or before target (a position in the text when
+    // inText, else in the copy) on, a character at a time, to target: the
+    // positions in the text and in the copy there.
+    std::pair<int, int> WalkTo(int target, bool inText) const;
+
     const char* m_pText = nullptr;
     int m_nText = 0;
     const char* m_pData = nullptr;  // the copy: m_str's, or the text itself

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -128,9 +129,41 @@ protected:
     }
     Listing Run(const std::string& path, FilterQuery query) { return Run(Request(path, std::move(query))); }
 
+    struct GrepCase {
+        FilterMode mode;
+        const char* text;
+        bool matchCase;
+        const char* grepFlags;
+    };
+    // Lists each case over path, read in encoding, and expects the lines
+    // grep finds in locale, some at least.
+    void ExpectLinesGrepFinds(const std::string& path, const std::vector<GrepCase>& cases, Encoding encoding,
+                              const std::string& locale)
+    {
+        for (const GrepCase& c : cases) {
+            SCOPED_TRACE(c.text);
+            const Listing got = Run(path, {c.mode, c.text, c.matchCase, encoding});
+            EXPECT_EQ(got.end, ScanEnd::Done);
+            const std::vector<uint32_t> want = Grep(locale, c.grepFlags, c.text, path);
+            EXPECT_FALSE(want.empty());
+            EXPECT_EQ(got.lines, want);
+        }
+    }
+
     std::vector<std::unique_ptr<CDoc>> m_docs;
     CListWorker m_worker;
 };
+
+// count lines, each written by line from a number of its own, the same in every run.
+std::string MakeLines(int count, unsigned seed, const std::function<void(std::ostream&, unsigned)>& line)
+{
+    std::ostringstream out;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        line(out, seed >> 8);
+    }
+    return out.str();
+}
 
 // A log of many kinds of line: levels in both cases, numbers, users, blank
 // lines, and CP932 text.
@@ -139,32 +172,19 @@ std::string LogText(int lines)
     static const char* kLevels[] = {"INFO", "WARN", "ERROR", "error", "Error", "DEBUG"};
     static const char* kUsers[] = {"alice", "bob", "eve", "[x]", "mallory"};
     const std::string jp = Cp932("エラー発生");
-    std::ostringstream out;
-    unsigned state = 12345;
-    for (int i = 0; i < lines; ++i) {
-        state = state * 1103515245u + 12345u;
-        const unsigned r = state >> 8;
-        if (r % 17 == 0) {
+    return MakeLines(lines, 12345, [&](std::ostream& out, unsigned r) {
+        if (r % 17 == 0)
             out << (r % 2 ? "" : "   ") << "\n";
-            continue;
-        }
-        out << "2026-01-01 12:" << (r % 60) << " " << kLevels[r % 6] << " id=" << (r % 1000) << " user="
-            << kUsers[(r >> 4) % 5] << (r % 7 == 0 ? " " + jp : "") << " msg\n";
-    }
-    return out.str();
+        else
+            out << "2026-01-01 12:" << (r % 60) << " " << kLevels[r % 6] << " id=" << (r % 1000) << " user="
+                << kUsers[(r >> 4) % 5] << (r % 7 == 0 ? " " + jp : "") << " msg\n";
+    });
 }
-
-struct GrepCase {
-    FilterMode mode;
-    const char* text;
-    bool matchCase;
-    const char* grepFlags;
-};
 
 TEST_F(ListWorkerTest, ListsTheLinesGrepFindsInEveryMode)
 {
     const std::string path = Write("log.txt", LogText(30000));
-    const GrepCase cases[] = {
+    ExpectLinesGrepFinds(path, {
         {FilterMode::Plain, "ERROR", true, "-F"},
         {FilterMode::Plain, "error", false, "-F -i"},
         {FilterMode::Plain, "user=[x]", true, "-F"},
@@ -180,15 +200,7 @@ TEST_F(ListWorkerTest, ListsTheLinesGrepFindsInEveryMode)
         {FilterMode::Pcre2, "error id=7\\d?\\d?\\s", false, "-P -i"},
         {FilterMode::Pcre2, "id=(\\d)\\1\\b", true, "-P"},
         {FilterMode::Pcre2, "id=\\d+(?= user=eve)", true, "-P"},  // looks ahead: line by line
-    };
-    for (const GrepCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        const Listing got = Run(path, {c.mode, c.text, c.matchCase, Encoding::Cp932});
-        EXPECT_EQ(got.end, ScanEnd::Done);
-        const std::vector<uint32_t> want = Grep("C", c.grepFlags, c.text, path);
-        EXPECT_FALSE(want.empty());
-        EXPECT_EQ(got.lines, want);
-    }
+    }, Encoding::Cp932, "C");
 }
 
 TEST_F(ListWorkerTest, FullExpressionsReadUtf8Characters)
@@ -197,17 +209,12 @@ TEST_F(ListWorkerTest, FullExpressionsReadUtf8Characters)
     for (int i = 0; i < 3000; ++i)
         text += std::string(i % 3 ? "Ärger im café " : "ärger am cafe ") + std::to_string(i) + (i % 5 ? " ñ\n" : "\n");
     const std::string path = Write("utf8.txt", text);
-    const GrepCase cases[] = {
-        {FilterMode::Pcre2, "caf.\\s\\d*7$", true, "-P"},
+    ExpectLinesGrepFinds(path, {
+        {FilterMode::Pcre2, "caf.\\s\\d*5$", true, "-P"},
         {FilterMode::Pcre2, "ärger [ai]m", false, "-P -i"},
         {FilterMode::Plain, "ÄRGER IM", false, "-F -i"},
         {FilterMode::Plain, "é 1", true, "-F"},
-    };
-    for (const GrepCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        const Listing got = Run(path, {c.mode, c.text, c.matchCase, Encoding::Utf8});
-        EXPECT_EQ(got.lines, Grep("C.UTF-8", c.grepFlags, c.text, path));
-    }
+    }, Encoding::Utf8, "C.UTF-8");
 }
 
 // Japanese log lines, several blocks of them: katakana, kanji whose second
@@ -219,19 +226,13 @@ std::string JapaneseLog(int lines)
     static const char* kWords[] = {"タイムアウト", "データ転送", "表示", "ソ能", "ゼゾ", "ポ|ボ", "十予",
                                    "ﾃｽﾄｶﾞ", "ヂ", "アプリ[1]", "ー", "要求", "ｱｲｳ"};
     static const char* kTails[] = {"", " 完了", " OK", " ok 表示"};
-    std::ostringstream out;
-    unsigned state = 4242;
-    for (int i = 0; i < lines; ++i) {
-        state = state * 1103515245u + 12345u;
-        const unsigned r = state >> 8;
-        if (r % 23 == 0) {
+    return MakeLines(lines, 4242, [&](std::ostream& out, unsigned r) {
+        if (r % 23 == 0)
             out << (r % 2 ? "" : kWords[r % 13]) << "\n";
-            continue;
-        }
-        out << kLevels[r % 4] << " " << kWords[(r >> 3) % 13] << kWords[(r >> 7) % 13] << " ID=" << (r % 5000)
-            << kTails[(r >> 11) % 4] << "\n";
-    }
-    return out.str();
+        else
+            out << kLevels[r % 4] << " " << kWords[(r >> 3) % 13] << kWords[(r >> 7) % 13] << " ID=" << (r % 5000)
+                << kTails[(r >> 11) % 4] << "\n";
+    });
 }
 
 // Every expression lists the same lines in a Shift_JIS file as in the same
@@ -324,7 +325,7 @@ TEST_F(ListWorkerTest, ALineOfManyRowsIsListedOnceWithMatchesAcrossItsCuts)
     for (const std::string& line : lines)
         text += line + "\n";
     const std::string path = Write("long.txt", text);
-    const GrepCase cases[] = {
+    ExpectLinesGrepFinds(path, {
         {FilterMode::Plain, "NEEDLE", true, "-F"},
         {FilterMode::Plain, "a", true, "-F"},
         {FilterMode::Plain, "needle", false, "-F -i"},
@@ -335,13 +336,7 @@ TEST_F(ListWorkerTest, ALineOfManyRowsIsListedOnceWithMatchesAcrossItsCuts)
         {FilterMode::Pcre2, "^NEEDLE", true, "-P"},
         {FilterMode::Pcre2, "(?<=a)NEEDLE", true, "-P"},
         {FilterMode::Pcre2, "a$", true, "-P"},
-    };
-    for (const GrepCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        const Listing got = Run(path, {c.mode, c.text, c.matchCase, Encoding::Cp932});
-        EXPECT_EQ(got.end, ScanEnd::Done);
-        EXPECT_EQ(got.lines, Grep("C", c.grepFlags, c.text, path));
-    }
+    }, Encoding::Cp932, "C");
 }
 
 // The document gives a last line without its line end an end entry past the
