@@ -406,8 +406,9 @@ int CLineFilter::NextCandidate(int pos)
             m_bBlockHigh = true;
         }
     }
-    // A block with characters above ASCII: the rows the bytes name are read
-    // in UTF-8 one by one; without such bytes the block is, whole.
+    // A CP932 block with characters above ASCII: with bytes to look for, the
+    // rows they name are read in UTF-8 as each is tested; without, the whole
+    // block is, once.
     if (!m_strLiteral.empty())
         return hit;
     if (!m_bBlockCopied) {

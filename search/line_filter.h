@@ -46,12 +46,12 @@ public:
     const FilterQuery& Query() const { return m_query; }
 
     // The first match that begins on the row, in columns of row.text (its
-    // end past row.to when it runs on into the next row); at may be null. Plain text and
-    // patterns are found as the search finds them: from the row's start, a
-    // match that begins on the next row being that row's, while the row
-    // alone may still hold one. A PCRE2 expression reads the row within its
-    // line: '^' and '$' hold only at the line's ends, and what it looks back
-    // at includes the row before.
+    // end past row.to when it runs on into the next row); at may be null.
+    // Plain text and patterns are found as the search finds them: from the
+    // row's start, a match that begins on the next row being that row's,
+    // while the row alone may still hold one. A PCRE2 expression reads the
+    // row within its line: '^' and '$' hold only at the line's ends, and what
+    // it looks back at includes the row before.
     bool FindInRow(const RowText& row, Occurrence* at);
     bool Matches(const RowText& row) { return FindInRow(row, nullptr); }
     // Every occurrence in one row's text, left to right, none overlapping;
@@ -97,5 +97,5 @@ private:
     bool m_bLfLines = true;
     bool m_bBlockHigh = false;    // the block holds a byte above ASCII (CP932)
     bool m_bBlockCopied = false;  // and m_block holds its copy
-    int m_nAsciiTo = 0;           // bytes of the block up to here are known to be ASCII
+    int m_nAsciiTo = 0;           // from where the candidates have got to, the block is ASCII up to here
 };

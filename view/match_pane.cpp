@@ -333,7 +333,7 @@ void CMatchPane::CopyRows()
         for (const QModelIndex& i : rows) {
             if (!m_pModel->LineBytes(m_pModel->Row(i.row()), &line))
                 throw std::bad_alloc();
-            if (!bytes.isEmpty())
+            if (i != rows.front())  // an empty line first is a line too
                 bytes += "\r\n";
             bytes += line;
         }

@@ -107,6 +107,14 @@ TEST_F(MatchPaneTest, ListsCountsAndJumpsToTheMatchSelected)
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
               "line 5 ERROR a\r\nline 1200 x ERROR\r\nline 2500ERROR ERROR");
+
+    // Empty lines copy as lines too, the first of them included.
+    OpenBytes("\r\nx\r\n\r\n");
+    List("^$", QStringLiteral("PCRE2"));
+    ASSERT_EQ(Rows(), (std::vector<int>{0, 2}));
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "\r\n");
 }
 
 TEST_F(MatchPaneTest, AppendedLinesThatMatchJoinTheList)
