@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QMimeData>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -114,7 +115,7 @@ TEST_F(MatchPaneTest, ListsCountsAndJumpsToTheMatchSelected)
     ASSERT_EQ(Rows(), (std::vector<int>{0, 2}));
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "\r\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text().toStdString(), "\r\n");
 }
 
 TEST_F(MatchPaneTest, AppendedLinesThatMatchJoinTheList)
