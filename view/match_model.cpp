@@ -45,6 +45,16 @@ void CMatchModel::Append(const std::vector<uint32_t>& rows)
     endInsertRows();
 }
 
+void CMatchModel::DropFrom(int row)
+{
+    const auto from = std::lower_bound(m_aRows.begin(), m_aRows.end(), static_cast<uint32_t>(row));
+    if (from == m_aRows.end())
+        return;
+    beginRemoveRows(QModelIndex(), static_cast<int>(from - m_aRows.begin()), static_cast<int>(m_aRows.size()) - 1);
+    m_aRows.erase(from, m_aRows.end());
+    endRemoveRows();
+}
+
 int CMatchModel::ReadRow(int row, char* out) const
 {
     int got = 0;

@@ -24,6 +24,8 @@ public:
     void Reset(CDoc* doc);
     // Rows of lines found, in order; a line listed already keeps its entry.
     void Append(const std::vector<uint32_t>& rows);
+    // Forgets the entries of rows at or past row, which are listed again.
+    void DropFrom(int row);
     // The document's row that entry's line is found on.
     int Row(int entry) const { return static_cast<int>(m_aRows[entry]); }
 

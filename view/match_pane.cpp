@@ -210,6 +210,8 @@ void CMatchPane::ListLinesUpTo(int to, int from)
     from = std::min(from, m_nListed);
     if (!doc || to <= from || doc->GetPathName().empty())
         return;
+    // Rows read again since they were listed are listed anew.
+    m_pModel->DropFrom(from);
     // A row that continues the line listed last is tested with the row before.
     if (from > 0 && doc->ContinuesLine(from))
         --from;

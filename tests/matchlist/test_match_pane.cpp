@@ -169,6 +169,15 @@ TEST_F(MatchPaneTest, ALastLineCompletedLaterIsListed)
     EXPECT_TRUE(WaitUntil([&] { return Rows() == std::vector<int>{1, 2}; }, kWaitMs));
     List("h");
     EXPECT_EQ(Rows(), (std::vector<int>{1, 2}));
+
+    // A match of the part read before that the whole line no longer holds goes.
+    Write("hi");
+    ASSERT_TRUE(WaitUntil([&] { return m_doc.CountLines() == 4; }, kWaitMs));
+    List("i$", QStringLiteral("PCRE2"));
+    ASSERT_EQ(Rows(), (std::vector<int>{3}));
+    Write("t\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return Rows().empty() && !m_pane->IsListing(); }, kWaitMs));
+    EXPECT_EQ(State(), "見つかりません");
 }
 
 // A line longer than a row is one entry, numbered by its line; a match
