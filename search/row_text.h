@@ -5,8 +5,6 @@
 // same line goes in front, for what an expression looks back at.
 #pragma once
 
-#include "document/doc.h"
-
 struct RowText {
     const char* text = nullptr;  // zero-terminated
     int len = 0;

@@ -126,10 +126,6 @@ const Code& CodeAt(const Codes& codes, const char* p, int avail)
     return codes.single[c];
 }
 
-}  // namespace
-
-namespace {
-
 // A plain loop that the compiler widens to the processor's vectors.
 [[gnu::always_inline]] inline bool AllAscii(const char* text, int len)
 {
