@@ -1,8 +1,8 @@
 // The match pane over a real document and view: a listing and its count,
 // the jump to a row, the pane's keys, lines appended meanwhile, a file read
-// again, lines longer than a row, the bar's messages and how they fit, the
-// rows after a change of font, and the marks on the page checked against a
-// reference rendering.
+// again, lines longer than a row, a Shift_JIS file read by PCRE2, the bar's
+// messages and how they fit, the rows after a change of font, and the marks
+// on the page checked against a reference rendering.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -10,16 +10,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
 #include <QMimeData>
+#include <QTest>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "input/input_fixture.h"
-
 #include "search/line_filter.h"
-#include "search/vu_fixture.h"
+#include "text/codepage.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
 #include "view/match_pane.h"
@@ -202,6 +201,18 @@ TEST_F(MatchPaneTest, ALongLineIsOneEntryAndCopiesWhole)
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "x a\r\n" + longLine + "\r\nend a");
+}
+
+// A PCRE2 expression typed in the bar reads a Shift_JIS file's characters
+// whole: the jump selects the bytes of the characters it matched.
+TEST_F(MatchPaneTest, APcre2ExpressionJumpsToWholeCharactersOfAShiftJisFile)
+{
+    OpenBytes(EncodeText(Encoding::Cp932, QString::fromUtf8("ソ能 x\r\na ソ能表示 b\r\n")));
+    ASSERT_EQ(m_doc.GetEncoding(), Encoding::Cp932);
+    List(QString::fromUtf8("能.示"), QStringLiteral("PCRE2"));
+    EXPECT_EQ(Rows(), (std::vector<int>{1}));
+    m_pane->JumpToRow(0);
+    EXPECT_EQ(GetSelection(), (Selection{1, 4, 1, 10}));
 }
 
 TEST_F(MatchPaneTest, TheBarSaysWhatWentWrong)
