@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kMarkEvery = 64;
+constexpr int kMarkEvery = 16;
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
 // What a character of the text becomes: its UTF-8 bytes, how many they are

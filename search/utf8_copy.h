@@ -1,7 +1,7 @@
 // CP932 text in UTF-8, for an engine that reads Unicode characters, with
-// the way back: a mark at a character start every 64 bytes or so of the
+// the way back: a mark at a character start every 16 bytes or so of the
 // text (where it went in the copy), so that a position maps either way by a
-// walk of a few dozen bytes at most. Text without a byte above ASCII is its
+// walk of a few characters. Text without a byte above ASCII is its
 // own copy and is used as it is.
 #pragma once
 
