@@ -63,14 +63,21 @@ void CMatchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     dc.ExtTextOut(r.left(), r.top(), ETO_OPAQUE, &rc, number, n);
 
     const int x = r.left() + numberWidth;
-    dc.SetTextColor(fore);
-    dc.SetTabOrigin(x);
+    const int len = static_cast<int>(text.size());
     rc = {x, r.top(), std::max(r.right() + 1, x), r.top() + height};
-    dc.ExtTextOut(x, r.top(), ETO_OPAQUE, &rc, text.constData(), static_cast<int>(text.size()));
+    if (selected) {
+        dc.SetTextColor(fore);
+        dc.SetTabOrigin(x);
+        dc.ExtTextOut(x, r.top(), ETO_OPAQUE, &rc, text.constData(), len);
+    } else {
+        // Outside the selection a row shows the colours the rules give its line.
+        m_pView->TextColours(text.constData(), len, &m_colours);
+        m_pView->DrawColoured(&dc, x, rc, text.constData(), 0, len, m_colours);
+    }
     if (!m_pFilter)
         return void(dc.SelectObject(old));
     std::vector<Occurrence> found;
-    m_pFilter->Occurrences(text.constData(), static_cast<int>(text.size()), &found);
+    m_pFilter->Occurrences(text.constData(), len, &found);
     dc.SetBkColor(selected ? MarkColor() : GetSysColor(COLOR_HIGHLIGHT));
     dc.SetTextColor(selected ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_HIGHLIGHTTEXT));
     for (const auto& [start, end] : found) {

@@ -18,6 +18,7 @@
 #include "text/codepage.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
+#include "view/rule_store.h"
 #include "view/vu.h"
 
 namespace {
@@ -82,6 +83,8 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
     m_pList->setModel(m_pModel);
     m_pList->setItemDelegate(m_pDelegate);
     m_pList->setFont(view->m_font.GetQFont());
+    // Rows show the colour rules, which another instance may change.
+    connect(&CRuleStore::Instance(), &CRuleStore::Changed, m_pList->viewport(), qOverload<>(&QWidget::update));
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(2, 2, 2, 2);

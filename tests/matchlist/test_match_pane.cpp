@@ -1,8 +1,9 @@
 // The match pane over a real document and view: a listing and its count,
 // the jump to a row, the pane's keys, lines appended meanwhile, a file read
 // again, lines longer than a row, a Shift_JIS file read by PCRE2, the bar's
-// messages and how they fit, the rows after a change of font, and the marks
-// on the page checked against a reference rendering.
+// messages and how they fit, the rows after a change of font, the colour
+// rules in its rows, and the marks on the page checked against a reference
+// rendering.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -22,6 +23,7 @@
 #include "view/match_list_view.h"
 #include "view/match_model.h"
 #include "view/match_pane.h"
+#include "view/rule_store.h"
 
 namespace {
 
@@ -311,6 +313,29 @@ TEST_F(MatchPaneTest, MarksEveryOccurrenceOnThePageUnderTheText)
     const QImage other = surface.copy(0, 4 * h, surface.width(), h);
     for (int x = 0; x < other.width(); x += 3)
         ASSERT_NE(other.pixelColor(x, h / 2), MarkColor());
+}
+
+TEST_F(MatchPaneTest, RowsShowTheColourRulesOutsideTheSelection)
+{
+    const QColor back(20, 160, 90);
+    CRuleStore::Instance().Save({ColourRule{QStringLiteral("warn"), FilterMode::Plain, true, Qt::black, back, true}});
+    Open(Numbered(20, {{2, " warn"}, {5, " error"}, {7, " warn"}}));
+    List("line [257] ", QStringLiteral("正規表現"));
+    ASSERT_EQ(Rows(), (std::vector<int>{2, 5, 7}));
+    CMatchListView* list = m_pane->List();
+    list->setCurrentIndex(m_pane->Model()->index(2, 0));
+    QCoreApplication::processEvents();
+    const QImage shown = list->viewport()->grab().toImage();
+    // Past the text's end each row shows its background: the rule's, the
+    // window's, and the selection's, which wins over the rule.
+    auto backAt = [&](int row) {
+        const QRect r = list->visualRect(m_pane->Model()->index(row, 0));
+        return shown.pixelColor(shown.width() - 4, r.center().y());
+    };
+    EXPECT_EQ(backAt(0), back);
+    EXPECT_EQ(backAt(1), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(backAt(2), GetSysColor(COLOR_HIGHLIGHT));
+    CRuleStore::Instance().Save({});
 }
 
 }  // namespace
