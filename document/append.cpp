@@ -71,18 +71,16 @@ bool CDoc::DropLinesPast(int64_t size)
         --lines;
     if (lines == m_nLines)
         return false;
-    m_nLines = lines;
-    m_marks.Truncate(lines);
+    m_index.Truncate(lines, size);
     if (lines == 0)
         m_bBom = false;  // the mark went with the text
-    SetEntry(lines, size);
     DropReadAhead();
     return true;
 }
 
 int CDoc::IndexAppended(const char* text, int64_t end)
 {
-    SetEntry(m_nLines, end);
+    m_index.SetEnd(end);
     int bytes = 0;
     for (const char* p = NextLineEnd(text); p; p = NextLineEnd(p + 1)) {
         const int lineEnd = static_cast<int>(p + 1 - text);
@@ -206,8 +204,7 @@ int CDoc::Append(const char* text)
     const int bytes = IndexAppended(m_szAppend, size);
     // Lines that did not get into the file leave the index again.
     if (bytes > 0 && !WriteAtEnd(m_szAppend, bytes, LineOffset(oldLines))) {
-        m_nLines = oldLines;
-        SetEntry(oldLines, oldEnd);
+        m_index.Truncate(oldLines, oldEnd);
         return refuse();
     }
     DropReadAhead();

@@ -133,9 +133,7 @@ void CDoc::IndexGrowth(int64_t size)
     const int kept = m_nLines;
     if (!m_pLineTop && !GrowIndex())
         return;
-    SetEntry(m_nLines, from);
-    if (continues)
-        m_marks.Mark(m_nLines);
+    m_index.SetEnd(from, continues);
     const bool stepped = size - from > kGrowthStep;
     const bool built = BuildIndex(m_follow.Fd(), from, stepped ? from + kGrowthStep : INT64_MAX);
     if (stepped) {

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,8 +25,10 @@
 #include "document/index_batch.h"
 #include "text/charset.h"
 
+class CFileReader;
+
 struct IndexRequest {
-    int fd = -1;  // the builder's own descriptor, which it closes
+    std::shared_ptr<CFileReader> reader;  // the builder's own, for its thread
     int64_t size = 0;
     char eol = '\n';
     Encoding encoding = Encoding::Cp932;
@@ -44,7 +47,7 @@ public:
     ~CIndexBuilder() override;
 
     // Starts the build of a new generation; a build running is cancelled
-    // first. False when no thread could be started (request.fd stays open).
+    // first. False when no thread could be started.
     bool Start(const IndexRequest& request);
     // Stops the build at once and waits for its thread; nothing more is taken.
     void Cancel();

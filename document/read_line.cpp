@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,22 +34,12 @@ bool CDoc::LoadReadAhead(int64_t start, int size)
     DropReadAhead();
     if (!m_pReadAhead && !(m_pReadAhead = static_cast<char*>(std::aligned_alloc(kPage, kReadAheadRun))))
         return false;
-    int fd = fileno(m_fp);
-    int held = 0;
-    while (held < size) {
-        ssize_t got = ::pread(fd, m_pReadAhead + held, size - held, start + held);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0) {
-            m_bReadAheadEof = true;
-            break;
-        }
-        held += static_cast<int>(got);
-    }
+    const int64_t held = m_pStreamReader->Read(m_pReadAhead, start, size);
+    if (held < 0)
+        return false;
+    m_bReadAheadEof = held < size;
     m_nReadAheadStart = start;
-    m_nReadAhead = held;
+    m_nReadAhead = static_cast<int>(held);
     return true;
 }
 
@@ -97,19 +86,12 @@ int CDoc::ReadBlock(char* out, int64_t offset, int size)
 {
     if (!OpenStream())
         return 0;
-    int held = 0;
-    while (held < size) {
-        ssize_t got = ::pread(fileno(m_fp), out + held, size - held, offset + held);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ErrorBox("fseek error (1)");
-            return -1;
-        }
-        if (got == 0)
-            break;
-        held += static_cast<int>(got);
+    const int64_t read = m_pStreamReader->Read(out, offset, size);
+    if (read < 0) {
+        ErrorBox("fseek error (1)");
+        return -1;
     }
+    int held = static_cast<int>(read);
     // Where the read-ahead block holds bytes, the line reader shows those,
     // even when the file changed since: a search must find what is shown.
     const int64_t aheadEnd = m_nReadAheadStart + m_nReadAhead;
@@ -156,4 +138,18 @@ int CDoc::ReadLines(std::vector<std::string>& lines, int first, int count)
         lines[i] = buf;
     }
     return n;
+}
+
+int64_t CShownText::Read(char* out, int64_t offset, int64_t n)
+{
+    return m_doc.ReadBlock(out, offset, static_cast<int>(n));
+}
+
+std::unique_ptr<CFileReader> CShownText::Clone() const { return m_doc.OpenReader(); }
+
+int CShownText::MappableFd(int64_t from, int64_t to)
+{
+    if (!m_doc.OpenStream() || m_doc.ReadAheadOverlaps(from, to))
+        return -1;
+    return fileno(m_doc.m_fp);
 }

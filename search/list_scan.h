@@ -11,8 +11,9 @@
 #include <functional>
 #include <vector>
 
+class CFileReader;
+class CIndexSlice;
 class CLineFilter;
-class CLineStarts;
 
 enum class ScanEnd {
     Done,
@@ -23,8 +24,8 @@ enum class ScanEnd {
 };
 
 struct ScanRange {
-    int fd = -1;
-    const CLineStarts* starts = nullptr;
+    CFileReader* file = nullptr;  // the caller's own reader
+    const CIndexSlice* starts = nullptr;
     int from = 0;  // rows from .. to-1; starts holds from .. to
     int to = 0;
     bool crLineEnds = false;

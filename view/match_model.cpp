@@ -1,32 +1,24 @@
 #include "view/match_model.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <new>
 
 #include "document/doc.h"
+#include "document/file_reader.h"
 #include "document/line_number.h"
 #include "text/codepage.h"
 
 CMatchModel::CMatchModel(QObject* parent) : QAbstractListModel(parent) {}
 
-CMatchModel::~CMatchModel()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+CMatchModel::~CMatchModel() = default;
 
 void CMatchModel::Reset(CDoc* doc)
 {
     beginResetModel();
     m_aRows.clear();
     m_aRows.shrink_to_fit();
-    if (m_fd >= 0)
-        ::close(m_fd);
     m_pDoc = doc;
-    m_fd = doc ? ::open(doc->GetPathName().c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    m_pFile = doc ? doc->OpenReader() : nullptr;
     endResetModel();
 }
 
@@ -59,10 +51,10 @@ int CMatchModel::ReadRow(int row, char* out) const
 {
     int got = 0;
     char raw[kLineBuffer];
-    if (m_pDoc && m_fd >= 0 && row >= 0 && row < m_pDoc->m_nLines) {
+    if (m_pDoc && m_pFile && row >= 0 && row < m_pDoc->m_nLines) {
         const int64_t start = m_pDoc->LineOffset(row);
         const int want = static_cast<int>(std::clamp<int64_t>(m_pDoc->LineOffset(row + 1) - start, 0, kLineBuffer));
-        got = static_cast<int>(std::max<ssize_t>(::pread(m_fd, raw, want, start), 0));
+        got = static_cast<int>(std::max<int64_t>(m_pFile->Read(raw, start, want), 0));
     }
     const Encoding encoding = m_pDoc ? m_pDoc->GetEncoding() : Encoding::Cp932;
     return CopyLineText(out, raw, got, m_pDoc && m_pDoc->HasCrLineEnds(), encoding);

@@ -8,11 +8,13 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "search/row_text.h"
 
 class CDoc;
+class CFileReader;
 
 class CMatchModel : public QAbstractListModel {
     Q_OBJECT
@@ -45,6 +47,7 @@ public:
 
 private:
     CDoc* m_pDoc = nullptr;
-    int m_fd = -1;
+    // The model's own reader of the file the document holds.
+    std::unique_ptr<CFileReader> m_pFile;
     std::vector<uint32_t> m_aRows;
 };

@@ -14,7 +14,7 @@
 
 #include "document/doc.h"
 #include "platform/messages.h"
-#include "search/line_starts.h"
+#include "document/line_index.h"
 #include "text/codepage.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
@@ -220,9 +220,9 @@ void CMatchPane::ListLinesUpTo(int to, int from)
         --from;
     ListRequest request;
     request.generation = m_nGeneration;
-    request.path = doc->GetPathName();
+    request.file = doc->OpenReader();
     request.query = m_pFilter->Query();
-    request.starts = std::make_shared<CLineStarts>(*doc, from, to);
+    request.starts = doc->IndexSlice(from, to);
     request.from = from;
     request.to = to;
     request.crLineEnds = doc->HasCrLineEnds();

@@ -18,7 +18,7 @@
 #include "document/line_number.h"
 #include "platform/messages.h"
 #include "res/resource.h"
-#include "search/line_starts.h"
+#include "document/line_index.h"
 #include "view/rule_set.h"
 
 namespace {
@@ -280,9 +280,9 @@ void CRulesDlg::Try()
     m_pDoc->WaitForIndex();
     ListRequest request;
     request.generation = m_nTry = m_worker.NewGeneration();
-    request.path = m_pDoc->GetPathName();
+    request.file = m_pDoc->OpenReader();
     request.query = RuleQuery(m_rules[static_cast<size_t>(row)], m_pDoc->GetEncoding());
-    request.starts = std::make_shared<CLineStarts>(*m_pDoc, 0, m_pDoc->m_nLines);
+    request.starts = m_pDoc->IndexSlice(0, m_pDoc->m_nLines);
     request.from = 0;
     request.to = m_pDoc->m_nLines;
     request.crLineEnds = m_pDoc->HasCrLineEnds();

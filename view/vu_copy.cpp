@@ -73,7 +73,7 @@ CVu::CopyResult CVu::BuildSelectionText(QByteArray* out)
     const int64_t from = doc->LineOffset(sl) + sc;
     // The end after a last line without its line end: its end entry lies
     // two bytes past the file's end, where a CR LF would put it.
-    const bool pastLastLine = el == doc->m_nLines && doc->LineOffset(el) > doc->m_nIndexedEnd;
+    const bool pastLastLine = el == doc->m_nLines && doc->LineOffset(el) > doc->IndexedEnd();
     const int64_t end = std::max(from, doc->LineOffset(el) + ec - (pastLastLine ? 2 : 0));
     if (!AllocateBytes(end - from + (pastLastLine ? 2 : 0), out))
         return CopyResult::NoMemory;

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "search/line_starts.h"
+#include "document/line_index.h"
 #include "search/list_worker.h"
 #include "text/codepage.h"
 #include "bench_env.h"
@@ -39,9 +39,9 @@ std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query)
 {
     ListRequest r;
     r.generation = worker.NewGeneration();
-    r.path = doc.GetPathName();
+    r.file = doc.OpenReader();
     r.query = std::move(query);
-    r.starts = std::make_shared<CLineStarts>(doc, 0, doc.m_nLines);
+    r.starts = doc.IndexSlice(0, doc.m_nLines);
     r.to = doc.m_nLines;
     r.crLineEnds = doc.HasCrLineEnds();
     std::vector<uint32_t> lines;

@@ -80,7 +80,7 @@ Built Build(const std::string& path, int threads, int64_t pieceBytes)
     CDoc doc;
     doc.SetIndexThreads(threads, pieceBytes);
     EXPECT_TRUE(OpenWhole(doc, path));
-    Built built{DocOffsets(doc), {}, doc.m_nIndexedEnd, doc.GetEncoding(), doc.HasCrLineEnds()};
+    Built built{DocOffsets(doc), {}, doc.IndexedEnd(), doc.GetEncoding(), doc.HasCrLineEnds()};
     for (int row = 0; row < doc.m_nLines; ++row)
         if (doc.ContinuesLine(row))
             built.continuations.push_back(row);

@@ -465,7 +465,7 @@ TEST_F(Follow, AHugeGrowthAtOnceIsIndexedInStepsAndOnce)
         }));
         if (c.cutMidway) {
             ASSERT_EQ(::truncate(DocPath().c_str(), before), 0);
-            ASSERT_TRUE(WaitUntil([&] { return m_doc->m_nLines == 3 && m_doc->m_nIndexedEnd == before; }));
+            ASSERT_TRUE(WaitUntil([&] { return m_doc->m_nLines == 3 && m_doc->IndexedEnd() == before; }));
             EXPECT_EQ(Pane0(), "ファイルが短くなりました。先頭から読み直しました");
             EXPECT_EQ(Line(2), "L2");
         } else {
