@@ -32,3 +32,33 @@ RowText JoinRow(char* buf, int row, bool before, bool after, bool startsLine, bo
 
 // A line of one row, all of it.
 inline RowText WholeRow(const char* text, int len) { return {text, len, 0, len, true, true}; }
+
+// Whether a match begins on the row itself in a row text of len bytes whose
+// row's own bytes are the first rowLen: find(n) looks for the first match in
+// the first n bytes and leaves where it begins in start. A match that begins
+// on the row after is that row's, and one of this row may still come first.
+template <class Find>
+bool FirstOnRow(int rowLen, int len, const int& start, Find&& find)
+{
+    if (!find(len))
+        return false;
+    return start < rowLen || len == rowLen || (find(rowLen) && start < rowLen);
+}
+
+// A match from (line, start) to (endLine, end), in rows: endLine is line + 1
+// for a match that runs on into the next row of the same line.
+struct SearchHit {
+    int line = 0;
+    int start = 0;
+    int end = 0;
+    int endLine = 0;
+};
+
+// Where the match from start to end of t's text lies, t being row row's: it
+// begins on the row, and ends on it or, past its end, on the next row.
+inline SearchHit HitInRows(const RowText& t, int row, int start, int end)
+{
+    if (end > t.to)
+        return {row, start - t.from, end - t.to, row + 1};
+    return {row, start - t.from, end - t.from, row};
+}

@@ -36,29 +36,20 @@ private:
 // be read, or nothing when the search goes on.
 using LineTest = std::optional<SearchResult>;
 
-int Length(const char* buf) { return static_cast<int>(std::strlen(buf)); }
-
-// Row row into buf (two line buffers) and, when the next row continues its
-// line, that row after it, so that a match across the cut is found from the
-// row it begins on; the row's own length goes to rowLen. 0 when unreadable.
-int ReadJoined(CDoc& doc, int row, char* buf, int* rowLen, int* len)
+// Row row joined with the next row when that continues its line (as the
+// match list joins them, search/row_text.h) in buf, two line buffers; false
+// when the row cannot be read (after the message).
+bool ReadJoined(CDoc& doc, int row, char* buf, RowText* t)
 {
-    if (!doc.ReadLine(buf, row))
-        return 0;
-    *len = *rowLen = Length(buf);
-    if (doc.ContinuesLine(row + 1)) {
-        doc.ReadLine(buf + *rowLen, row + 1);
-        *len += Length(buf + *rowLen);
-    }
-    return 1;
-}
-
-// A match in the joined text of row, from start to end.
-SearchHit Hit(int row, int rowLen, int start, int end)
-{
-    if (end > rowLen)
-        return {row, start, end - rowLen, row + 1};
-    return {row, start, end, row};
+    bool read = true;
+    *t = JoinRow(buf, row, false, doc.ContinuesLine(row + 1), true, true, [&](int r, char* out) {
+        // The next row is not read when this one could not be; it reads as
+        // empty when it cannot.
+        if (read && !doc.ReadLine(out, r) && r == row)
+            read = false;
+        return read ? static_cast<int>(std::strlen(out)) : 0;
+    });
+    return read;
 }
 
 }  // namespace
@@ -75,18 +66,14 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
     const int first = line;
     char buf[2 * kLineBuffer];
     auto test = [&](int i) {
-        int rowLen = 0, len = 0;
-        if (!ReadJoined(doc, i, buf, &rowLen, &len))
+        RowText t;
+        if (!ReadJoined(doc, i, buf, &t))
             return LineTest(SearchResult::NotFound);
-        const int from = i == first ? std::min(col, rowLen) : 0;
+        const int from = i == first ? std::min(col, t.to) : 0;
         int start = 0, end = 0;
-        bool found = host.MatchForward(buf, len, from, &start, &end);
-        // A match that begins on the next row is that row's; one of this row may still come first.
-        if (found && len > rowLen && start >= rowLen)
-            found = host.MatchForward(buf, rowLen, from, &start, &end) && start < rowLen;
-        if (!found)
+        if (!FirstOnRow(t.to, t.len, start, [&](int n) { return host.MatchForward(buf, n, from, &start, &end); }))
             return LineTest();
-        *hit = Hit(i, rowLen, start, end);
+        *hit = HitInRows(t, i, start, end);
         return LineTest(SearchResult::Found);
     };
     CRequired required(host, true);
@@ -145,16 +132,17 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
     const int first = line;
     char buf[2 * kLineBuffer];
     auto test = [&](int i) {
-        int rowLen = 0, len = 0;
-        if (!ReadJoined(doc, i, buf, &rowLen, &len))
+        RowText t;
+        if (!ReadJoined(doc, i, buf, &t))
             return LineTest(SearchResult::NotFound);
+        const int rowLen = t.to;
         // Only matches that begin on this row, not on the one joined to it.
-        const int last = len > rowLen ? rowLen - 1 : rowLen;
+        const int last = t.len > rowLen ? rowLen - 1 : rowLen;
         const int startCol = i == first ? col : rowLen - 1;
         int start = 0, end = 0;
-        if (startCol < 0 || !host.MatchBackward(buf, len, std::min(startCol, last), &start, &end))
+        if (startCol < 0 || !host.MatchBackward(buf, t.len, std::min(startCol, last), &start, &end))
             return LineTest();
-        *hit = Hit(i, rowLen, start, end);
+        *hit = HitInRows(t, i, start, end);
         return LineTest(SearchResult::Found);
     };
     CRequired required(host, false);

@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "search/row_text.h"
+
 class CDoc;
 
 class CSearchHost {
@@ -33,14 +35,6 @@ constexpr int kProgressLines = 1000;
 // holds text: up to the first byte that the text shows in place of a zero.
 std::string_view FileBytes(std::string_view text);
 
-// A match from (line, start) to (endLine, end): endLine is line + 1 for a
-// match that runs on into the next row of the same line.
-struct SearchHit {
-    int line = 0;
-    int start = 0;
-    int end = 0;
-    int endLine = 0;
-};
 
 enum class SearchResult { Found, NotFound, Stopped };
 

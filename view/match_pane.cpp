@@ -317,11 +317,8 @@ void CMatchPane::JumpToRow(int entry)
     const RowText text = m_pModel->JoinedRow(row, buf);
     Occurrence at{text.from, text.from};  // the file changed since: the row's start
     m_pFilter->FindInRow(text, &at);
-    // A match across the cut ends on the next row.
-    if (at.second > text.to)
-        m_pView->ShowMatch(row, at.first - text.from, row + 1, at.second - text.to);
-    else
-        m_pView->ShowMatch(row, at.first - text.from, row, at.second - text.from);
+    const SearchHit hit = HitInRows(text, row, at.first, at.second);
+    m_pView->ShowMatch(hit.line, hit.start, hit.endLine, hit.end);
 }
 
 void CMatchPane::CopyRows()
