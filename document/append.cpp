@@ -67,7 +67,7 @@ bool CDoc::WriteAtEnd(const char* p, size_t n, int64_t end)
 bool CDoc::DropLinesPast(int64_t size)
 {
     int lines = m_nLines;
-    while (lines > 0 && LineOffset(lines - 1) >= size)
+    while (lines > 0 && LineOffset(Row(lines - 1)) >= size)
         --lines;
     if (lines == m_nLines)
         return false;
@@ -200,15 +200,15 @@ int CDoc::Append(const char* text)
     }
 
     const int oldLines = m_nLines;
-    const int64_t oldEnd = LineOffset(m_nLines);
+    const int64_t oldEnd = LineOffset(EndRow());
     const int bytes = IndexAppended(m_szAppend, size);
     // Lines that did not get into the file leave the index again.
-    if (bytes > 0 && !WriteAtEnd(m_szAppend, bytes, LineOffset(oldLines))) {
+    if (bytes > 0 && !WriteAtEnd(m_szAppend, bytes, LineOffset(Row(oldLines)))) {
         m_index.Truncate(oldLines, oldEnd);
         return refuse();
     }
     DropReadAhead();
-    m_nIndexedEnd = LineOffset(m_nLines);
+    m_nIndexedEnd = LineOffset(EndRow());
     m_nAppend -= bytes;
     std::memmove(m_szAppend, m_szAppend + bytes, m_nAppend);
     if (CView* view = GetFirstView())

@@ -104,29 +104,31 @@ public:
     bool OpenStream();
     void CloseStream();
 
-    // One line's text without its line end, zero-terminated, into out (8192
+    // One row's text without its line end, zero-terminated, into out (8192
     // bytes); a zero byte of the file reads as 0xFF, which the code page
-    // leaves undefined. A line at or past the end reads as the empty text.
-    // 0 only when the file cannot be read (after the message); the line then
+    // leaves undefined. A row at or past the end reads as the empty text.
+    // 0 only when the file cannot be read (after the message); the row then
     // reads as empty too.
-    int ReadLine(char* out, int line);
-    // Lines first .. first+count-1 (clamped to the end) into lines; returns
-    // how many were delivered (0 without a file or lines).
-    int ReadLines(std::vector<std::string>& lines, int first, int count);
+    int ReadLine(char* out, Row row);
+    // Rows first .. first+count-1 (clamped to the end) into lines; returns
+    // how many were delivered (0 without a file or rows).
+    int ReadLines(std::vector<std::string>& lines, Row first, int count);
 
     // The encoding the text is read in. A new choice applies at once,
     // becomes the one the next file opens with, and repaints.
     Encoding GetEncoding() const { return m_encoding; }
     void SetEncodingChoice(EncodingChoice choice);
 
-    // Offset of the start of row i (0 <= i <= m_nLines).
-    int64_t LineOffset(int i) const { return m_index.Offset(Row(i)); }
+    // Offset of the start of row (0 <= row <= m_nLines).
+    int64_t LineOffset(Row row) const { return m_index.Offset(row); }
     // Lines end at CR alone (a file without LF); CopyLineText needs it.
     bool HasCrLineEnds() const { return m_bCrLineEnds; }
     // The row that holds the byte at offset (0 .. m_nLines - 1; 0 without rows).
-    int LineAt(int64_t offset) const { return m_index.RowAt(offset).Get(); }
+    Row LineAt(int64_t offset) const { return m_index.RowAt(offset); }
     // Rows first .. last of the index, for a reader on another thread.
-    std::shared_ptr<const CIndexSlice> IndexSlice(int first, int last) { return m_index.Slice(Row(first), Row(last)); }
+    std::shared_ptr<const CIndexSlice> IndexSlice(Row first, Row last) { return m_index.Slice(first, last); }
+    // The row past the last: m_nLines as a row.
+    Row EndRow() const { return Row(m_nLines); }
     // A reader of the file the index was built from, for another thread
     // (null when none can be had).
     std::unique_ptr<CFileReader> OpenReader() const;
@@ -144,11 +146,11 @@ public:
     }
 
     // Row row holds the middle or the end of a line that began on a row above.
-    bool ContinuesLine(int row) const { return m_index.Continues(Row(row)); }
+    bool ContinuesLine(Row row) const { return m_index.Continues(row); }
     // The 0-based line row belongs to; for m_nLines, the line count.
-    int LineOfRow(int row) const { return m_index.LineOf(Row(row)).Get(); }
+    Line LineOfRow(Row row) const { return m_index.LineOf(row); }
     // The first row of line; m_nLines for a line past the last.
-    int FirstRowOfLine(int line) const { return m_index.FirstRowOf(Line(line)).Get(); }
+    Row FirstRowOfLine(Line line) const { return m_index.FirstRowOf(line); }
     // Lines in the document, as a line counter counts them.
     int CountLines() const { return m_index.Lines(); }
 
@@ -214,8 +216,8 @@ private:
     // then no part of line 0.
     void ApplyEncoding();
 
-    // Text of line into out: 1, or 0 when the file cannot be read.
-    int ReadRawLine(char* out, int line);
+    // Text of row into out: 1, or 0 when the file cannot be read.
+    int ReadRawLine(char* out, Row row);
     const char* Fetch(int64_t offset, int want, int* got);
     bool LoadReadAhead(int64_t start, int size);
     void DropReadAhead();

@@ -41,14 +41,14 @@ bool CDoc::OnReopenDocument()
 
 bool CDoc::HasPartialLastLine() const
 {
-    return m_pLineTop && m_nLines > 0 && LineOffset(m_nLines) > m_nIndexedEnd;
+    return m_pLineTop && m_nLines > 0 && LineOffset(EndRow()) > m_nIndexedEnd;
 }
 
 int64_t CDoc::CompleteEnd() const
 {
     if (!m_pLineTop)
         return m_nIndexedEnd;
-    return LineOffset(HasPartialLastLine() ? m_nLines - 1 : m_nLines);
+    return LineOffset(EndRow() - (HasPartialLastLine() ? 1 : 0));
 }
 
 bool CDoc::StillEndsAsIndexed()
@@ -58,7 +58,7 @@ bool CDoc::StillEndsAsIndexed()
     // (cut and written again past the old end) mostly has another byte there.
     const int last = m_nLines - HasPartialLastLine() - 1;
     const int64_t end = CompleteEnd();
-    if (!m_pLineTop || last < 0 || end - LineOffset(last) >= kMaxLineText)
+    if (!m_pLineTop || last < 0 || end - LineOffset(Row(last)) >= kMaxLineText)
         return true;
     char c = 0;
     if (::pread(m_follow.Fd(), &c, 1, end - 1) != 1)
@@ -128,7 +128,7 @@ void CDoc::IndexGrowth(int64_t size)
     int before = m_nLines;
     const int64_t from = CompleteEnd();
     // A piece of an overlong line comes back continuing that line.
-    const bool continues = HasPartialLastLine() && ContinuesLine(m_nLines - 1);
+    const bool continues = HasPartialLastLine() && ContinuesLine(EndRow() - 1);
     DropLinesPast(from);
     const int kept = m_nLines;
     if (!m_pLineTop && !GrowIndex())

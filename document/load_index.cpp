@@ -296,7 +296,7 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
     if (batch.end == IndexBatch::End::Done)
         m_nIndexedEnd = batch.indexedEnd;
     else if (batch.end == IndexBatch::End::More)
-        m_nIndexedEnd = LineOffset(m_nLines);
+        m_nIndexedEnd = LineOffset(EndRow());
     if (batch.readError)
         ErrorBox("ファイルを読めません。");
     const bool done = batch.end != IndexBatch::End::More;

@@ -69,10 +69,10 @@ const char* CDoc::Fetch(int64_t offset, int want, int* got)
     return m_pReadAhead + (offset - m_nReadAheadStart);
 }
 
-int CDoc::ReadRawLine(char* out, int line)
+int CDoc::ReadRawLine(char* out, Row row)
 {
-    int64_t start = LineOffset(line);
-    int64_t span = LineOffset(line + 1) - start;  // negative only after the file changed
+    int64_t start = LineOffset(row);
+    int64_t span = LineOffset(row + 1) - start;  // negative only after the file changed
     int want = static_cast<int>(std::clamp<int64_t>(span, 0, kLineBuffer));
     int n = 0;
     const char* p = Fetch(start, want, &n);
@@ -107,13 +107,13 @@ int CDoc::ReadBlock(char* out, int64_t offset, int size)
     return held;
 }
 
-int CDoc::ReadLine(char* out, int line)
+int CDoc::ReadLine(char* out, Row row)
 {
-    if (!OpenStream() || m_nLines == 0 || line < 0 || line >= m_nLines) {
+    if (!OpenStream() || m_nLines == 0 || row < Row(0) || row >= EndRow()) {
         out[0] = 0;
         return 1;
     }
-    if (!ReadRawLine(out, line)) {
+    if (!ReadRawLine(out, row)) {
         out[0] = 0;
         ErrorBox("fseek error (1)");
         return 0;
@@ -121,11 +121,11 @@ int CDoc::ReadLine(char* out, int line)
     return 1;
 }
 
-int CDoc::ReadLines(std::vector<std::string>& lines, int first, int count)
+int CDoc::ReadLines(std::vector<std::string>& lines, Row first, int count)
 {
     if (GetPathName().empty() || m_nLines == 0)
         return 0;
-    int n = first < 0 || first > m_nLines ? 0 : std::clamp(m_nLines - first, 0, std::max(count, 0));
+    int n = first < Row(0) || first > EndRow() ? 0 : std::clamp(EndRow() - first, 0, std::max(count, 0));
     lines.assign(n, std::string());
     if (!OpenStream())
         return 0;

@@ -94,18 +94,19 @@ ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::functi
     }
     range.file->ReadsInOrder();
     std::vector<uint32_t> lines;
-    int next = range.from;
-    for (int first = range.from; first < range.to;) {
+    const int from = range.from.Get(), to = range.to.Get();
+    int next = from;
+    for (int first = from; first < to;) {
         if (stop())
             return ScanEnd::Stopped;
         // The rows around the block's in their lines come with it: the one
         // before, for what an expression looks back at, and the one after,
         // into which a match may run on.
-        const int lead = first > range.from && continues(first) ? first - 1 : first;
+        const int lead = first > from && continues(first) ? first - 1 : first;
         const int64_t base = offset(lead);
         const int last =
-            std::max(first + 1, slice.RowAt(offset(first) + kBlockBytes, Row(first), Row(range.to + 1)).Get());
-        const int end = last < range.to && continues(last) ? last + 1 : last;
+            std::max(first + 1, slice.RowAt(offset(first) + kBlockBytes, Row(first), Row(to + 1)).Get());
+        const int end = last < to && continues(last) ? last + 1 : last;
         const int64_t want = std::min(offset(end) - base, kBufferBytes);
         reader->Drop();  // a file cut shorter shows as here when the block is read
         ScanEnd result = ScanEnd::Done;
@@ -115,7 +116,7 @@ ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::functi
                 const int64_t got = std::max<int64_t>(block.start + block.size - base, 0);
                 // The last line of a file without a final line end has its end
                 // entry two bytes past the end, where a CR LF would put it.
-                shorter = got < want && (end < range.to || want - got > 2);
+                shorter = got < want && (end < to || want - got > 2);
                 if (!shorter)
                     result = ScanBlock(range, filter, stop, block.bytes + (base - block.start), static_cast<int>(got),
                                        base, lead, first, last, end, &next, lines);
@@ -125,13 +126,13 @@ ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::functi
         if (read == BlockRead::Faulted || shorter) {
             // Cut shorter before or while the block was read: as if seen before it.
             lines.clear();
-            found(lines, first);
+            found(lines, Row(first));
             return ScanEnd::Truncated;
         }
         if (result != ScanEnd::Done)
             return result;
-        first = std::min(std::max(last, next), range.to);
-        found(lines, first);
+        first = std::min(std::max(last, next), to);
+        found(lines, Row(first));
         lines.clear();
     }
     return ScanEnd::Done;

@@ -80,10 +80,10 @@ void CListWorker::Run(const ListRequest& request)
     ScanEnd end = ScanEnd::Failed;
     if (request.file && filter.Compile(nullptr)) {
         const ScanRange range{request.file.get(), request.starts.get(), request.from, request.to, request.crLineEnds};
-        end = ScanLines(range, filter, stale, [&](std::vector<uint32_t>& lines, int reached) {
-            Post({generation, false, std::move(lines), reached, ScanEnd::Done});
+        end = ScanLines(range, filter, stale, [&](std::vector<uint32_t>& lines, Row reached) {
+            Post({generation, false, std::move(lines), reached.Get(), ScanEnd::Done});
             lines.clear();
         });
     }
-    Post({generation, true, {}, request.to, end});
+    Post({generation, true, {}, request.to.Get(), end});
 }

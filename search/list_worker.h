@@ -35,8 +35,8 @@ struct ListRequest {
     std::unique_ptr<CFileReader> file;
     FilterQuery query;
     std::shared_ptr<const CIndexSlice> starts;  // rows from .. to
-    int from = 0;
-    int to = 0;
+    Row from;
+    Row to;
     bool crLineEnds = false;
 };
 

@@ -5,6 +5,8 @@
 // same line goes in front, for what an expression looks back at.
 #pragma once
 
+#include "document/row_line.h"
+
 struct RowText {
     const char* text = nullptr;  // zero-terminated
     int len = 0;
@@ -48,15 +50,15 @@ bool FirstOnRow(int rowLen, int len, const int& start, Find&& find)
 // A match from (line, start) to (endLine, end), in rows: endLine is line + 1
 // for a match that runs on into the next row of the same line.
 struct SearchHit {
-    int line = 0;
+    Row line;
     int start = 0;
     int end = 0;
-    int endLine = 0;
+    Row endLine;
 };
 
 // Where the match from start to end of t's text lies, t being row row's: it
 // begins on the row, and ends on it or, past its end, on the next row.
-inline SearchHit HitInRows(const RowText& t, int row, int start, int end)
+inline SearchHit HitInRows(const RowText& t, Row row, int start, int end)
 {
     if (end > t.to)
         return {row, start - t.from, end - t.to, row + 1};

@@ -42,10 +42,10 @@ using LineTest = std::optional<SearchResult>;
 bool ReadJoined(CDoc& doc, int row, char* buf, RowText* t)
 {
     bool read = true;
-    *t = JoinRow(buf, row, false, doc.ContinuesLine(row + 1), true, true, [&](int r, char* out) {
+    *t = JoinRow(buf, row, false, doc.ContinuesLine(Row(row + 1)), true, true, [&](int r, char* out) {
         // The next row is not read when this one could not be; it reads as
         // empty when it cannot.
-        if (read && !doc.ReadLine(out, r) && r == row)
+        if (read && !doc.ReadLine(out, Row(r)) && r == row)
             read = false;
         return read ? static_cast<int>(std::strlen(out)) : 0;
     });
@@ -59,10 +59,10 @@ std::string_view FileBytes(std::string_view text)
     return text.substr(0, std::min(text.find(kZeroSubstitute), text.size()));
 }
 
-SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
+SearchResult SearchForward(CDoc& doc, Row row, int col, CSearchHost& host, SearchHit* hit)
 {
     const int lines = doc.m_nLines;
-    line = std::max(line, 0);
+    int line = std::max(row.Get(), 0);
     const int first = line;
     char buf[2 * kLineBuffer];
     auto test = [&](int i) {
@@ -73,7 +73,7 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
         int start = 0, end = 0;
         if (!FirstOnRow(t.to, t.len, start, [&](int n) { return host.MatchForward(buf, n, from, &start, &end); }))
             return LineTest();
-        *hit = HitInRows(t, i, start, end);
+        *hit = HitInRows(t, Row(i), start, end);
         return LineTest(SearchResult::Found);
     };
     CRequired required(host, true);
@@ -91,31 +91,31 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
                 return *t;
         } else {
             if (from < 0)
-                from = doc.LineOffset(line);
-            const int64_t to = doc.LineOffset(end);
+                from = doc.LineOffset(Row(line));
+            const int64_t to = doc.LineOffset(Row(end));
             int64_t scanned = 0;
             const int64_t at = scan.Forward(required.Bytes(), from, to, &scanned);
             if (at == kScanFailed)
                 return SearchResult::NotFound;
             if (at >= 0) {
-                int candidate = doc.LineAt(at);
+                int candidate = doc.LineAt(at).Get();
                 // The bytes may lie past the cut of a match that begins on the row above.
-                if (candidate > line && doc.ContinuesLine(candidate))
+                if (candidate > line && doc.ContinuesLine(Row(candidate)))
                     --candidate;
                 if (const LineTest t = test(candidate))
                     return *t;
                 line = candidate + 1;
-                from = doc.LineOffset(line);
+                from = doc.LineOffset(Row(line));
                 continue;
             }
             if (scanned >= to)
                 return SearchResult::NotFound;
             from = scanned;
-            line = doc.LineAt(scanned);
+            line = doc.LineAt(scanned).Get();
             done = line - 1;
         }
         if (done >= reportAt) {
-            if (!host.Progress(done))
+            if (!host.Progress(Row(done)))
                 return SearchResult::Stopped;
             reportAt = done + kProgressLines;
             scan.Drop();
@@ -125,8 +125,9 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
     }
 }
 
-SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
+SearchResult SearchBackward(CDoc& doc, Row row, int col, CSearchHost& host, SearchHit* hit)
 {
+    int line = row.Get();
     if (line < 0)
         return SearchResult::NotFound;
     const int first = line;
@@ -142,7 +143,7 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
         int start = 0, end = 0;
         if (startCol < 0 || !host.MatchBackward(buf, t.len, std::min(startCol, last), &start, &end))
             return LineTest();
-        *hit = HitInRows(t, i, start, end);
+        *hit = HitInRows(t, Row(i), start, end);
         return LineTest(SearchResult::Found);
     };
     CRequired required(host, false);
@@ -158,9 +159,9 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
                 return *t;
         } else {
             // Lines past the end read as empty: they hold no bytes.
-            const int64_t limit = doc.LineOffset(std::min(first + 1, doc.m_nLines));
+            const int64_t limit = doc.LineOffset(Row(std::min(first + 1, doc.m_nLines)));
             if (to < 0)
-                to = doc.LineOffset(std::min(line + 1, doc.m_nLines));
+                to = doc.LineOffset(Row(std::min(line + 1, doc.m_nLines)));
             to = std::min(to, limit);
             if (to <= 0)
                 return SearchResult::NotFound;
@@ -169,25 +170,25 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
             if (at == kScanFailed)
                 return SearchResult::NotFound;
             if (at >= 0) {
-                const int candidate = doc.LineAt(at);
+                const int candidate = doc.LineAt(at).Get();
                 LineTest t = test(candidate);
                 // The bytes may lie past the cut of a match that begins on the row above.
-                if (!t && candidate > 0 && doc.ContinuesLine(candidate))
+                if (!t && candidate > 0 && doc.ContinuesLine(Row(candidate)))
                     t = test(candidate - 1);
                 if (t)
                     return *t;
                 line = candidate - 1;
-                to = doc.LineOffset(candidate);
+                to = doc.LineOffset(Row(candidate));
                 continue;
             }
             if (scanned <= 0)
                 return SearchResult::NotFound;
             to = scanned;
-            line = doc.LineAt(scanned);
-            done = line + (doc.LineOffset(line) != scanned);
+            line = doc.LineAt(scanned).Get();
+            done = line + (doc.LineOffset(Row(line)) != scanned);
         }
         if (done <= reportAt) {
-            if (!host.Progress(done))
+            if (!host.Progress(Row(done)))
                 return SearchResult::Stopped;
             reportAt = done - kProgressLines;
             scan.Drop();

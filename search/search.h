@@ -24,9 +24,9 @@ public:
     // lines without them are passed over unread. Empty when any line may
     // match. Asked again after every progress point.
     virtual std::string_view RequiredBytes(bool /*forward*/) { return {}; }
-    // A progress point at line: report it and let pending messages through.
+    // A progress point at row: report it and let pending messages through.
     // false stops the search.
-    virtual bool Progress(int line) = 0;
+    virtual bool Progress(Row row) = 0;
 };
 
 constexpr int kProgressLines = 1000;
@@ -44,10 +44,10 @@ enum class SearchResult { Found, NotFound, Stopped };
 
 // From (line, col) towards the end; later lines are searched from column 0.
 // The lines appended meanwhile are not searched.
-SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit);
+SearchResult SearchForward(CDoc& doc, Row row, int col, CSearchHost& host, SearchHit* hit);
 
 // From (line, col) towards the start; col past the end of the line (e.g.
 // kFromLineEnd) starts at its last possible column, and the lines above are
 // searched from their last column. A first line below 0 finds nothing.
 constexpr int kFromLineEnd = 1 << 30;
-SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit);
+SearchResult SearchBackward(CDoc& doc, Row row, int col, CSearchHost& host, SearchHit* hit);

@@ -41,13 +41,13 @@ QSize CMatchRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 void CMatchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const int row = m_pModel->Row(index.row());
+    const Row row = m_pModel->RowOf(index.row());
     const QByteArray text = m_pModel->RowBytes(row);
     const bool selected = option.state & QStyle::State_Selected;
     const QRect& r = option.rect;
     char number[16];
     const CDoc* doc = m_pView->GetDocument();
-    const int n = std::snprintf(number, sizeof number, "%d: ", doc ? ShownLineOfRow(*doc, row) : row);
+    const int n = std::snprintf(number, sizeof number, "%d: ", doc ? ShownLineOfRow(*doc, row) : row.Get());
 
     CDC dc(painter);
     dc.SetEncoding(m_pView->TextEncoding());

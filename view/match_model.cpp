@@ -27,7 +27,7 @@ void CMatchModel::Append(const std::vector<uint32_t>& rows)
     auto from = rows.begin();
     // Lines that grew, or a last line completed, are listed again from their rows.
     if (m_pDoc && from != rows.end() && !m_aRows.empty()
-        && m_pDoc->LineOfRow(static_cast<int>(*from)) == m_pDoc->LineOfRow(static_cast<int>(m_aRows.back())))
+        && m_pDoc->LineOfRow(Row(static_cast<int>(*from))) == m_pDoc->LineOfRow(Row(static_cast<int>(m_aRows.back()))))
         ++from;
     if (from == rows.end())
         return;
@@ -37,9 +37,9 @@ void CMatchModel::Append(const std::vector<uint32_t>& rows)
     endInsertRows();
 }
 
-void CMatchModel::DropFrom(int row)
+void CMatchModel::DropFrom(Row row)
 {
-    const auto from = std::lower_bound(m_aRows.begin(), m_aRows.end(), static_cast<uint32_t>(row));
+    const auto from = std::lower_bound(m_aRows.begin(), m_aRows.end(), static_cast<uint32_t>(row.Get()));
     if (from == m_aRows.end())
         return;
     beginRemoveRows(QModelIndex(), static_cast<int>(from - m_aRows.begin()), static_cast<int>(m_aRows.size()) - 1);
@@ -47,11 +47,11 @@ void CMatchModel::DropFrom(int row)
     endRemoveRows();
 }
 
-int CMatchModel::ReadRow(int row, char* out) const
+int CMatchModel::ReadRow(Row row, char* out) const
 {
     int got = 0;
     char raw[kLineBuffer];
-    if (m_pDoc && m_pFile && row >= 0 && row < m_pDoc->m_nLines) {
+    if (m_pDoc && m_pFile && row >= Row(0) && row < m_pDoc->EndRow()) {
         const int64_t start = m_pDoc->LineOffset(row);
         const int want = static_cast<int>(std::clamp<int64_t>(m_pDoc->LineOffset(row + 1) - start, 0, kLineBuffer));
         got = static_cast<int>(std::max<int64_t>(m_pFile->Read(raw, start, want), 0));
@@ -60,28 +60,28 @@ int CMatchModel::ReadRow(int row, char* out) const
     return CopyLineText(out, raw, got, m_pDoc && m_pDoc->HasCrLineEnds(), encoding);
 }
 
-QByteArray CMatchModel::RowBytes(int row) const
+QByteArray CMatchModel::RowBytes(Row row) const
 {
     char text[kLineBuffer];
     return QByteArray(text, ReadRow(row, text));
 }
 
-RowText CMatchModel::JoinedRow(int row, char* buf) const
+RowText CMatchModel::JoinedRow(Row row, char* buf) const
 {
-    auto continues = [this](int r) { return m_pDoc && r < m_pDoc->m_nLines && m_pDoc->ContinuesLine(r); };
+    auto continues = [this](Row r) { return m_pDoc && r < m_pDoc->EndRow() && m_pDoc->ContinuesLine(r); };
     const bool after = continues(row + 1);
-    return JoinRow(buf, row, continues(row), after, !continues(row), !continues(after ? row + 2 : row + 1),
-                   [this](int r, char* out) { return ReadRow(r, out); });
+    return JoinRow(buf, row.Get(), continues(row), after, !continues(row), !continues(after ? row + 2 : row + 1),
+                   [this](int r, char* out) { return ReadRow(Row(r), out); });
 }
 
-bool CMatchModel::LineBytes(int row, QByteArray* out) const
+bool CMatchModel::LineBytes(Row row, QByteArray* out) const
 {
     out->clear();
-    if (!m_pDoc || row < 0 || row >= m_pDoc->m_nLines)
+    if (!m_pDoc || row < Row(0) || row >= m_pDoc->EndRow())
         return true;
-    const int line = m_pDoc->LineOfRow(row);
-    const int first = m_pDoc->FirstRowOfLine(line);
-    const int end = m_pDoc->FirstRowOfLine(line + 1);
+    const Line line = m_pDoc->LineOfRow(row);
+    const Row first = m_pDoc->FirstRowOfLine(line);
+    const Row end = m_pDoc->FirstRowOfLine(line + 1);
     try {
         // No row's text is longer than its bytes in the file.
         out->reserve(m_pDoc->LineOffset(end) - m_pDoc->LineOffset(first));
@@ -89,7 +89,7 @@ bool CMatchModel::LineBytes(int row, QByteArray* out) const
         return false;
     }
     char text[kLineBuffer];
-    for (int r = first; r < end; ++r)
+    for (Row r = first; r < end; ++r)
         out->append(text, ReadRow(r, text));
     return true;
 }
@@ -103,7 +103,7 @@ QVariant CMatchModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || !m_pDoc)
         return {};
-    const int row = Row(index.row());
+    const Row row = RowOf(index.row());
     const QByteArray text = RowBytes(row);
     return QString::number(ShownLineOfRow(*m_pDoc, row)) + QStringLiteral(": ")
            + DecodeText(m_pDoc->GetEncoding(), text.constData(), static_cast<int>(text.size()));

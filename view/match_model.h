@@ -27,19 +27,19 @@ public:
     // Rows of lines found, in order; a line listed already keeps its entry.
     void Append(const std::vector<uint32_t>& rows);
     // Forgets the entries of rows at or past row, which are listed again.
-    void DropFrom(int row);
+    void DropFrom(Row row);
     // The document's row that entry's line is found on.
-    int Row(int entry) const { return static_cast<int>(m_aRows[entry]); }
+    Row RowOf(int entry) const { return Row(static_cast<int>(m_aRows[entry])); }
 
     // A row's text without its line end, as the document reads it, into out
     // (kLineBuffer bytes); its length.
-    int ReadRow(int row, char* out) const;
-    QByteArray RowBytes(int row) const;
+    int ReadRow(Row row, char* out) const;
+    QByteArray RowBytes(Row row) const;
     // The row within its line as the filter tests it, in buf (3 * kLineBuffer bytes).
-    RowText JoinedRow(int row, char* buf) const;
+    RowText JoinedRow(Row row, char* buf) const;
     // The whole line that row belongs to, its rows joined; false when it
     // does not fit in memory.
-    bool LineBytes(int row, QByteArray* out) const;
+    bool LineBytes(Row row, QByteArray* out) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // "line: text", decoded.

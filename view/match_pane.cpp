@@ -203,20 +203,20 @@ void CMatchPane::StartListing()
     m_nGeneration = m_worker.NewGeneration();
     m_nListed = m_nReached = 0;
     m_bFollow = true;
-    ListLinesUpTo(doc ? doc->m_nLines : 0, 0);
+    ListRowsUpTo(doc ? doc->EndRow() : Row(0), Row(0));
     ShowState();
 }
 
-void CMatchPane::ListLinesUpTo(int to, int from)
+void CMatchPane::ListRowsUpTo(Row to, Row from)
 {
     CDoc* doc = m_pView->GetDocument();
-    from = std::min(from, m_nListed);
+    from = std::min(from, Row(m_nListed));
     if (!doc || to <= from || doc->GetPathName().empty())
         return;
     // Rows read again since they were listed are listed anew.
     m_pModel->DropFrom(from);
     // A row that continues the line listed last is tested with the row before.
-    if (from > 0 && doc->ContinuesLine(from))
+    if (from > Row(0) && doc->ContinuesLine(from))
         --from;
     ListRequest request;
     request.generation = m_nGeneration;
@@ -226,7 +226,7 @@ void CMatchPane::ListLinesUpTo(int to, int from)
     request.from = from;
     request.to = to;
     request.crLineEnds = doc->HasCrLineEnds();
-    m_nListed = to;
+    m_nListed = to.Get();
     ++m_nPending;
     m_worker.Start(std::move(request));
 }
@@ -299,7 +299,7 @@ void CMatchPane::OnAppended()
     // The rows appended begin with a last line that was without its line end
     // and has been read again with what came after it.
     if (m_bFollow && m_pFilter && doc)
-        ListLinesUpTo(doc->m_nLines, doc->m_nLines - m_pView->m_nAppended);
+        ListRowsUpTo(doc->EndRow(), doc->EndRow() - m_pView->m_nAppended);
 }
 
 void CMatchPane::OnDocumentReset()
@@ -312,13 +312,12 @@ void CMatchPane::JumpToRow(int entry)
 {
     if (entry < 0 || entry >= m_pModel->rowCount() || !m_pFilter)
         return;
-    const int row = m_pModel->Row(entry);
+    const Row row = m_pModel->RowOf(entry);
     char buf[3 * kLineBuffer];
     const RowText text = m_pModel->JoinedRow(row, buf);
     Occurrence at{text.from, text.from};  // the file changed since: the row's start
     m_pFilter->FindInRow(text, &at);
-    const SearchHit hit = HitInRows(text, row, at.first, at.second);
-    m_pView->ShowMatch(hit.line, hit.start, hit.endLine, hit.end);
+    m_pView->ShowMatch(HitInRows(text, row, at.first, at.second));
 }
 
 void CMatchPane::CopyRows()
@@ -333,7 +332,7 @@ void CMatchPane::CopyRows()
     QByteArray bytes, line;
     try {
         for (const QModelIndex& i : rows) {
-            if (!m_pModel->LineBytes(m_pModel->Row(i.row()), &line))
+            if (!m_pModel->LineBytes(m_pModel->RowOf(i.row()), &line))
                 throw std::bad_alloc();
             if (i != rows.front())  // an empty line first is a line too
                 bytes += "\r\n";

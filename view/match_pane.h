@@ -52,7 +52,7 @@ protected:
 
 private:
     // Lists the rows from (or from where the last listing ended, if before) to to.
-    void ListLinesUpTo(int to, int from);
+    void ListRowsUpTo(Row to, Row from);
     void OnFound(int generation, const QVector<uint32_t>& lines, int reached);
     void OnFinished(int generation, int end, int reached);
     void OnAppended();

@@ -46,8 +46,8 @@ bool LineEndsAreCrLf(CDoc* doc, const QByteArray& copied, int firstRow)
         return true;
     }
     // A file with no line end at all counts as one of CR LF lines.
-    const int row = doc->FirstRowOfLine(doc->LineOfRow(firstRow));
-    if (row == 0)
+    const Row row = doc->FirstRowOfLine(doc->LineOfRow(Row(firstRow)));
+    if (row == Row(0))
         return true;
     char before[2] = {};
     return doc->ReadBlock(before, doc->LineOffset(row) - 2, 2) != 2 || (before[0] == '\r' && before[1] == '\n');
@@ -70,11 +70,11 @@ CVu::CopyResult CVu::BuildSelectionText(QByteArray* out)
     char text[kLineBuffer];
     sc = std::clamp(sc, 0, ReadLineText(sl, text));
     ec = std::clamp(ec, 0, ReadLineText(el, text));
-    const int64_t from = doc->LineOffset(sl) + sc;
+    const int64_t from = doc->LineOffset(Row(sl)) + sc;
     // The end after a last line without its line end: its end entry lies
     // two bytes past the file's end, where a CR LF would put it.
-    const bool pastLastLine = el == doc->m_nLines && doc->LineOffset(el) > doc->IndexedEnd();
-    const int64_t end = std::max(from, doc->LineOffset(el) + ec - (pastLastLine ? 2 : 0));
+    const bool pastLastLine = el == doc->m_nLines && doc->LineOffset(Row(el)) > doc->IndexedEnd();
+    const int64_t end = std::max(from, doc->LineOffset(Row(el)) + ec - (pastLastLine ? 2 : 0));
     if (!AllocateBytes(end - from + (pastLastLine ? 2 : 0), out))
         return CopyResult::NoMemory;
 

@@ -41,8 +41,8 @@ std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query)
     r.generation = worker.NewGeneration();
     r.file = doc.OpenReader();
     r.query = std::move(query);
-    r.starts = doc.IndexSlice(0, doc.m_nLines);
-    r.to = doc.m_nLines;
+    r.starts = doc.IndexSlice(Row(0), doc.EndRow());
+    r.to = doc.EndRow();
     r.crLineEnds = doc.HasCrLineEnds();
     std::vector<uint32_t> lines;
     QEventLoop loop;

@@ -28,7 +28,7 @@ std::string NumberedLine(int i)
 void ExpectMatches(CDoc& doc, const std::string& path, const std::string& written)
 {
     EXPECT_EQ(FileContents(path), written);
-    EXPECT_EQ(doc.LineOffset(doc.m_nLines), static_cast<int64_t>(written.size()));
+    EXPECT_EQ(doc.LineOffset(Row(doc.m_nLines)), static_cast<int64_t>(written.size()));
     EXPECT_EQ(doc.m_nAppend, 0);
 }
 
@@ -79,7 +79,7 @@ TEST_F(AppendFailure, AnAppendTheIndexCannotGrowForIsRefusedAsOutOfMemory)
             struct stat st {};
             const bool untouched = ::stat(path.c_str(), &st) == 0 && st.st_size == kIndexStep - 1;
             const bool same = doc.m_nAlloc == kIndexStep && doc.m_nLines == kIndexStep - 1 && doc.m_nAppend == 0
-                              && doc.LineOffset(doc.m_nLines) == kIndexStep - 1;
+                              && doc.LineOffset(Row(doc.m_nLines)) == kIndexStep - 1;
             std::fprintf(stderr, "appended %d untouched %d same %d boxes %s\n", appended, untouched, same,
                          boxes.c_str());
             std::_Exit(appended == 0 && untouched && same && boxes == "メモリが足りません;" ? 0 : 1);
@@ -184,7 +184,7 @@ TEST_F(FullDisk, WriteThatDoesNotFitIsTakenBackWhole)
     ASSERT_EQ(m_boxes.boxes.size(), 1u);
     EXPECT_EQ(m_boxes.boxes[0].text, "fwrite error");
     EXPECT_EQ(FileContents(path), written);
-    EXPECT_EQ(doc.LineOffset(doc.m_nLines), static_cast<int64_t>(written.size()));
+    EXPECT_EQ(doc.LineOffset(Row(doc.m_nLines)), static_cast<int64_t>(written.size()));
     EXPECT_EQ(doc.m_nLines, i);
     EXPECT_EQ(doc.m_nAppend, 10);  // the earlier half line waits; the refused rest does not
 

@@ -34,7 +34,7 @@ public:
     {
         ++m_nUpdates;
         char buf[kLineBuffer];
-        static_cast<CDoc*>(GetDocument())->ReadLine(buf, 0);
+        static_cast<CDoc*>(GetDocument())->ReadLine(buf, Row(0));
     }
     long WindowProc(unsigned msg, long wParam, long lParam) override
     {
@@ -44,7 +44,7 @@ public:
         Appended a{wParam, lParam, {}};
         char buf[kLineBuffer];
         for (int i = doc->m_nLines - static_cast<int>(wParam); i < doc->m_nLines; ++i) {
-            doc->ReadLine(buf, i);
+            doc->ReadLine(buf, Row(i));
             a.texts.emplace_back(buf);
         }
         m_appended.push_back(a);
@@ -199,7 +199,7 @@ TEST_P(Appends, FileIndexAndView)
     EXPECT_EQ(FileContents(path), c.after);
     EXPECT_EQ(DocLines(*m_doc), c.lines);
     EXPECT_EQ(DocOffsets(*m_doc), c.offsets);
-    EXPECT_EQ(m_doc->LineOffset(m_doc->m_nLines), static_cast<int64_t>(c.after.size()));
+    EXPECT_EQ(m_doc->LineOffset(Row(m_doc->m_nLines)), static_cast<int64_t>(c.after.size()));
     ASSERT_EQ(m_view->m_appended.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(m_view->m_appended[i].lines, expected[i].lines) << "call " << i;

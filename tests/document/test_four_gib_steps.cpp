@@ -25,9 +25,9 @@ protected:
     {
         for (size_t k = 0; k < offsets.size(); ++k) {
             const int entry = first + static_cast<int>(k);
-            EXPECT_EQ(m_doc.LineOffset(entry), offsets[k]) << "entry " << entry;
+            EXPECT_EQ(m_doc.LineOffset(Row(entry)), offsets[k]) << "entry " << entry;
             if (entry < m_doc.m_nLines) {
-                EXPECT_EQ(m_doc.LineAt(offsets[k]), entry) << "offset " << offsets[k];
+                EXPECT_EQ(m_doc.LineAt(offsets[k]).Get(), entry) << "offset " << offsets[k];
             }
         }
     }
@@ -45,7 +45,7 @@ TEST_F(FourGiBSteps, WhatAFileGrewByAcrossAStepIsIndexedFromWhereTheIndexEnds)
     ASSERT_EQ(::truncate(m_path.c_str(), k4GiB - 100), 0);
     ASSERT_EQ(m_doc.Append("x\r\n"), 1);
     ASSERT_EQ(m_doc.m_nLines, 2);
-    ASSERT_EQ(m_doc.LineOffset(1), k4GiB - 98);
+    ASSERT_EQ(m_doc.LineOffset(Row(1)), k4GiB - 98);
     ASSERT_EQ(m_doc.IndexedEnd(), k4GiB - 95);
     std::string grown;
     std::vector<int64_t> expected;
@@ -60,10 +60,10 @@ TEST_F(FourGiBSteps, WhatAFileGrewByAcrossAStepIsIndexedFromWhereTheIndexEnds)
     ASSERT_EQ(m_doc.m_nLines, 2 + 40);
     ExpectEntries(2, expected);
     char text[kLineBuffer];
-    ASSERT_EQ(m_doc.ReadLine(text, 1), 1);
+    ASSERT_EQ(m_doc.ReadLine(text, Row(1)), 1);
     EXPECT_STREQ(text, "x");
     for (const int line : {2, 12, 13, 41}) {
-        ASSERT_EQ(m_doc.ReadLine(text, line), 1);
+        ASSERT_EQ(m_doc.ReadLine(text, Row(line)), 1);
         EXPECT_EQ(std::string(text), "line " + std::to_string(8 + line)) << "line " << line;
     }
     EXPECT_TRUE(m_boxes.boxes.empty());

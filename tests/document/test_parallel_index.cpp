@@ -82,7 +82,7 @@ Built Build(const std::string& path, int threads, int64_t pieceBytes)
     EXPECT_TRUE(OpenWhole(doc, path));
     Built built{DocOffsets(doc), {}, doc.IndexedEnd(), doc.GetEncoding(), doc.HasCrLineEnds()};
     for (int row = 0; row < doc.m_nLines; ++row)
-        if (doc.ContinuesLine(row))
+        if (doc.ContinuesLine(Row(row)))
             built.continuations.push_back(row);
     return built;
 }

@@ -95,8 +95,8 @@ protected:
         r.generation = m_worker.NewGeneration();
         r.file = doc.OpenReader();
         r.query = std::move(query);
-        r.starts = doc.IndexSlice(0, doc.m_nLines);
-        r.to = doc.m_nLines;
+        r.starts = doc.IndexSlice(Row(0), doc.EndRow());
+        r.to = doc.EndRow();
         r.crLineEnds = doc.HasCrLineEnds();
         return r;
     }
@@ -113,7 +113,7 @@ protected:
                                           if (g != generation)
                                               return;
                                           for (uint32_t row : rows)
-                                              out.lines.push_back(doc.LineOfRow(static_cast<int>(row)));
+                                              out.lines.push_back(doc.LineOfRow(Row(static_cast<int>(row))).Get());
                                       });
         auto finished = QObject::connect(&m_worker, &CListWorker::Finished, &loop, [&](int g, int end, int) {
             if (g == generation) {
@@ -422,7 +422,7 @@ TEST_F(ListWorkerTest, AFileCutWhileItIsListedEndsTheListingWithWhatWasFound)
         const std::string path = Write("cut_later.txt", LogText(200000));
         const std::vector<uint32_t> before = Grep("C", "-P", "ERROR(?= id)", path);
         CDoc& doc = Index(path);
-        const auto starts = doc.IndexSlice(0, doc.m_nLines);
+        const auto starts = doc.IndexSlice(Row(0), doc.EndRow());
         // Looks ahead: every row is tested, and the scan looks at whether to stop within blocks.
         CLineFilter filter({FilterMode::Pcre2, "ERROR(?= id)", true, Encoding::Cp932});
         ASSERT_TRUE(filter.Compile(nullptr));
@@ -436,8 +436,9 @@ TEST_F(ListWorkerTest, AFileCutWhileItIsListedEndsTheListingWithWhatWasFound)
             }
             return false;
         };
-        const ScanEnd end = ScanLines({&file, starts.get(), 0, doc.m_nLines}, filter, stop,
-                                      [&](std::vector<uint32_t>& found, int at) {
+        const ScanEnd end = ScanLines({&file, starts.get(), Row(0), doc.EndRow()}, filter, stop,
+                                      [&](std::vector<uint32_t>& found, Row row) {
+                                          const int at = row.Get();
                                           ++blocks;
                                           if (blocks == 1)
                                               reached = at;
