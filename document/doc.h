@@ -138,12 +138,6 @@ public:
     int ReadBlock(char* out, int64_t offset, int size);
     // The text as the line reader shows it (see CShownText).
     CFileReader& ShownText() { return m_shownText; }
-    // Whether the read-ahead block holds bytes of [from, to), which ReadBlock
-    // and the line reader show in place of the file's.
-    bool ReadAheadOverlaps(int64_t from, int64_t to) const
-    {
-        return m_nReadAhead > 0 && from < m_nReadAheadStart + m_nReadAhead && m_nReadAheadStart < to;
-    }
 
     // Row row holds the middle or the end of a line that began on a row above.
     bool ContinuesLine(Row row) const { return m_index.Continues(row); }
@@ -157,8 +151,6 @@ public:
     // Live log (appending): whole lines of text go to the end of the file.
     // 1 on success; 0 after a failure, when the call's text was not taken.
     int Append(const char* text);
-    // Line ends in text by the rule the index builder applies to the file.
-    int CountLineEnds(const char* text) const;
 
     // Following: the file changed under its name; index what is new, or the
     // whole file again when it was cut shorter or replaced.
@@ -186,6 +178,15 @@ public:
     // m_pLineTop, m_nLines, m_nAlloc, m_fp: at the end, after what they name.
 
 private:
+    friend class CShownText;
+    // Whether the read-ahead block holds bytes of [from, to), which ReadBlock
+    // and the line reader show in place of the file's.
+    bool ReadAheadOverlaps(int64_t from, int64_t to) const
+    {
+        return m_nReadAhead > 0 && from < m_nReadAheadStart + m_nReadAhead && m_nReadAheadStart < to;
+    }
+    // Line ends in text by the rule the index builder applies to the file.
+    int CountLineEnds(const char* text) const;
     void DropIndex();
     // A step more of room in the index; false after the message when there is none.
     bool GrowIndex();

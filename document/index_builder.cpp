@@ -11,6 +11,7 @@
 #include "document/file_reader.h"
 #include "document/line_cut.h"
 #include "document/line_ends.h"
+#include "document/offset_steps.h"
 #include "document/page_mapping.h"
 #include "text/codepage.h"
 
@@ -75,7 +76,7 @@ void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bo
             return go = false;
         const uint32_t* starts = piece.starts.data();
         auto lineEnd = [&](size_t k) {
-            return piece.begin + static_cast<uint32_t>(starts[k] - static_cast<uint32_t>(piece.begin)) - 1;
+            return NearPast(piece.begin, starts[k]) - 1;
         };
         // Rows after the line ends k, from <= k < to, none of them long.
         auto shortLines = [&](size_t from, size_t to) {

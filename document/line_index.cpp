@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "document/index_batch.h"
+#include "document/offset_steps.h"
 
 // One step of entries in a mapping of its own.
 struct CLineIndex::Chunk {
@@ -18,10 +19,8 @@ struct CLineIndex::Chunk {
 
 namespace {
 
-uint64_t StepOf(int64_t offset) { return static_cast<uint64_t>(offset) >> 32; }
-
-// The high word of entry i from the rows where each 4 GiB step begins.
-int64_t HighWord(const std::vector<int>& highStart, int i)
+// The 4 GiB step of entry i from the rows where each step begins.
+uint64_t StepOfEntry(const std::vector<int>& highStart, int i)
 {
     if (highStart.empty() || i < highStart.front())
         return 0;
@@ -46,14 +45,14 @@ void BackEntries(uint32_t* p, size_t n)
 
 }  // namespace
 
-int64_t CLineIndex::High(int i) const { return HighWord(m_aHighStart, i); }
+
 
 int64_t CLineIndex::Offset(Row row) const
 {
     const int i = row.Get();
     if (i < 0 || i >= Capacity())
         return 0;
-    return (High(i) << 32) | Low(i);
+    return InStep(StepOfEntry(m_aHighStart, i), Low(i));
 }
 
 Row CLineIndex::RowAt(int64_t offset) const
@@ -233,7 +232,7 @@ int64_t CIndexSlice::Offset(Row row) const
 {
     const int i = row.Get();
     const int k = (i >> CLineIndex::kChunkShift) - m_nChunk0;
-    return (HighWord(m_aHighStart, i) << 32) | m_aEntries[k][i & CLineIndex::kChunkMask];
+    return InStep(StepOfEntry(m_aHighStart, i), m_aEntries[k][i & CLineIndex::kChunkMask]);
 }
 
 Row CIndexSlice::RowAt(int64_t offset, Row lo, Row hi) const

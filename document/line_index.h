@@ -44,6 +44,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/offset_steps.h"
 #include "document/page_mapping.h"
 #include "document/row_line.h"
 #include "document/row_marks.h"
@@ -129,7 +130,7 @@ public:
         // cannot grow.
         bool Line(int64_t end)
         {
-            if (m_pNext < m_pFastEnd && (static_cast<uint64_t>(end) >> 32) == m_nSteps) [[likely]] {
+            if (m_pNext < m_pFastEnd && StepOf(end) == m_nSteps) [[likely]] {
                 *m_pNext++ = static_cast<uint32_t>(end);
                 return true;
             }
@@ -168,8 +169,6 @@ private:
     bool Own(int i);
     // Entry i (i <= Capacity() - 1) becomes offset, with the steps it begins or ends.
     bool Set(int i, int64_t offset);
-    // The high word of entry i.
-    int64_t High(int i) const;
 
     std::vector<std::shared_ptr<Chunk>> m_aChunks;
     std::vector<uint32_t*> m_aEntries;  // each chunk's entries, for the reads
