@@ -187,6 +187,12 @@ void StatusSetTip(int pane, const char* tip)
         bar->SetPaneTip(pane, QString::fromUtf8(tip));
 }
 
+void StatusShowTimePane(bool shown)
+{
+    if (CStatusBar* bar = MainStatusBar())
+        bar->ShowTimePane(shown);
+}
+
 void StatusPrintf(int pane, const char* fmt, ...)
 {
     CStatusBar* bar = MainStatusBar();
