@@ -4,7 +4,8 @@
 // Resources
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDD_JUMP = 130;
-constexpr int IDD_TIME_JUMP = 138;
+constexpr int IDD_HIGHLIGHT = 131;
+constexpr int IDD_TIME_JUMP = 132;
 constexpr int IDD_FONT = 1544;
 constexpr int IDP_OLE_INIT_FAILED = 100;
 
@@ -45,6 +46,7 @@ constexpr int ID_ENCODING_AUTO = 32790;
 constexpr int ID_ENCODING_SJIS = 32791;
 constexpr int ID_ENCODING_UTF8 = 32792;
 constexpr int ID_VIEW_COUNT_FROM_ONE = 32793;
+constexpr int ID_VIEW_HIGHLIGHT = 32794;
 // The time-stamp format: found from the file's first lines, each kind in the
 // menu's order (32801 to 32807), or none; and the jump to a time.
 constexpr int ID_STAMP_AUTO = 32800;

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <QMenu>
+#include <QSet>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -538,4 +539,25 @@ TEST_F(FrameTest, StampFormatSubmenuNamesEachKindAndTheJumpToATimeWaitsForOne)
     EXPECT_EQ(automatic->text(), QString::fromUtf8("自動判定(&A)"));
     frame->OnIdleUpdateCmdUI();
     EXPECT_FALSE(jump->isEnabled());
+}
+
+// An access key opens one item of its menu: no two items of one menu, nor two
+// menus of the bar, share one.
+TEST_F(FrameTest, NoTwoItemsOfAMenuShareAnAccessKey)
+{
+    std::function<void(const QList<QAction*>&, const QString&)> check = [&](const QList<QAction*>& items,
+                                                                          const QString& where) {
+        QSet<QChar> keys;
+        for (QAction* item : items) {
+            const QString text = item->text();
+            if (const qsizetype amp = text.indexOf(u'&'); amp >= 0 && amp + 1 < text.size()) {
+                const QChar key = text.at(amp + 1).toUpper();
+                EXPECT_FALSE(keys.contains(key)) << where.toStdString() << ": " << text.toStdString();
+                keys.insert(key);
+            }
+            if (item->menu())
+                check(item->menu()->actions(), text);
+        }
+    };
+    check(MainFrame()->menuBar()->actions(), QStringLiteral("menu bar"));
 }
