@@ -187,10 +187,14 @@ void StatusSetTip(int pane, const char* tip)
         bar->SetPaneTip(pane, QString::fromUtf8(tip));
 }
 
-void StatusShowTimePane(bool shown)
+void StatusShowTime(const char* text)
 {
-    if (CStatusBar* bar = MainStatusBar())
-        bar->ShowTimePane(shown);
+    CStatusBar* bar = MainStatusBar();
+    if (!bar)
+        return;
+    bar->ShowTimePane(text != nullptr);
+    if (text)
+        bar->SetPaneText(kTimePane, QString::fromUtf8(text), false);
 }
 
 void StatusPrintf(int pane, const char* fmt, ...)

@@ -2,7 +2,6 @@
 // and the jump to a time.
 #include "document/doc.h"
 #include "platform/messages.h"
-#include "platform/statusbar.h"
 #include "timestamp/stamp_text.h"
 #include "view/timejumpdlg.h"
 #include "view/vu.h"
@@ -15,19 +14,21 @@ bool CVu::HasStamps() const
 
 void CVu::ShowCaretTime()
 {
-    const bool on = HasStamps();
-    if (on != m_bTimePaneShown) {
-        m_bTimePaneShown = on;
-        StatusShowTimePane(on);
+    if (!HasStamps()) {
+        if (m_bTimePaneShown)
+            StatusShowTime(nullptr);
+        m_bTimePaneShown = false;
+        return;
     }
     CDoc* doc = GetDocument();
-    if (!on || (m_nCaretLine == m_nTimeLine && doc->StampGeneration() == m_nTimeGeneration))
+    if (m_bTimePaneShown && m_nCaretLine == m_nTimeLine && doc->StampGeneration() == m_nTimeGeneration)
         return;
+    m_bTimePaneShown = true;
     m_nTimeLine = m_nCaretLine;
     m_nTimeGeneration = doc->StampGeneration();
     StampZone zone;
     const int64_t stamp = doc->RecordStamp(m_nCaretLine, &zone);
-    StatusPrintf(kTimePane, "%s", stamp == kNoStamp ? "" : StampText(stamp, zone).c_str());
+    StatusShowTime(stamp == kNoStamp ? "" : StampText(stamp, zone).c_str());
 }
 
 void CVu::OnTimeJump()
