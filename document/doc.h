@@ -128,8 +128,9 @@ public:
     // The stamp of the record that holds row: its own, or the nearest above
     // it, looked for at most kStampStepReach rows up.
     int64_t RecordStamp(int row, StampZone* zone = nullptr);
-    // What a time typed at row is read against: its record's stamp, or in
-    // the rows before the first stamp the nearest below (kStampStepReach rows).
+    // What a time typed at row is read against: its record's stamp, or where
+    // none lies within reach above (the rows before the first stamp) the
+    // nearest below, kStampStepReach rows down at most.
     int64_t ReferenceStamp(int row, StampZone* zone = nullptr);
     // The first row at or after stamp (m_nLines when none is), by binary
     // search over the rows: O(log m_nLines) rows read.

@@ -92,7 +92,7 @@ void Jump(const std::string& path)
                 worst * 1e3, read * 1e3, mean / read, "<= 10ms", unordered ? "  (not ordered at its end)" : "");
 }
 
-// A file of count copies of line, for the dearest first lines.
+// A file of copies of line, at least bytes long, for the dearest first lines.
 std::string Repeated(const std::string& dir, const char* name, const std::string& line, size_t bytes)
 {
     const std::string path = dir + "/" + name;
