@@ -64,7 +64,7 @@ constexpr long kAutoScrollAtEnd = 2;
 // was indexed again from its start (cut shorter, replaced or rewritten): the
 // view keeps its place as far as the new lines reach, and drops a selection,
 // which could now cover other text.
-constexpr long kHintReindexed = 2;  // kHintEncoding (document/doc.h) is 1
+constexpr long kHintReindexed = 2;  // kHintEncoding (document/doc.h) is 1, kHintStampFormat 4
 // The file was cut while what it had grown by was read: the lines past its
 // new end are gone, the view keeps its place and selection as far as the
 // lines reach.

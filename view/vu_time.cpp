@@ -54,8 +54,9 @@ void CVu::OnTimeJump()
 
 void CVu::JumpToTime(int64_t stamp)
 {
+    // The file may have been read again, in another format or none, while the dialog was open.
     CDoc* doc = GetDocument();
-    if (!doc || doc->m_nLines == 0)
+    if (!HasStamps() || doc->m_nLines == 0)
         return;
     const TimeSearch found = doc->FindRowAtTime(stamp);
     int row = found.row;
