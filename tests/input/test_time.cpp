@@ -1,9 +1,6 @@
 // Time stamps on the real document and view: the format found as a file
 // opens, grows or is read again, the choice of the menu, the time pane of
 // the status line, and the jump to a time with its dialog.
-#include <QLabel>
-
-#include <sys/stat.h>
 #include <utime.h>
 
 #include <fstream>
@@ -73,7 +70,7 @@ protected:
     }
 
     std::string Path() const { return m_xdg.Path().toStdString() + "/text.txt"; }
-    // The file's last change (the year of its syslog stamps), then read again from its start.
+    // Sets the file's last change (the year of its syslog stamps).
     void Touch(const char* utc)
     {
         const struct utimbuf times = {Utc(utc) / 1000000, Utc(utc) / 1000000};
@@ -100,10 +97,7 @@ protected:
         return ui;
     }
 
-    void Caret(int line)
-    {
-        m_view->SetCaret(0, line, 0, 0);
-    }
+    void Caret(int line) { m_view->SetCaret(0, line, 0, 0); }
     int TopAndCaret() const { return m_view->m_nTopLine == m_view->m_nCaretLine ? m_view->m_nCaretLine : -100; }
 };
 
