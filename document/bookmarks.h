@@ -2,9 +2,9 @@
 // (0-based, 64-bit), kept sorted in blocks of up to kBlockMarks. A block holds
 // its first and last line and the distance of each later line from the one
 // before as an unsigned LEB128 number (1 byte below 128, 2 below 16 384, 3
-// below 2 097 152), so 1 M bookmarks cost about 1 byte each when they lie
-// close together and 2 to 3 bytes when they are spread over a billion lines,
-// plus about 0.6 byte each for the blocks themselves. A lookup finds its
+// below 2 097 152). With the blocks themselves, 1 M bookmarks hold 1.5 bytes
+// each when they lie close together and 2.5 when they are spread over a
+// billion lines (bench/bookmarks measures it). A lookup finds its
 // block by binary search on the first lines and then reads at most one
 // block: set, clear, next and previous cost O(log n + kBlockMarks). Adding
 // after the last bookmark (marks set in order, a saved set read back) goes
