@@ -3,8 +3,8 @@
 // holding the first listed line that falls in it (-1: none), 8 bytes a
 // bucket whatever the number of lines listed. The shift is the smallest that
 // fits the file's line count; as the file grows past what the buckets cover,
-// neighbours merge in pairs, so the buckets in use are always more than
-// half of them and more than any strip has pixel rows.
+// neighbours merge in pairs, so a file of more lines than buckets always
+// fills more than half of them, more than any strip has pixel rows.
 //
 // A strip h rows tall draws the buckets in use (U of them) to its rows:
 // with U > h, row y stands for buckets ceil(y U / h) .. ceil((y + 1) U / h) - 1

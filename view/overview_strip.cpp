@@ -122,7 +122,7 @@ void COverviewStrip::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
     const int h = height();
-    if (m_buckets.LineCount() == 0)
+    if (m_buckets.LineCount() == 0 || h <= 0)
         return;
     const int lane = (width() - 3) / 2;
     if (!m_buckets.IsEmpty()) {
