@@ -13,6 +13,7 @@
 
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
+#include "app/window_shown.h"
 #include "document/automation.h"
 #include "document/doc.h"
 #include "regex/regex_message.h"
@@ -84,7 +85,11 @@ bool CApp::InitInstance()
     auto* pDocTemplate = new CSingleDocTemplate(
         IDR_MAINFRAME, [] { return new CDoc; }, [] { return new CMainFrame; }, NewView);
     AddDocTemplate(pDocTemplate);
-    AfxSetOpenDocumentHandler([this](const char* path) { return OpenDocumentFile(path); });
+    // The document's own opens are a client's (or the test key's): those
+    // files are no business of the user's recent-file list.
+    AfxSetOpenDocumentHandler([pDocTemplate](const char* path) {
+        return pDocTemplate->OpenDocumentFile(path, true, false, false);
+    });
     m_server.ConnectTemplate(pDocTemplate);
 
     if (automation) {
@@ -104,7 +109,7 @@ bool CApp::InitInstance()
             m_bCounted = true;
             AfxSetInstance(m_nInstance);
         } else {
-            ErrorBox("couldn't lock the settings file %s: this window takes no instance number",
+            ErrorBox("設定ファイル %s をロックできません。\nこのウィンドウはインスタンス番号を持ちません。",
                      ProfilePath().c_str());
         }
     }
@@ -132,9 +137,11 @@ bool CApp::InitInstance()
         doc->m_hWndMain = static_cast<int32_t>(m_pMainWnd->GetWindowHandle());
     // Only now, with the window's handle in place, may a client reach the document.
     if (!m_server.PublishDocument()) {
-        ErrorBox("couldn't publish %s on the session bus", kAutomationService);
+        ErrorBox("%s をセッションバスに公開できません。", kAutomationService);
         return false;
     }
+    // A start without a file has shown its window by now.
+    NotifyWindowShown();
     return true;
 }
 
@@ -152,6 +159,7 @@ void CApp::ShowMainWindowNow()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     m_pMainWnd->repaint();
     QCoreApplication::processEvents();
+    NotifyWindowShown();
 }
 
 int CApp::ExitInstance()

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/termination.h"
+#include "app/window_shown.h"
 #include "platform/toolkittexts.h"
 
 namespace {
@@ -37,6 +38,7 @@ const char kUsage[] =
 
 int main(int argc, char* argv[])
 {
+    TakeWindowShownNotice();
     // Answered before the toolkit starts, so that they need no display.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {

@@ -13,7 +13,7 @@ std::string BuildBrowserCommand(const std::string& browser, const std::string& a
         command = browser.substr(0, at) + address + browser.substr(at + 2);
     // Cutting would start a different command than the one asked for.
     if (command.size() > static_cast<size_t>(kMaxCommandLine)) {
-        ErrorBox("browser command too long");
+        ErrorBox("ブラウザーのコマンドラインが長すぎます。");
         return std::string();
     }
     return command;

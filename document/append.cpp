@@ -93,31 +93,32 @@ int CDoc::IndexAppended(const char* text, int64_t end)
     return bytes;
 }
 
-bool CDoc::RefuseRiskyWrite(const std::string& path)
+bool CDoc::CreateFile(const char* path, bool report)
 {
-    std::string where;
-    switch (CheckWritePath(path, &where)) {
-    case WriteRisk::None:
+    const GuardedFile file = OpenForWriting(path, O_WRONLY | O_CREAT);
+    if (file.fd >= 0) {
+        ::close(file.fd);
+        return true;
+    }
+    if (!report)
         return false;
+    const char* where = file.where.c_str();
+    switch (file.risk) {
     case WriteRisk::ForeignLink:
-        ErrorBox("%s に書き込みません。\n共有フォルダーにある他のユーザーのリンクです。", where.c_str());
-        return true;
+        ErrorBox("%s に書き込みません。\n共有フォルダーにある他のユーザーのリンクです。", where);
+        break;
     case WriteRisk::ForeignFile:
-        ErrorBox("%s に書き込みません。\n共有フォルダーにある他のユーザーのファイルです。", where.c_str());
-        return true;
-    }
-    return true;
-}
-
-bool CDoc::CreateFile(const char* path)
-{
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) {
+        ErrorBox("%s に書き込みません。\n共有フォルダーにある他のユーザーのファイルです。", where);
+        break;
+    case WriteRisk::LinkedFile:
+        ErrorBox("%s に書き込みません。\n共有フォルダーにある、ほかの名前も持つファイル（ハードリンク）です。", where);
+        break;
+    case WriteRisk::None:
+    case WriteRisk::NotRegular:
         ErrorBox("can't open %s", path);
-        return false;
+        break;
     }
-    ::close(fd);
-    return true;
+    return false;
 }
 
 bool CDoc::FollowPath()
@@ -128,12 +129,10 @@ bool CDoc::FollowPath()
     if (exists && IsOpenedFile(st))
         return true;
     CloseStream();
-    if (!exists) {
-        if (RefuseRiskyWrite(path))
-            return false;
-        if (!CreateFile(path.c_str()))
-            return false;
-    }
+    // Created as a program writing to the name would; a failure is the
+    // append's, which tells no one.
+    if (!exists && !CreateFile(path.c_str(), false))
+        return false;
     // Indexing afresh drops the pending text, which belongs to the new file.
     const std::string pending(m_szAppend, m_nAppend);
     // The lines go after the whole file's.
@@ -157,23 +156,16 @@ int CDoc::Append(const char* text)
         ErrorBox("Append() の引数が長すぎます");
         return 0;
     }
-    // Without a file (none opened, or the last open failed) nothing is written.
-    if (GetPathName().empty())
+    // Without a file (none opened, or the last open failed) nothing is
+    // written, and neither where the file cannot be written: the client
+    // learns it from the result alone and may call again.
+    if (GetPathName().empty() || IsReadOnly())
         return 0;
-    if (IsReadOnly()) {
-        ErrorBox("can't open %s", GetPathName().c_str());
-        return 0;
-    }
     // The log was deleted, renamed away or replaced: the lines go where a
     // program writing to that name would put them, into the file the path
     // names now, which the view then shows.
     if (!FollowPath())
         return 0;
-    if (!m_bWriteChecked) {
-        if (RefuseRiskyWrite(GetPathName()))
-            return 0;
-        m_bWriteChecked = true;
-    }
     // A failed call takes none of its text, so a client may simply call again.
     const int kept = m_nAppend;
     auto refuse = [this, kept] {
@@ -190,10 +182,8 @@ int CDoc::Append(const char* text)
     // be written, or only read through the follow's descriptor: try afresh.
     if (m_fp && !m_bWritable)
         CloseStream();
-    if (!OpenStream() || !m_bWritable) {
-        ErrorBox("can't open %s", GetPathName().c_str());
+    if (!OpenStream() || !m_bWritable)
         return refuse();
-    }
     int64_t size = SeekEnd();
     if (size < 0) {
         ErrorBox("fseek error (2)");

@@ -17,12 +17,16 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <climits>
 #include <deque>
 #include <map>
 #include <set>
 
+#include <dbus/dbus.h>
+
 #include "document/automation_relay.h"
 #include "document/doc.h"
+#include "document/exec_line.h"
 #include "text/codepage.h"
 #include "platform/messages.h"
 
@@ -114,40 +118,13 @@ void CloseInstance()
         Qt::QueuedConnection);
 }
 
-// The Exec value that runs program with -Automation, empty when the bus could
-// not read it. The bus reads the file as a desktop entry (there \s, \n, \t, \r
-// and \\ are escapes and any other backslash spoils the file), then splits the
-// value as a shell does; so the path is quoted for the shell, then escaped.
-QByteArray ExecValue(const QString& program)
-{
-    const QByteArray path = QFile::encodeName(program);
-    if (QString::fromUtf8(path).toUtf8() != path)  // the file is UTF-8
-        return QByteArray();
-    static const QByteArray plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-,:@=";
-    bool needs = path.isEmpty();
-    for (char c : path)
-        needs = needs || !plain.contains(c);
-    QByteArray quoted = path;
-    if (needs)
-        quoted = "'" + quoted.replace("'", "'\\''") + "'";
-    QByteArray value;
-    for (char c : quoted) {
-        switch (c) {
-        case '\\': value += "\\\\"; break;
-        case '\n': value += "\\n"; break;
-        case '\t': value += "\\t"; break;
-        case '\r': value += "\\r"; break;
-        default: value += c;
-        }
-    }
-    return value + " -Automation";
-}
-
-// The document on the bus. Calls run one at a time, in the order they came:
-// a message box that a call raises runs its own loop, and calls arriving
-// meanwhile wait their turn while the bus connection keeps being served. Each
-// reply goes out when its call has finished. (Calls reach us as posted
-// events, outside the bus library's locks, so a nested loop here is safe.)
+// The document on the bus. Calls run one at a time, in the order they came,
+// and each is answered as soon as it has run: a message box that a call
+// raises shows only after its answer has gone, without waiting for the user,
+// so that no box holds a client's call or outlives the instance. Calls that
+// arrive while one waits for the index wait their turn while the bus
+// connection keeps being served. (Calls reach us as posted events, outside
+// the bus library's locks, so a nested loop here is safe.)
 class CAutomation : public QDBusVirtualObject {
     Q_OBJECT
 public:
@@ -269,7 +246,7 @@ bool CAutomation::handleMessage(const QDBusMessage& msg, const QDBusConnection& 
     if (!m_bBound)
         BindClient(sender);
     // A read with nothing waiting before it is answered at once, even while
-    // a call's message box is open.
+    // a call waits for the index.
     if (iface == kPropertiesInterface && member != QLatin1String("Set") && m_queue.empty()) {
         m_bus.send(Execute(msg));
         return true;
@@ -365,7 +342,7 @@ void CAutomation::Close()
     // Clients that come from now on start an instance of their own.
     m_release.stop();
     ReleaseName();
-    // A call still running (its message box open) ends first; Drain closes then.
+    // A call still running (waiting for the index) ends first; Drain closes then.
     if (!m_bBusy)
         CloseInstance();
 }
@@ -378,6 +355,7 @@ void CAutomation::Drain()
     while (!m_queue.empty()) {
         QDBusMessage msg = m_queue.front();
         m_queue.pop_front();
+        CMessagesAfterwards boxesAfterTheAnswer;
         m_bus.send(Execute(msg));
     }
     m_bBusy = false;
@@ -404,7 +382,10 @@ QDBusMessage CAutomation::Execute(const QDBusMessage& msg)
         }
         return SetProperty(msg, args[1].toString(), qvariant_cast<QDBusVariant>(args[2]).variant());
     }
-    const QString arg = args[0].toString();
+    // Beyond the longest path or pending text nothing is looked at: cut
+    // there, a longer argument still fails as a whole would (a character is
+    // a byte at least, and one of two UTF-16 units one byte at least).
+    const QString arg = args[0].toString().left(member == QLatin1String("Open") ? PATH_MAX : 2 * kAppendBuffer);
     bool ok;
     if (member == QLatin1String("Open")) {
         // The instance's folder is nobody's business: it is not the client's.
@@ -461,6 +442,19 @@ QDBusMessage CAutomation::IntrospectReply(const QDBusMessage& msg) const
     return msg.createReply(xml);
 }
 
+// The bus library stops reading a connection while the messages it has read
+// and not yet freed pass 63 MiB, and under Qt D-Bus it never reads again once
+// they are freed: one call with a huge argument (a message may be 128 MiB)
+// would leave the instance deaf to every later call and to its client
+// leaving. The session bus queues at most 1 GB for one connection, so with
+// this limit the library never stops first; each call is freed once answered.
+void ReadEveryMessage(const QDBusConnection& bus)
+{
+    constexpr long kReceivedLimit = 1L << 30;
+    if (auto* connection = static_cast<DBusConnection*>(bus.internalPointer()))
+        dbus_connection_set_max_received_size(connection, kReceivedLimit);
+}
+
 // Kept on the heap and left to the process's end unless withdrawn: the bus
 // connection must not be torn down by static destructors after the event loop.
 CAutomation* g_pAutomation = nullptr;
@@ -478,10 +472,10 @@ QString ActivationFilePath()
 
 QByteArray ActivationFileText(const QString& programPath)
 {
-    const QByteArray exec = ExecValue(QFileInfo(programPath).absoluteFilePath());
+    const QByteArray exec = ExecProgram(programPath, ExecFile::Activation);
     if (exec.isEmpty())
         return QByteArray();
-    return "[D-BUS Service]\nName=" + QByteArray(kAutomationService) + "\nExec=" + exec + "\n";
+    return "[D-BUS Service]\nName=" + QByteArray(kAutomationService) + "\nExec=" + exec + " -Automation\n";
 }
 
 bool RenewActivationFile(const QString& programPath)
@@ -520,6 +514,7 @@ bool PublishDocument(CDoc* doc)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
+    ReadEveryMessage(bus);
     // Started for a relay: serves that relay alone, under a name only it looks for.
     const QString relayed = qEnvironmentVariable(kRelayClientVariable);
     qunsetenv(kRelayClientVariable);

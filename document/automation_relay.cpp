@@ -12,7 +12,7 @@
 
 namespace {
 
-// Calls may wait on a message box in the instance; they must not time out.
+// Calls may wait for the instance to index a large file; they must not time out.
 constexpr int kNoTimeout = std::numeric_limits<int>::max();
 // How long an instance may take to start before its client is told it failed.
 constexpr int kStartLimitMs = 60000;

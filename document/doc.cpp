@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
+#include "document/write_guard.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 
@@ -160,12 +160,14 @@ bool CDoc::OpenStream()
         return true;
     if (GetPathName().empty() || m_bIndexing)
         return false;
-    // Without write permission the file is still shown: the stream then only reads.
-    // Non-blocking open so that a FIFO put in the file's place cannot hang us.
+    // Opened for writing only through the write guard. A file that may not
+    // be written, or that the guard refuses, is still shown: the stream then
+    // only reads. Non-blocking open so that a FIFO put in the file's place
+    // cannot hang us.
     const char* path = GetPathName().c_str();
     bool writable = !IsReadOnly();
-    int fd = writable ? ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK) : -1;
-    if (fd < 0 && (!writable || errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)) {
+    int fd = writable ? OpenForWriting(path, O_RDWR).fd : -1;
+    if (fd < 0) {
         writable = false;
         fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     }
@@ -204,6 +206,5 @@ void CDoc::CloseStream()
         m_fp = nullptr;
     }
     m_bWritable = false;
-    m_bWriteChecked = false;
     DropReadAhead();
 }

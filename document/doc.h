@@ -201,10 +201,10 @@ private:
     void DropReadAhead();
 
     const char* NextLineEnd(const char* text) const;
-    // Shows why writing to path could be steered by another user; whether it could.
-    static bool RefuseRiskyWrite(const std::string& path);
-    // Creates an empty file at path; false after the message.
-    static bool CreateFile(const char* path);
+    // Creates an empty file at path through the write guard (a file that
+    // appeared meanwhile is kept as it is); false when it cannot, after the
+    // message that says why when report is set.
+    static bool CreateFile(const char* path, bool report);
     // Makes the document the file its path names now, when that is no longer
     // the file it was opened on (created when missing); false after a message.
     bool FollowPath();
@@ -238,7 +238,6 @@ private:
     int64_t m_nBuildSize = 0;  // of the file the build reads
     CIndexBuilder m_builder{[this](IndexBatch& batch) { TakeIndexBatch(batch); }};
     bool m_bWritable = false;     // m_fp was opened for writing as well
-    bool m_bWriteChecked = false; // no other user can steer writes to the path
     bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR
     char* m_pReadAhead = nullptr; // aligned block, kept for the document's life
     int64_t m_nReadAheadStart = 0;

@@ -68,13 +68,11 @@ bool CDoc::Open(const char* path)
     // added from now on shows (the client's way of clearing it).
     const bool same = exists && IsOpenedFile(st);
     ResetIndex();
-    if (RefuseRiskyWrite(path))
-        return fail();
     if (same) {
         m_nIndexedEnd = st.st_size;
         return true;
     }
-    if (!exists && !CreateFile(path))
+    if (!exists && !CreateFile(path, true))
         return fail();
     // Reports its own failure. The client appends right after the answer:
     // it comes once the index is whole.
@@ -89,8 +87,8 @@ void CDoc::OnTestAppend()
     static bool s_bFirst = true;
     if (s_bFirst) {
         s_bFirst = false;
-        if (FILE* fp = std::fopen("foo.txt", "w"))
-            std::fclose(fp);
+        // Made when there is none; a foo.txt the user has keeps its lines and
+        // gets these after them.
         Open("foo.txt");
     }
     for (int i = 0; i < 80; ++i) {

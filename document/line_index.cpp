@@ -19,6 +19,7 @@
 #include "document/page_mapping.h"
 #include "res/resource.h"
 #include "text/codepage.h"
+#include "text/detect_encoding.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/view.h"
@@ -199,7 +200,7 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
     }
     ::posix_fadvise(fd, from, 0, POSIX_FADV_SEQUENTIAL);
     if (from > 0 && ::lseek(fd, from, SEEK_SET) != from) {
-        ErrorBox("read error");
+        ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
         return false;
     }
     IndexRows rows(*this);
@@ -216,7 +217,7 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            ErrorBox("read error");
+            ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
             break;
         }
         if (got == 0)
@@ -291,7 +292,7 @@ bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
         }
         if (got <= 0) {
             if (got < 0)
-                ErrorBox("read error");
+                ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
             return true;
         }
         start = ExamineStart(buf.Data(), got, &eol);
@@ -366,7 +367,7 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
     else if (batch.end == IndexBatch::End::More)
         m_nIndexedEnd = LineOffset(m_nLines);
     if (batch.readError)
-        ErrorBox("read error");
+        ErrorBox("ファイルを読めません。");
     const bool done = batch.end != IndexBatch::End::More;
     if (done)
         StatusPrintf(1, "%d", CountLines());

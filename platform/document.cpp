@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/messages.h"
 #include "platform/view.h"
@@ -21,7 +20,7 @@ bool CDocument::OnOpenDocument(const char* path)
 {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        ErrorBox("%s を開けません。\n%s", path, std::strerror(errno));
+        ErrorBox("%s を開けません。\n%s", path, ErrnoText(errno).c_str());
         return false;
     }
     struct stat st {};

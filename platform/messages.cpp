@@ -7,9 +7,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/statusbar.h"
 #include "res/resource.h"
@@ -26,6 +30,8 @@ std::function<bool(long)> g_onIdle;
 MessageSink g_messageSink;
 std::function<void()> g_beepSink;
 bool g_quitPosted = false;
+int g_nAfterwards = 0;  // CMessagesAfterwards alive
+std::vector<std::pair<std::string, int>> g_afterwards;  // boxes they hold back
 
 constexpr int kFormatBuffer = 1024;
 
@@ -57,20 +63,66 @@ void AfxPostQuitMessage(int code)
 
 bool AfxQuitPosted() { return g_quitPosted; }
 
+namespace {
+
+QMessageBox* NewBox(const std::string& text, int type)
+{
+    QMessageBox::Icon icon = type == MB_ICONHAND          ? QMessageBox::Critical
+                             : type == MB_ICONINFORMATION ? QMessageBox::Information
+                                                          : QMessageBox::Warning;
+    return new QMessageBox(icon, QStringLiteral("zabo"), QString::fromUtf8(text.c_str()), QMessageBox::Ok,
+                           AfxGetMainWnd());
+}
+
+// Shows a box that does not wait for the user; the sink still sees it.
+void ShowWithoutWaiting(const std::string& text, int type)
+{
+    if (g_messageSink) {
+        g_messageSink(text, type);
+        return;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "zabo: %s\n", text.c_str());
+        return;
+    }
+    QMessageBox* box = NewBox(text, type);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->show();
+}
+
+}  // namespace
+
+CMessagesAfterwards::CMessagesAfterwards()
+{
+    ++g_nAfterwards;
+}
+
+CMessagesAfterwards::~CMessagesAfterwards()
+{
+    if (--g_nAfterwards > 0)
+        return;
+    for (auto& [text, type] : g_afterwards)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [text = std::move(text), type = type] { ShowWithoutWaiting(text, type); },
+            Qt::QueuedConnection);
+    g_afterwards.clear();
+}
+
 int AfxMessageBox(const std::string& text, int type)
 {
+    if (g_nAfterwards > 0) {
+        g_afterwards.emplace_back(text, type);
+        return IDOK;
+    }
     if (g_messageSink)
         return g_messageSink(text, type);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         std::fprintf(stderr, "zabo: %s\n", text.c_str());
         return IDOK;
     }
-    QMessageBox::Icon icon = type == MB_ICONHAND          ? QMessageBox::Critical
-                             : type == MB_ICONINFORMATION ? QMessageBox::Information
-                                                          : QMessageBox::Warning;
-    QMessageBox box(icon, QStringLiteral("zabo"), QString::fromUtf8(text.c_str()), QMessageBox::Ok,
-                    AfxGetMainWnd());
-    box.exec();
+    std::unique_ptr<QMessageBox> box(NewBox(text, type));
+    box->exec();
     return IDOK;
 }
 
@@ -145,6 +197,37 @@ void StatusPrintf(int pane, const char* fmt, ...)
     std::string text = Format(fmt, args);
     va_end(args);
     bar->SetPaneText(pane, QString::fromUtf8(text.c_str()), true);
+}
+
+std::string ErrnoText(int err)
+{
+    switch (err) {
+    case ENOENT: return "ファイルまたはフォルダーがありません。";
+    case EACCES: return "アクセスが許可されていません。";
+    case EPERM: return "この操作は許可されていません。";
+    case EISDIR: return "フォルダーです。";
+    case ENOTDIR: return "パスの途中にフォルダーでないものがあります。";
+    case ENOSPC: return "ディスクに空きがありません。";
+    case EDQUOT: return "ディスクの使用量の上限に達しました。";
+    case EIO: return "入出力エラーが起きました。";
+    case ELOOP: return "シンボリックリンクをたどれません。";
+    case ENAMETOOLONG: return "ファイル名が長すぎます。";
+    case EROFS: return "読み取り専用のファイルシステムです。";
+    case EMFILE:
+    case ENFILE: return "開いているファイルが多すぎます。";
+    case ENOMEM: return "メモリが足りません。";
+    case EFBIG:
+    case EOVERFLOW: return "ファイルが大きすぎます。";
+    case EBUSY:
+    case ETXTBSY: return "ファイルが使用中です。";
+    case ENXIO:
+    case ENODEV: return "デバイスがありません。";
+    default: break;
+    }
+    const char* name = strerrorname_np(err);
+    char text[64];
+    std::snprintf(text, sizeof text, "システムのエラーです (%s %d)。", name ? name : "errno", err);
+    return text;
 }
 
 void BeepIfEnabled()

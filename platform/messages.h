@@ -22,6 +22,18 @@ int InfoBox(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // framework's exclamation box); the text is shown unformatted.
 int AfxMessageBox(const std::string& text, int type);
 
+// While one lives, message boxes do not wait for the user: each is shown
+// once the last of them ends, from the event loop, without blocking and
+// owned by the main window (so that a box left open closes with it). For
+// work whose caller must have its answer before anyone reads a box.
+class CMessagesAfterwards {
+public:
+    CMessagesAfterwards();
+    ~CMessagesAfterwards();
+    CMessagesAfterwards(const CMessagesAfterwards&) = delete;
+    CMessagesAfterwards& operator=(const CMessagesAfterwards&) = delete;
+};
+
 // Writes a formatted text into pane 0 or 1 of the main window's status bar and
 // paints it before returning; does nothing while there is no status bar.
 void StatusPrintf(int pane, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -32,6 +44,10 @@ void StatusSetTip(int pane, const char* tip);
 // unless something else has been written there meanwhile.
 constexpr int kNoticeMs = 5000;
 void StatusNotice(const char* text);
+
+// The system's error err as the user reads it: the common ones in Japanese,
+// any other by its name and number, in a Japanese sentence too.
+std::string ErrnoText(int err);
 
 void BeepIfEnabled();
 

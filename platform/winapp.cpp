@@ -84,7 +84,7 @@ bool CSingleDocTemplate::CreateDocumentAndFrame()
     if (!frame->LoadFrame(m_nIDResource, &context)) {
         delete frame;
         delete doc;
-        ErrorBox("couldn't create the main window");
+        ErrorBox("メインウィンドウを作成できません。");
         return false;
     }
     m_pDocument = doc;
@@ -96,7 +96,7 @@ bool CSingleDocTemplate::CreateDocumentAndFrame()
     return true;
 }
 
-CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisible, bool readOnly)
+CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisible, bool readOnly, bool addToRecent)
 {
     std::string fullPath = path ? AbsolutePath(path) : std::string();
     if (path && m_pDocument && SameFile(m_pDocument->GetPathName(), fullPath)) {
@@ -128,7 +128,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
             return nullptr;
         }
         SetTitle(Encoded(QFileInfo(Decoded(fullPath)).fileName()));
-        if (CWinApp* app = AfxGetApp())
+        if (CWinApp* app = AfxGetApp(); app && addToRecent)
             app->AddToRecentFileList(fullPath);
     }
     m_pFrame->InitialUpdateFrame(m_pDocument, makeVisible);

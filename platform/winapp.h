@@ -37,11 +37,13 @@ public:
     CSingleDocTemplate& operator=(const CSingleDocTemplate&) = delete;
 
     // path null: the document becomes new and empty. Otherwise the file
-    // (made absolute) is opened as the document; when it is the file already
-    // open, the window only comes to the front. readOnly marks a file that
-    // must never be written to. Null on failure (after the message), with
-    // the document shown before left in place.
-    CDocument* OpenDocumentFile(const char* path, bool makeVisible = true, bool readOnly = false);
+    // (made absolute) is opened as the document and, with addToRecent, put
+    // first in the recent-file list; when it is the file already open, the
+    // window only comes to the front. readOnly marks a file that must never
+    // be written to. Null on failure (after the message), with the document
+    // shown before left in place.
+    CDocument* OpenDocumentFile(const char* path, bool makeVisible = true, bool readOnly = false,
+                                bool addToRecent = true);
 
     std::string GetDocString(int index) const;
     CDocument* GetDocument() const { return m_pDocument; }

@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -67,23 +69,6 @@ char32_t SingleByte(unsigned char c)
     return kInvalid;
 }
 
-constexpr int kDetectBytes = 64 * 1024;
-
-// Whether the avail bytes at p, fewer than the sequence their first byte
-// begins would need, are the start of a valid sequence.
-bool IsUtf8Prefix(const unsigned char* p, int avail)
-{
-    // Completed with either of two continuation bytes, one of which every
-    // lead byte accepts in second place.
-    for (unsigned char fill : {0x80, 0xA0}) {
-        unsigned char seq[4] = {fill, fill, fill, fill};
-        std::memcpy(seq, p, std::min(avail, 4));
-        if (Utf8SequenceLength(seq, 4) > avail)
-            return true;
-    }
-    return false;
-}
-
 void AppendCodePoint(QString& out, char32_t cp)
 {
     if (cp < 0x10000) {
@@ -94,12 +79,78 @@ void AppendCodePoint(QString& out, char32_t cp)
     }
 }
 
+// Writes the code point as UTF-8 at o; returns the end of what it wrote.
+char* PutUtf8(char* o, char32_t cp)
+{
+    if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (cp >> 6));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | (cp >> 12));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | (cp >> 18));
+        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return o;
+}
+
+// Where the run of ASCII bytes from i ends (n at most), eight bytes a step.
+qsizetype AsciiRunEnd(const char* p, qsizetype i, qsizetype n)
+{
+    for (uint64_t w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080u)
+            break;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 bool IsAsciiWordByte(unsigned char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
 }
 
+// Lead-byte values in the run that ends at i (bounded by the text's start).
+int LeadRunAt(const unsigned char* t, int i)
+{
+    int run = 0;
+    while (i - run >= 0 && IsLeadByte(t[i - run]))
+        ++run;
+    return run;
+}
+
+// Whether the byte at i is either byte of a double-byte character, by the
+// run rule: the byte after a lead byte that begins a character is its second.
+bool InDoubleByteChar(const unsigned char* t, int i)
+{
+    const int run = LeadRunAt(t, i);
+    if (run > 0)
+        return true;  // an odd run begins a character here, an even one ends one
+    return i > 0 && LeadRunAt(t, i - 1) % 2 == 1;
+}
+
 }  // namespace
+
+// Completed with either of two continuation bytes, one of which every lead
+// byte accepts in second place.
+bool IsUtf8Prefix(const unsigned char* p, int avail)
+{
+    for (unsigned char fill : {0x80, 0xA0}) {
+        unsigned char seq[4] = {fill, fill, fill, fill};
+        std::memcpy(seq, p, std::min(avail, 4));
+        if (Utf8SequenceLength(seq, 4) > avail)
+            return true;
+    }
+    return false;
+}
 
 int IsLeadByteAt(const char* text, int p)
 {
@@ -144,41 +195,19 @@ int PieceLength(Encoding enc, const char* p, int limit)
 bool IsWordByte(Encoding enc, const char* text, int len, int i)
 {
     const auto* t = reinterpret_cast<const unsigned char*>(text);
+    if (enc == Encoding::Cp932) {
+        // The double-byte test comes first: a second byte may be an ASCII
+        // value (0x40..0x7E), and its character is whole in the word.
+        return InDoubleByteChar(t, i) || IsAsciiWordByte(t[i]);
+    }
     if (t[i] < 0x80)
         return IsAsciiWordByte(t[i]);
-    if (enc == Encoding::Cp932)
-        return IsLeadByteAt(text, i) || IsTrailByteAt(text, i);
     const int start = Utf8CharStart(t, len, 0, i);
     const int n = Utf8SequenceLength(t + start, len - start);
     if (n == 0)
         return false;  // an invalid byte ends a word
     const char32_t cp = Utf8CodePoint(t + start, n);
     return QChar::isLetterOrNumber(cp) || QChar::isMark(cp);
-}
-
-Encoding DetectEncoding(const char* p, int len, bool* bom)
-{
-    const auto* t = reinterpret_cast<const unsigned char*>(p);
-    *bom = len >= kUtf8BomLength && t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF;
-    if (*bom)
-        return Encoding::Utf8;
-    if (len > kDetectBytes) {
-        const void* lf = memrchr(p, '\n', kDetectBytes);
-        len = lf ? static_cast<int>(static_cast<const char*>(lf) - p) + 1 : kDetectBytes;
-    }
-    bool multiByte = false;
-    for (int i = 0; i < len;) {
-        if (t[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const int n = Utf8SequenceLength(t + i, len - i);
-        if (n == 0)
-            return multiByte && IsUtf8Prefix(t + i, len - i) ? Encoding::Utf8 : Encoding::Cp932;
-        multiByte = true;
-        i += n;
-    }
-    return multiByte ? Encoding::Utf8 : Encoding::Cp932;
 }
 
 const char* CharsetName(Encoding enc) { return enc == Encoding::Utf8 ? "utf-8" : "Shift_JIS"; }
@@ -245,8 +274,8 @@ std::string EncodeText(Encoding enc, const QString& text)
 {
     if (enc == Encoding::Cp932)
         return EncodeText(text);
-    std::string out;
-    out.reserve(static_cast<size_t>(text.size()) * 3);  // three bytes a UTF-16 unit at most
+    std::string out(static_cast<size_t>(text.size()) * 3, '\0');  // three bytes a UTF-16 unit at most
+    char* o = out.data();
     const auto* u = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0, n = text.size(); i < n; ++i) {
         char32_t cp = u[i];
@@ -256,22 +285,69 @@ std::string EncodeText(Encoding enc, const QString& text)
         } else if (QChar::isSurrogate(cp)) {
             cp = '?';
         }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+        o = PutUtf8(o, cp);
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+    return out;
+}
+
+QByteArray ToUtf8(Encoding enc, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype i = AsciiRunEnd(p, 0, n);
+    if (enc == Encoding::Utf8) {
+        // Valid UTF-8 goes as it is.
+        for (int len; i < n && (len = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(p + i),
+                                                         static_cast<int>(std::min<qsizetype>(n - i, 4))));)
+            i = AsciiRunEnd(p, i + len, n);
+        if (i == n)
+            return bytes;
+    }
+    // Every byte from 0x80 up gives three bytes at most: a character of one
+    // byte (a half-width katakana, or a byte that forms none) takes three,
+    // one of two bytes three at most, a valid UTF-8 sequence as many as it has.
+    qsizetype high = 0, k = i;
+    for (uint64_t w; k + 8 <= n; k += 8) {
+        std::memcpy(&w, p + k, 8);
+        high += std::popcount(w & 0x8080808080808080u);
+    }
+    for (; k < n; ++k)
+        high += static_cast<unsigned char>(p[k]) >> 7;
+    QByteArray out(n + 2 * high, Qt::Uninitialized);
+    std::memcpy(out.data(), p, i);
+    char* o = out.data() + i;
+    const std::vector<char16_t>& pairs = GetTables().dbcs;
+    const auto* t = reinterpret_cast<const unsigned char*>(p);
+    while (i < n) {
+        const qsizetype ascii = AsciiRunEnd(p, i, n);
+        std::memcpy(o, p + i, ascii - i);
+        o += ascii - i;
+        i = ascii;
+        // The run of characters that begin with a byte from 0x80 up.
+        while (i < n && t[i] >= 0x80) {
+            if (enc == Encoding::Cp932) {
+                // As DecodeChar reads it, with the table at hand.
+                if (IsLeadByte(t[i]) && i + 1 < n && t[i + 1] != 0) {
+                    o = PutUtf8(o, pairs[t[i] * 256 + t[i + 1]]);
+                    i += 2;
+                } else {
+                    o = PutUtf8(o, SingleByte(t[i++]));
+                }
+                continue;
+            }
+            const int len = Utf8SequenceLength(t + i, static_cast<int>(std::min<qsizetype>(n - i, 4)));
+            if (len > 0) {
+                std::memcpy(o, p + i, len);
+                o += len;
+                i += len;
+            } else {
+                o = PutUtf8(o, kInvalid);
+                ++i;
+            }
         }
     }
+    out.truncate(o - out.data());
     return out;
 }
 

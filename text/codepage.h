@@ -2,6 +2,7 @@
 // UTF-8. Every rule about multi-byte characters lives here and in charset.h.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <string>
 
@@ -30,15 +31,15 @@ inline int CharLength(Encoding enc, const char* text, int len, int i)
 }
 
 // Whether the byte at i of the zero-terminated text (len bytes) is part of a
-// word: part of a double-byte character (CP932) or of a letter, digit or mark
-// of any script (UTF-8), an ASCII letter or digit, "_" or "-".
+// word: either byte of a double-byte character (CP932; a second byte of an
+// ASCII value too) or part of a letter, digit or mark of any script (UTF-8),
+// an ASCII letter or digit, "_" or "-". The double click and the find
+// dialog's first text both take their word by it.
 bool IsWordByte(Encoding enc, const char* text, int len, int i);
 
-// The encoding of a file that begins with these len bytes: UTF-8 when they
-// hold a UTF-8 byte-order mark, or are valid UTF-8 with at least one
-// multi-byte character (a sequence cut by the end of the bytes counts as
-// valid); CP932 otherwise. *bom tells whether the bytes begin with the mark.
-Encoding DetectEncoding(const char* p, int len, bool* bom);
+// Whether the avail bytes at p, fewer than the sequence their first byte
+// begins would need, are the start of a valid UTF-8 sequence.
+bool IsUtf8Prefix(const unsigned char* p, int avail);
 
 // The name of the encoding as a clipboard charset.
 const char* CharsetName(Encoding enc);
@@ -55,6 +56,11 @@ QString DecodeText(const char* p, int len);
 QString DecodeText(Encoding enc, const char* p, int len);
 // The character at p in the given encoding (see DecodeChar).
 int DecodeChar(Encoding enc, const char* p, int len, char32_t* cp);
+
+// The bytes as UTF-8 text, as DecodeText reads them (U+FFFD for what the
+// encoding leaves undefined), converted in one pass; valid UTF-8 comes back
+// as it is, without a copy.
+QByteArray ToUtf8(Encoding enc, const QByteArray& bytes);
 
 // Encodes text into the code page; characters it lacks become '?' (one for
 // each code point, a pair of surrogates included).

@@ -1,88 +1,19 @@
-// Copy: the selection goes to the clipboard with CR LF between its lines (the
-// rows of one long line join without one),
-// read from the document twice (to size, then to fill) into one block of
-// exactly the size it needs.
-#include <QClipboard>
+// Copy: the selection goes to the clipboard as the bytes the file holds
+// between its ends, line ends included (the rows of one long line join as
+// the file joins them), read in large blocks into one block allocated once.
 #include <QGuiApplication>
-#include <QMimeData>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
-#include <new>
 
 #include "document/doc.h"
-#include "text/codepage.h"
+#include "platform/clipboard.h"
 #include "platform/messages.h"
 #include "view/vu.h"
 
 namespace {
 
-const QString kTextMime = QStringLiteral("text/plain");
-
-constexpr qsizetype kDecodePiece = qsizetype{1} << 26;
-
-// Decodes in pieces that end after a line feed, which is never part of a
-// multi-byte character, so that no piece outgrows the decoder's int length.
-QString Decode(Encoding enc, const QByteArray& bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    const char* p = bytes.constData();
-    const char* end = p + bytes.size();
-    while (p < end) {
-        const char* cut = end;
-        if (end - p > kDecodePiece) {
-            const void* lf = std::memchr(p + kDecodePiece, '\n', end - p - kDecodePiece);
-            cut = lf ? static_cast<const char*>(lf) + 1 : end;
-        }
-        const qsizetype n = std::min<qsizetype>(cut - p, INT_MAX);
-        text += DecodeText(enc, p, static_cast<int>(n));
-        p += n;
-    }
-    return text;
-}
-
-// The copied bytes, offered raw (named by their charset) and as text; the
-// text is decoded when a reader first asks for it, so that a copy costs no
-// more than its reading.
-class CClipboardText : public QMimeData {
-public:
-    CClipboardText(Encoding enc, const QByteArray& bytes)
-        : m_encoding(enc), m_rawMime(QStringLiteral("text/plain;charset=") + QLatin1String(CharsetName(enc))),
-          m_bytes(bytes)
-    {
-    }
-
-    QStringList formats() const override { return {kTextMime, m_rawMime}; }
-    bool hasFormat(const QString& mime) const override { return mime == kTextMime || mime == m_rawMime; }
-
-protected:
-    QVariant retrieveData(const QString& mime, QMetaType type) const override
-    {
-        (void)type;
-        if (mime == m_rawMime)
-            return m_bytes;
-        if (mime != kTextMime)
-            return QVariant();
-        if (!m_bDecoded) {
-            try {
-                m_text = Decode(m_encoding, m_bytes);
-                m_bDecoded = true;
-            } catch (const std::bad_alloc&) {
-                return QVariant();  // the reader gets nothing rather than a crash
-            }
-        }
-        return m_text;
-    }
-
-private:
-    Encoding m_encoding;
-    QString m_rawMime;
-    QByteArray m_bytes;
-    mutable QString m_text;
-    mutable bool m_bDecoded = false;
-};
+constexpr int kCopyBlock = 1 << 24;  // bytes read at a time
 
 // A block of exactly n bytes (and the terminating zero), without throwing.
 bool AllocateBytes(qsizetype n, QByteArray* out)
@@ -99,66 +30,73 @@ bool AllocateBytes(qsizetype n, QByteArray* out)
     return true;
 }
 
-// Appends n bytes to the block, never past its end (lines read shorter in the
-// second pass, after the file changed, leave the rest unwritten).
-void Put(QByteArray& block, qsizetype& at, const char* p, qsizetype n)
+// Whether the line ends of the copied bytes, which begin on row firstRow,
+// are CR LF; with none among them, whether the one before them is.
+bool LineEndsAreCrLf(CDoc* doc, const QByteArray& copied, int firstRow)
 {
-    n = std::clamp<qsizetype>(n, 0, block.size() - at);
-    std::memcpy(block.data() + at, p, n);
-    at += n;
+    if (doc->HasCrLineEnds())
+        return false;
+    const char* p = copied.constData();
+    const char* end = p + copied.size();
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    if (lf) {
+        for (; lf; lf = static_cast<const char*>(std::memchr(lf + 1, '\n', end - lf - 1)))
+            if (lf == p || lf[-1] != '\r')
+                return false;
+        return true;
+    }
+    // A file with no line end at all counts as one of CR LF lines.
+    const int row = doc->FirstRowOfLine(doc->LineOfRow(firstRow));
+    if (row == 0)
+        return true;
+    char before[2] = {};
+    return doc->ReadBlock(before, doc->LineOffset(row) - 2, 2) != 2 || (before[0] == '\r' && before[1] == '\n');
 }
 
 }  // namespace
 
-bool CVu::BuildSelectionText(QByteArray* out)
+CVu::CopyResult CVu::BuildSelectionText(QByteArray* out)
 {
     int sl = m_nAnchorLine, sc = m_nAnchorCol, el = m_nCaretLine, ec = m_nCaretCol;
     if (sl > el || (sl == el && sc > ec)) {
         std::swap(sl, el);
         std::swap(sc, ec);
     }
-    char buf[kLineBuffer];
-    if (sl == el) {
-        const int len = ReadLineText(sl, buf);
-        const int from = std::clamp(sc, 0, len), to = std::clamp(ec, 0, len);
-        if (!AllocateBytes(to - from, out))
-            return false;
-        std::memcpy(out->data(), buf + from, to - from);
-        return true;
+    CDoc* doc = GetDocument();
+    if (!doc) {
+        *out = QByteArray();
+        return CopyResult::Built;
     }
-
-    static const char kCrLf[] = "\r\n";
-    char last[kLineBuffer];
-    ec = std::clamp(ec, 0, ReadLineText(el, last));
-    // No line's text is longer than its bytes in the file, and each gets a
-    // CR LF: room enough without reading every line twice.
-    const CDoc* doc = GetDocument();
-    const qsizetype size = doc->LineOffset(el) - doc->LineOffset(sl) + 2 * qsizetype(el - sl) + ec;
-    if (!AllocateBytes(size, out))
-        return false;
+    char text[kLineBuffer];
+    sc = std::clamp(sc, 0, ReadLineText(sl, text));
+    ec = std::clamp(ec, 0, ReadLineText(el, text));
+    const int64_t from = doc->LineOffset(sl) + sc;
+    // The end after a last line without its line end: its end entry lies
+    // two bytes past the file's end, where a CR LF would put it.
+    const bool pastLastLine = el == doc->m_nLines && doc->LineOffset(el) > doc->m_nIndexedEnd;
+    const int64_t end = std::max(from, doc->LineOffset(el) + ec - (pastLastLine ? 2 : 0));
+    if (!AllocateBytes(end - from + (pastLastLine ? 2 : 0), out))
+        return CopyResult::NoMemory;
 
     qsizetype at = 0;
-    const int first = ReadLineText(sl, buf);
-    sc = std::clamp(sc, 0, first);
-    // A line end goes before every row that starts a line of its own.
-    auto lineEndBefore = [&](int row) {
-        if (!doc->ContinuesLine(row))
-            Put(*out, at, kCrLf, 2);
-    };
-    Put(*out, at, buf + sc, first - sc);
-    lineEndBefore(sl + 1);
-    for (int l = sl + 1; l < el; ++l) {
-        if (out->size() - at >= kLineBuffer) {
-            // Room for any line: it is read straight into place.
-            at += ReadLineText(l, out->data() + at);
-        } else {
-            Put(*out, at, buf, ReadLineText(l, buf));
-        }
-        lineEndBefore(l + 1);
+    while (at < end - from) {
+        const int want = static_cast<int>(std::min<int64_t>(end - from - at, kCopyBlock));
+        const int got = doc->ReadBlock(out->data() + at, from + at, want);
+        if (got < 0)
+            return CopyResult::Unreadable;
+        at += got;
+        if (got < want)
+            break;  // the file is shorter now
     }
-    Put(*out, at, last, ec);
     out->truncate(at);
-    return true;
+    // A zero byte reads as the line reader shows it, as it does everywhere.
+    if (char* zero = static_cast<char*>(std::memchr(out->data(), 0, at)))
+        std::replace(zero, out->data() + at, '\0', kZeroSubstitute);
+    // A file of CR LF lines gives its last line a CR LF too, as every other
+    // line has one; a file of other line ends copies as it is.
+    if (pastLastLine && LineEndsAreCrLf(doc, *out, sl))
+        out->append("\r\n", 2);
+    return CopyResult::Built;
 }
 
 void CVu::OnEditCopy()
@@ -172,17 +110,9 @@ void CVu::OnEditCopy()
     }
     // Built before the clipboard is touched: a copy that fails leaves it as it was.
     QByteArray bytes;
-    if (!BuildSelectionText(&bytes)) {
-        ErrorBox("メモリが足りません");
-        return;
+    switch (BuildSelectionText(&bytes)) {
+    case CopyResult::Built: SetClipboardBytes(TextEncoding(), bytes); break;
+    case CopyResult::NoMemory: ErrorBox("メモリが足りません"); break;
+    case CopyResult::Unreadable: break;  // the reader has said why
     }
-    SetClipboardBytes(TextEncoding(), bytes);
-}
-
-void SetClipboardBytes(Encoding enc, const QByteArray& bytes)
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setMimeData(new CClipboardText(enc, bytes), QClipboard::Clipboard);
-    if (clipboard->supportsSelection())
-        clipboard->setMimeData(new CClipboardText(enc, bytes), QClipboard::Selection);
 }

@@ -1,6 +1,7 @@
 # Installs the build into a staging folder and checks that every file lands
 # under the prefix, with the program, its readme and home page, desktop entry,
-# icons, man pages and the activation file that leads to the installed program.
+# icons, man pages, and the activation file and desktop entry that lead to the
+# installed program.
 #   cmake -DBUILD=<build dir> -DSTAGE=<empty folder> -P install_layout.cmake
 file(REMOVE_RECURSE "${STAGE}")
 set(ENV{DESTDIR} "${STAGE}")
@@ -25,5 +26,9 @@ endforeach()
 file(READ "${STAGE}/opt/zabo/share/dbus-1/services/Zabo.Server.service" service)
 if(NOT service STREQUAL "[D-BUS Service]\nName=Zabo.Server\nExec=/opt/zabo/bin/zabo -Automation\n")
   message(FATAL_ERROR "the activation file does not lead to the installed zabo:\n${service}")
+endif()
+file(STRINGS "${STAGE}/opt/zabo/share/applications/zabo.desktop" exec REGEX "^Exec=")
+if(NOT exec STREQUAL "Exec=/opt/zabo/bin/zabo %f")
+  message(FATAL_ERROR "the desktop entry does not start the installed zabo: ${exec}")
 endif()
 file(REMOVE_RECURSE "${STAGE}")

@@ -1,7 +1,8 @@
 # Makes the Debian package from the build, unpacks it and runs what it holds:
-# the unpacked zabo and zabo-tail answer, the activation file names the
-# installed zabo, the dependencies that dpkg-shlibdeps found name Qt 6, the
-# copyright and the changelog are Debian's, and lintian finds no fault.
+# the unpacked zabo and zabo-tail answer, the activation file and the desktop
+# entry name the installed zabo, the dependencies that dpkg-shlibdeps found
+# name Qt 6, the copyright and the changelog are Debian's, and lintian finds
+# no fault.
 #   cmake -DBUILD=<build dir> -DWORK=<empty folder> -DVERSION=<x.y> -DMAINTAINER=<Name <address>>
 #         -P package.cmake
 file(REMOVE_RECURSE "${WORK}")
@@ -36,7 +37,11 @@ file(READ "${usr}/share/dbus-1/services/Zabo.Server.service" service)
 if(NOT service MATCHES "\nExec=/usr/bin/zabo -Automation\n")
   message(FATAL_ERROR "the activation file does not lead to /usr/bin/zabo:\n${service}")
 endif()
-foreach(f share/applications/zabo.desktop share/icons/hicolor/48x48/apps/zabo.png
+file(STRINGS "${usr}/share/applications/zabo.desktop" exec REGEX "^Exec=")
+if(NOT exec STREQUAL "Exec=/usr/bin/zabo %f")
+  message(FATAL_ERROR "the desktop entry does not start /usr/bin/zabo: ${exec}")
+endif()
+foreach(f share/icons/hicolor/48x48/apps/zabo.png
           share/doc/zabo/readme.txt share/doc/zabo/zabo.html
           share/man/man1/zabo.1.gz share/man/man1/zabo-tail.1.gz)
   if(NOT EXISTS "${usr}/${f}")

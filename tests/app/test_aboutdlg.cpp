@@ -116,7 +116,7 @@ TEST_F(AboutBox, BrowserFailuresAreReported)
         std::string message;
     } cases[] = {
         {"zabo-no-such-browser -nohome", "zabo-no-such-browser -nohome visited を実行できません (error code 2)"},
-        {"touch " + std::string(600, 'x') + "/%1", "browser command too long"},
+        {"touch " + std::string(600, 'x') + "/%1", "ブラウザーのコマンドラインが長すぎます。"},
     };
     WriteProfileString(Settings::HomePage, "visited");
     for (const Case& c : cases) {

@@ -1,17 +1,20 @@
 // Which activation file a start leaves behind: a program in a build folder
 // writes the user's own, one that an installed activation file already leads
-// to leaves the user's copy as it is.
+// to leaves the user's copy as it is. The desktop entry written for a program
+// at any path starts exactly that program.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <cstdlib>
 
 #include "app/templateserver.h"
 #include "document/automation.h"
+#include "document/exec_line.h"
 #include "view/gui_env.h"
 
 namespace {
@@ -66,4 +69,48 @@ TEST(ActivationFileAtStart, WrittenUnlessAnInstalledOneLeadsToThisProgram)
         EXPECT_EQ(Read(ActivationFilePath()), c.userAfter);
     }
     unsetenv("XDG_DATA_DIRS");
+}
+
+TEST(DesktopEntry, StartsTheProgramAtItsPathWhateverTheFolderIsCalled)
+{
+    GuiApp();
+    ScopedXdg xdg;
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=zabo\nExec=zabo %f\nIcon=zabo\n";
+    const QString record = xdg.Path() + QStringLiteral("/started");
+    const QString file = xdg.Path() + QStringLiteral("/a log.txt");
+    // Characters that the entry's own escapes and the shell-like split each
+    // give a meaning of their own.
+    for (const char* folder : {"plain", "it's a dir", "back\\slash \\s", "tab\tand \"quotes\"", "$HOME `id`"}) {
+        SCOPED_TRACE(folder);
+        const QString dir = xdg.Path() + QLatin1Char('/') + QString::fromUtf8(folder);
+        const QString program = dir + QStringLiteral("/zabo");
+        ASSERT_TRUE(Write(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$ZABO_STARTED\"\n"));
+        ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray text = DesktopEntryFor(entry, program);
+        EXPECT_TRUE(text.contains("\nIcon=zabo\n")) << text.toStdString();
+        const QString desktop = xdg.Path() + QStringLiteral("/zabo.desktop");
+        ASSERT_TRUE(Write(desktop, text));
+        QFile::remove(record);
+
+        // The desktop's own launcher reads the entry.
+        QProcess gio;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZABO_STARTED"), record);
+        gio.setProcessEnvironment(env);
+        gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), desktop, file});
+        ASSERT_TRUE(gio.waitForFinished(30000));
+        ASSERT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString() << text.toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo(record).size() > 0; }, 10000)) << text.toStdString();
+        EXPECT_EQ(Read(record), QFile::encodeName(program) + '\n' + QFile::encodeName(file) + '\n')
+            << text.toStdString();
+    }
+}
+
+// A % starts a field code in a desktop entry, and nowhere else. (The stock
+// launcher looks for the program before it reads the field codes, so it
+// cannot start one whose path has a %.)
+TEST(DesktopEntry, APercentSignIsDoubledThereOnly)
+{
+    EXPECT_EQ(ExecProgram(QStringLiteral("/opt/100%/bin/zabo"), ExecFile::DesktopEntry), "\"/opt/100%%/bin/zabo\"");
+    EXPECT_EQ(ExecProgram(QStringLiteral("/opt/100%/bin/zabo"), ExecFile::Activation), "\"/opt/100%/bin/zabo\"");
 }

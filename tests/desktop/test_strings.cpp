@@ -130,6 +130,6 @@ TEST(BuildBrowserCommand, RefusesAResultOver511Bytes)
     EXPECT_EQ(BuildBrowserCommand(std::string(411, 'b') + " %1", address), "");
     EXPECT_EQ(BuildBrowserCommand(std::string(411, 'b'), address), "");
     ASSERT_EQ(rec.boxes.size(), 2u);
-    EXPECT_EQ(rec.boxes[0].text, "browser command too long");
+    EXPECT_EQ(rec.boxes[0].text, "ブラウザーのコマンドラインが長すぎます。");
     EXPECT_EQ(rec.boxes[0].type, MB_ICONHAND);
 }

@@ -103,9 +103,10 @@ TEST_F(AppendFailure, ReadOnlyFileIsShownButNotWritten)
             // Opened again, the file is read through a read-only stream.
             ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
             EXPECT_EQ(DocLines(doc), (std::vector<std::string>{"old", "a"}));
+            // Refused with the result alone: a client that calls again raises no box.
             EXPECT_EQ(doc.Append("b\r\n"), 0);
-            ASSERT_EQ(boxes->boxes.size(), 1u);
-            EXPECT_EQ(boxes->boxes[0].text, "can't open " + path);
+            EXPECT_EQ(doc.Append("b\r\n"), 0);
+            EXPECT_TRUE(boxes->boxes.empty()) << boxes->boxes[0].text;
             ExpectMatches(doc, path, "old\r\na\r\n");
             // Writable again: the refused line was not kept, so it goes in once.
             ASSERT_EQ(chmod(path.c_str(), 0644), 0);

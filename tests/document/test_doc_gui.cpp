@@ -332,21 +332,22 @@ TEST_F(DocGui, AutoScrollSettingLivesWithTheDocument)
     EXPECT_EQ(GetProfileInt(Settings::AutoScroll), 1);
 }
 
-TEST_F(DocGui, TestAppendStartsFooTxtOnceThenAddsEightyLines)
+TEST_F(DocGui, TestAppendOpensFooTxtOnceThenAddsEightyLines)
 {
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(m_dir.path().toStdString());
-    Write("foo.txt", "left over\r\n");
+    // The user's own foo.txt keeps its lines.
+    Write("foo.txt", "the user's\r\n");
     m_doc->OnCmdMsg(ID_TEST_APPEND, nullptr);
     m_doc->OnCmdMsg(ID_TEST_APPEND, nullptr);
     std::filesystem::current_path(old);
 
-    std::string expected;
+    std::string expected = "the user's\r\n";
     for (int round = 0; round < 2; ++round)
         for (int i = 0; i < 80; ++i)
             expected += std::to_string(i) + "aaaaaaa\r\n";
     EXPECT_EQ(FileContents(Path("foo.txt")), expected);
-    EXPECT_EQ(m_doc->m_nLines, 160);
+    EXPECT_EQ(m_doc->m_nLines, 161);
     ASSERT_EQ(m_view->m_appended.size(), 160u);
     EXPECT_EQ(m_view->m_appended[79].texts, std::vector<std::string>{"79aaaaaaa"});
     for (const auto& a : m_view->m_appended)

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -108,19 +109,30 @@ protected:
         }
     }
 
-    // Selects from the top to the end and copies: every line with CR LF, the
-    // rows of one long line joined.
+    // Selects from the top to the end and copies: every line with the line
+    // end the document reads after it (the rows of one long line joined); a
+    // last line without one gets CR LF where every other line end is CR LF.
     void CopyAll(const std::vector<std::string>& lines)
     {
-        const CDoc* doc = m_view->GetDocument();
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText(QStringLiteral("before"));
         m_view->GotoTop(0);
         m_view->GotoBottom(1);
         m_view->OnEditCopy();
-        std::string want;
-        for (size_t i = 0; i < lines.size(); ++i)
-            want += doc->ContinuesLine(static_cast<int>(i) + 1) ? lines[i] : lines[i] + "\r\n";
+        std::string want, lastEnd;
+        bool allCrLf = true;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const int row = static_cast<int>(i);
+            const int64_t textEnd = m_doc.LineOffset(row) + static_cast<int64_t>(lines[i].size());
+            const auto span = static_cast<int>(std::min<int64_t>(m_doc.LineOffset(row + 1) - textEnd, 2));
+            char end[2];
+            const int n = m_doc.ReadBlock(end, textEnd, span);
+            lastEnd.assign(end, std::max(n, 0));
+            want += lines[i] + lastEnd;
+            allCrLf = allCrLf && (lastEnd.empty() || lastEnd == "\r\n");
+        }
+        if (!lines.empty() && lastEnd.empty() && allCrLf)
+            want += "\r\n";
         if (want.empty()) {
             EXPECT_EQ(clipboard->text(), QStringLiteral("before")) << "an empty selection copied";
             return;

@@ -154,9 +154,9 @@ TEST_F(ReadOnlyFile, IsShownAndSearchedButNotAppendedTo)
 {
     ASSERT_TRUE(OpenFile(m_path));
     ExerciseAll("first");
+    // Refused by the result alone: a client calling again raises no box.
     EXPECT_EQ(m_doc.Append("more\r\n"), 0);
-    ASSERT_EQ(m_messages.boxes.size(), 1u);
-    EXPECT_EQ(m_messages.boxes[0].text, "can't open " + m_path);
+    EXPECT_TRUE(m_messages.boxes.empty());
     EXPECT_EQ(FileContents(m_path), kText);
     EXPECT_EQ(m_doc.m_nLines, 2);
     EXPECT_EQ(m_doc.m_nAppend, 0);

@@ -33,7 +33,7 @@ TEST_F(BadFileTest, FileOverFourGiBWorksAtBothEnds)
     m_view->OnEditCopy();
     const std::string lastZeros((lf - 7) - int64_t(pieces - 1) * kMaxLineText, '\xFF');
     const QByteArray raw = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain;charset=Shift_JIS"));
-    EXPECT_TRUE(raw.toStdString() == lastZeros.substr(2) + "\r\nneedle");
+    EXPECT_TRUE(raw.toStdString() == lastZeros.substr(2) + "\nneedle");  // the file's LF
 
     ASSERT_EQ(m_doc.Append("appended\r\n"), 1);
     char buf[kLineBuffer];

@@ -63,6 +63,49 @@ TEST_F(Copy, SelectedBytesWithCrLfBetweenLines)
     EXPECT_TRUE(m_messages.boxes.empty());
 }
 
+// A copy holds the line ends the file has; after a last line without one,
+// a file of CR LF lines gives it CR LF, any other none.
+using CopyLineEnds = InputTest;
+
+TEST_F(CopyLineEnds, AsTheFileHasThem)
+{
+    const std::string longLine(9000, 'x');  // two rows, joined as the file joins them
+    struct Case {
+        const char* name;
+        std::string file;
+        Selection selection;
+        std::string copied;
+    } const cases[] = {
+        {"LF", "a\nb\n", {0, 0, 2, 0}, "a\nb\n"},
+        {"LF, last line unterminated", "a\nb", {0, 0, 2, 0}, "a\nb"},
+        {"LF, last line ends in a CR", "a\nb\r", {0, 0, 2, 0}, "a\nb\r"},
+        {"LF, within lines", "ab\ncd\nef\n", {0, 1, 2, 1}, "b\ncd\ne"},
+        {"LF, the last line alone", "a\nb", {1, 0, 2, 0}, "b"},
+        {"CR LF, last line unterminated", "a\r\nb", {0, 0, 2, 0}, "a\r\nb\r\n"},
+        {"CR LF, the last line alone", "a\r\nb", {1, 0, 2, 0}, "b\r\n"},
+        {"one line without a line end", "abc", {0, 0, 1, 0}, "abc\r\n"},
+        {"mixed", "a\r\nb\nc", {0, 0, 3, 0}, "a\r\nb\nc"},
+        {"CR", "a\rb\rc", {0, 0, 3, 0}, "a\rb\rc"},
+        {"a zero byte, as shown", std::string("a\0b\n", 4), {0, 0, 1, 0}, "a\xFF" "b\n"},
+        {"a long line", longLine + "\ny", {0, 0, 3, 0}, longLine + "\ny"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenBytes(c.file);
+        SetSelection(c.selection.anchorLine, c.selection.anchorCol, c.selection.caretLine, c.selection.caretCol);
+        Command(ID_EDIT_COPY);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->data("text/plain;charset=Shift_JIS"), QByteArray::fromStdString(c.copied));
+        // From the other end the same.
+        SetSelection(c.selection.caretLine, c.selection.caretCol, c.selection.anchorLine, c.selection.anchorCol);
+        Command(ID_EDIT_COPY);
+        EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("text/plain;charset=Shift_JIS"),
+                  QByteArray::fromStdString(c.copied));
+    }
+    EXPECT_TRUE(m_messages.boxes.empty());
+}
+
 TEST_F(Copy, TextIsDecodedFromTheCodePage)
 {
     SetSelection(7, 0, 8, 0);

@@ -35,9 +35,12 @@ protected:
 };
 
 // A line in the test's code page: \x82\xa0 and \x82\xa2 are double-byte
-// characters, \xb1 a half-width katakana.
+// characters, \xb1 a half-width katakana. The last two lines hold characters
+// whose second byte is an ASCII value that is no word byte on its own:
+// サーバ (83 54 81 5B 83 6F), then 表ソ能十チボミ (second bytes \ \ \ \ ` { ~).
 const std::vector<std::string> kWordLines = {
     "foo_bar-baz(x)", "ab cd", "abc  ", "", "   ", "x..y", "\x82\xa0\x82\xa2" "abc def", "abc\xb1" "def",
+    "\x83\x54\x81\x5B\x83\x6F x", "a\x95\x5C\x83\x5C\x94\x5C\x8F\x5C\x83\x60\x83\x7B\x83\x7E" "b c",
 };
 
 }  // namespace
@@ -196,6 +199,10 @@ TEST_F(Mouse, WordAtCaret)
         {6, 2, 1, 0, 7},
         {7, 1, 1, 0, 3},   // a half-width katakana ends the word
         {7, 5, 1, 4, 7},
+        {8, 0, 1, 0, 6},   // サーバ whole from its first byte
+        {8, 3, 1, 0, 6},   // and from the second byte of ー
+        {9, 0, 1, 0, 16},  // each second byte stays in the word
+        {9, 9, 1, 0, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.line << " caret " << c.caret);

@@ -79,6 +79,11 @@ TEST_F(Utf8Doc, TheEncodingIsFoundAndTheChoiceOverridesIt)
     Choose(ID_ENCODING_AUTO);
     EXPECT_EQ(m_doc.GetEncoding(), Encoding::Utf8);
     EXPECT_EQ(GetProfileInt(Settings::Encoding), 0);
+
+    // Half-width katakana whose bytes happen to be valid UTF-8 (ﾃｽﾄｶ ﾂｱ).
+    OpenBytes("\xC3\xBD\xC4\xB6 \xC2\xB1\r\n");
+    EXPECT_EQ(m_doc.GetEncoding(), Encoding::Cp932);
+    EXPECT_EQ(m_bar->findChildren<CStatusPane*>()[1]->toolTip(), QString::fromUtf8("文字ｺｰﾄﾞ: Shift_JIS"));
 }
 
 TEST_F(Utf8Doc, ColumnsMeasureAsTheCharactersAreDrawnAndHitTestBack)
@@ -147,16 +152,25 @@ TEST_F(Utf8Doc, WordsAreLettersOfEveryScript)
     }
 }
 
-TEST_F(Utf8Doc, CopyGivesTheDecodedTextAndTheRawBytes)
+// The clipboard's UTF-8 is the file's bytes where they are UTF-8 and the
+// replacement mark for each byte that forms no character, as shown.
+TEST_F(Utf8Doc, CopyGivesTheBytesAsUtf8)
 {
-    SetSelection(3, 1, 5, 6);
+    SetSelection(1, 0, 3, 6);
     Command(ID_EDIT_COPY);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data);
-    const std::string bytes = kLines[3].substr(1) + "\r\n" + kLines[4] + "\r\n" + kLines[5];
-    EXPECT_EQ(data->data("text/plain;charset=utf-8"), QByteArray::fromStdString(bytes));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              QString::fromUtf8("😀b 😀\r\nbad\uFFFD\uFFFD\uFFFD end\r\ncut \uFFFD\uFFFD"));
+    const std::string valid = kLines[1] + "\r\n" + kLines[2] + "\r\n" + kLines[3].substr(0, 6);
+    EXPECT_EQ(data->data("text/plain;charset=utf-8"), QByteArray::fromStdString(valid));
+    EXPECT_EQ(data->data("text/plain"), QByteArray::fromStdString(valid));
+    EXPECT_EQ(data->formats(), (QStringList{"text/plain", "text/plain;charset=utf-8"}));
+
+    SetSelection(3, 1, 5, 6);
+    Command(ID_EDIT_COPY);
+    const QString shown = QString::fromUtf8("😀b 😀\r\nbad\uFFFD\uFFFD\uFFFD end\r\ncut \uFFFD\uFFFD");
+    data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->data("text/plain;charset=utf-8"), shown.toUtf8());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
 }
 
 TEST_F(Utf8Doc, PlainAndPatternSearchesMatchCharacters)

@@ -43,9 +43,10 @@ public:
     QString UniqueName() const { return m_bus->baseService(); }
     QDBusConnection& Bus() { return *m_bus; }
 
-    QDBusMessage Send(const QDBusMessage& msg)
+    // timeoutMs -1: the bus library's own (25 s).
+    QDBusMessage Send(const QDBusMessage& msg, int timeoutMs = -1)
     {
-        QDBusPendingCallWatcher watcher(m_bus->asyncCall(msg));
+        QDBusPendingCallWatcher watcher(m_bus->asyncCall(msg, timeoutMs));
         if (!watcher.isFinished()) {
             QEventLoop loop;
             QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
@@ -54,15 +55,16 @@ public:
         return watcher.reply();
     }
     QDBusMessage Call(const QString& service, const QString& iface, const QString& member,
-                      const QVariantList& args = {})
+                      const QVariantList& args = {}, int timeoutMs = -1)
     {
         QDBusMessage msg = QDBusMessage::createMethodCall(service, QLatin1String(kAutomationPath), iface, member);
         msg.setArguments(args);
-        return Send(msg);
+        return Send(msg, timeoutMs);
     }
-    QDBusMessage Server(const QString& service, const QString& member, const QVariantList& args = {})
+    QDBusMessage Server(const QString& service, const QString& member, const QVariantList& args = {},
+                        int timeoutMs = -1)
     {
-        return Call(service, QLatin1String(kAutomationInterface), member, args);
+        return Call(service, QLatin1String(kAutomationInterface), member, args, timeoutMs);
     }
     QDBusMessage Get(const QString& service, const QString& name)
     {

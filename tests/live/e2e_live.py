@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The live log end to end: zabo-tail saving its input and showing the file in
-a zabo window of its own that follows it, and telling what it could not write;
+a zabo window of its own that follows it, and telling what it could not write
+or that no window could be shown;
 the auto-scroll key of a client's instance as the client sees it; the hidden
 test-append key."""
 
@@ -63,20 +64,37 @@ def zabo_tail_saves_its_input_and_follows_it(s):
     time.sleep(1)  # the follow's look comes within milliseconds
     # The caret has come down to the added lines: on the last one, or the end after it.
     s.key(win, "shift+Up", "ctrl+c")
-    s.wait_until(lambda: s.clipboard() in (b"tail 1\r\n", b"tail 2\r\n"), "the added lines followed")
+    s.wait_until(lambda: s.clipboard() in (b"tail 1\n", b"tail 2\n"), "the added lines followed")
     s.key(win, "alt+f", "x")
 
 
 @harness.case
 def zabo_tail_tells_what_it_could_not_write(s):
-    # A file size limit stands in for a full disk: writes past 100 KiB fail.
-    cmd = "trap '' XFSZ; ulimit -f 100; seq 1 200000 | %s f" % os.environ["ZABO_TAIL"]
+    # A file size limit stands in for a full disk: writes past 100 KiB fail,
+    # and neither zabo-tail nor the program before it is killed for it.
+    cmd = "ulimit -f 100; seq 1 200000 | %s f; echo status ${PIPESTATUS[@]}" % os.environ["ZABO_TAIL"]
     tail = subprocess.run(["bash", "-c", cmd], cwd=s.dir, capture_output=True, timeout=harness.LIMIT)
     expected = b"".join(b"%d\n" % i for i in range(1, 200001))
     saved = open(s.path("f"), "rb").read()
-    assert tail.returncode == 1, tail
+    assert tail.stdout == b"status 0 1\n", tail
     assert len(saved) == 102400 and expected.startswith(saved), len(saved)
     assert b"%d bytes of the input were not written to f" % (len(expected) - len(saved)) in tail.stderr, tail.stderr
+
+
+@harness.case
+def zabo_tail_without_a_window_saves_its_input_and_says_so(s):
+    no_display = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    cases = [
+        ("no display at all", no_display, b"there is no display"),
+        ("a display zabo cannot reach", dict(no_display, DISPLAY=":4242"), b"zabo ended before it showed one"),
+    ]
+    for what, env, why in cases:
+        name = what.replace(" ", "-") + ".log"
+        tail = subprocess.run("seq 1 1000 | %s %s" % (os.environ["ZABO_TAIL"], name), shell=True, cwd=s.dir,
+                              env=env, capture_output=True, timeout=harness.LIMIT)
+        assert tail.returncode == 1, (what, tail)
+        assert b"no window could be shown: " + why in tail.stderr, (what, tail.stderr)
+        assert open(s.path(name), "rb").read() == b"".join(b"%d\n" % i for i in range(1, 1001)), what
 
 
 @harness.case
@@ -107,14 +125,17 @@ def auto_scroll_key_in_a_client_instance(s):
 
 @harness.case
 def test_append_key_writes_eighty_lines_each_time(s):
+    # A foo.txt the user has keeps its lines: the key's go after them.
+    kept = b"the user's line\r\n"
+    s.write("foo.txt", kept)
     app = s.start()
     win = s.wait_window(app, "Zabo - zabo")
     lines = b"".join(b"%daaaaaaa\r\n" % i for i in range(80))
     s.key(win, "ctrl+alt+shift+t")
     win = s.wait_window(app, "foo.txt - zabo")
-    s.wait_until(lambda: open(s.path("foo.txt"), "rb").read() == lines, "80 lines in foo.txt")
+    s.wait_until(lambda: open(s.path("foo.txt"), "rb").read() == kept + lines, "80 lines in foo.txt")
     s.key(win, "ctrl+alt+shift+t")
-    s.wait_until(lambda: open(s.path("foo.txt"), "rb").read() == lines + lines, "80 more")
+    s.wait_until(lambda: open(s.path("foo.txt"), "rb").read() == kept + lines + lines, "80 more")
     s.key(win, "ctrl+End", "shift+Up", "ctrl+c")
     s.wait_until(lambda: s.clipboard() in (b"79aaaaaaa\r\n", b"79aaaaaaa\n"), "the last line shown")
     # foo.txt is followed: the key turns auto-scroll off, and the setting keeps it.

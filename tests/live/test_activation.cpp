@@ -19,6 +19,7 @@
 
 #include "bus_client.h"
 #include "document/automation.h"
+#include "platform/profile.h"
 #include "view/gui_env.h"
 
 namespace {
@@ -102,7 +103,7 @@ TEST_F(Activation, TheActivationFileLeadsToTheProgramThatRanLast)
     // Folder names with characters that the bus's file and its shell-like
     // split both give a meaning of their own: the instance still starts from
     // exactly that path.
-    for (const char* folder : {"it's a dir", "back\\slash \\s", "tab\tand \"quotes\""}) {
+    for (const char* folder : {"it's a dir", "back\\slash \\s", "tab\tand \"quotes\"", "$HOME `id` 100%"}) {
         SCOPED_TRACE(folder);
         const QString dir = m_dir.filePath(QString::fromUtf8(folder));
         const QString program = dir + QStringLiteral("/zabo");
@@ -171,6 +172,93 @@ TEST_F(Activation, EachClientGetsAProcessOfItsOwnThatServesOnlyIt)
     third.Leave();
     EXPECT_TRUE(Ended(ia)) << "the instance outlived its clients";
     EXPECT_TRUE(m_watcherBus.interface()->isServiceRegistered(ib).value()) << "b's instance went with a";
+}
+
+// The address sanitizer keeps freed memory for a while, on purpose.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kFreedMemoryKept = true;
+#else
+constexpr bool kFreedMemoryKept = false;
+#endif
+
+// The instance's resident memory, in MiB.
+long ResidentMiB(uint pid)
+{
+    long kib = 0;
+    for (const QByteArray& row : FileBytes(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+        if (row.startsWith("VmRSS:"))
+            kib = row.mid(6).trimmed().split(' ').value(0).toLong();
+    return kib / 1024;
+}
+
+TEST_F(Activation, CallsThatRaiseAMessageAnswerAtOnceAndTheInstanceStillEndsWithItsClient)
+{
+    const QString dir = Path("folder"), fifo = Path("fifo"), log = Path("run.log");
+    ASSERT_TRUE(QDir().mkdir(dir));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString hugePath = QStringLiteral("/") + QString(100 << 20, QLatin1Char('p'));
+    const QString hugeText = QString(100 << 20, QLatin1Char('t'));
+    BusClient client(QStringLiteral("client"));
+    const QDBusMessage bound = client.Get(kName, QStringLiteral("hWnd"));
+    ASSERT_EQ(bound.type(), QDBusMessage::ReplyMessage) << bound.errorMessage().toStdString();
+    const QString instance = bound.service();
+    const uint pid = Pid(instance);
+    const long startMiB = ResidentMiB(pid);
+    const struct {
+        const char* what;
+        const char* member;
+        QString arg;
+        bool result;
+    } calls[] = {
+        {"Open of a folder", "Open", dir, false},
+        {"Open of a FIFO", "Open", fifo, false},
+        {"Open of /dev/null", "Open", QStringLiteral("/dev/null"), false},
+        {"Open of /dev/zero", "Open", QStringLiteral("/dev/zero"), false},
+        {"Open in a missing folder", "Open", Path("no/such/run.log"), false},
+        {"Open of a 100 MB path", "Open", hugePath, false},
+        {"Open of a file of the kernel's", "Open", QStringLiteral("/proc/self/status"), true},
+        {"Append to it", "Append", QStringLiteral("x\r\n"), false},
+        {"Open of a control file", "Open", QStringLiteral("/proc/self/comm"), true},
+        {"Append to it", "Append", QStringLiteral("renamed\r\n"), false},
+        {"Open of a log", "Open", log, true},
+        {"Append of 8192 bytes", "Append", QString(8192, QLatin1Char('x')), false},
+        {"Append of 100 MB", "Append", hugeText, false},
+        {"Append that fits", "Append", QStringLiteral("kept\r\n"), true},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        // Far sooner than a box that waits for the user would let it.
+        const QDBusMessage reply = client.Server(instance, QLatin1String(c.member), {c.arg}, 10000);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorName().toStdString();
+        EXPECT_EQ(Result(reply), QVariant(c.result));
+    }
+    EXPECT_EQ(FileBytes(log), "kept\r\n");
+    for (const QFileInfo& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(FileBytes(task.filePath() + QStringLiteral("/comm")).startsWith("renamed")) << "a thread was renamed";
+    // Nothing of the huge calls is held once they are answered.
+    if (!kFreedMemoryKept) {
+        EXPECT_LT(ResidentMiB(pid), startMiB + 64) << "resident at the start: " << startMiB << " MiB";
+    }
+    // Its boxes open, the instance goes with its client.
+    client.Leave();
+    EXPECT_TRUE(Ended(instance)) << "the instance outlived its client";
+}
+
+TEST_F(Activation, AClientsFilesStayOutOfTheRecentFileList)
+{
+    ASSERT_TRUE(WriteProfileString(Settings::RecentFileSection, "File1", "/logs/the-user's.log"));
+    BusClient client(QStringLiteral("client"));
+    const QDBusMessage bound = client.Get(kName, QStringLiteral("hWnd"));
+    ASSERT_EQ(bound.type(), QDBusMessage::ReplyMessage) << bound.errorMessage().toStdString();
+    const QString instance = bound.service();
+    const uint pid = Pid(instance);
+    for (const QString& path : {Path("client.log"), QStringLiteral("/proc/self/comm")})
+        EXPECT_EQ(Result(client.Server(instance, QStringLiteral("Open"), {path})), QVariant(true));
+    client.Leave();
+    // The list is written back as the instance ends.
+    ASSERT_TRUE(WaitUntil([pid] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }));
+    EXPECT_EQ(GetProfileString(Settings::RecentFileSection, "File1"), "/logs/the-user's.log");
+    EXPECT_EQ(GetProfileString(Settings::RecentFileSection, "File2"), "");
 }
 
 // The instance's own window reads the file on screen as soon as it changes:
@@ -338,26 +426,41 @@ TEST(ZaboTail, RefusesWhatZaboCouldNotWrite)
         {{}, 2},
         {{QStringLiteral("a"), QStringLiteral("b")}, 2},
         {{dir.path()}, 1},
+        {{QStringLiteral("/proc/self/comm")}, 1, "it is not a regular file"},
     };
     if (geteuid() != 0) {  // root may write it anyway
         cases.push_back({{readOnly}, 1});
     } else {
-        // Another user's link in a shared sticky folder, leading to our file.
-        const QString shared = dir.filePath(QStringLiteral("shared")), link = shared + QStringLiteral("/run.log");
-        ASSERT_TRUE(QDir().mkdir(shared));
-        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-        ASSERT_TRUE(QFile::link(readOnly, link));
-        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
-        cases.push_back({{link}, 1, "a link another user owns in a shared folder"});
+        // Names another user planted, leading to our file: a link in a shared
+        // sticky folder, a link in a folder of that user's own, a hard link in
+        // a folder every user may write to.
+        auto folder = [&](const char* name, mode_t mode, uid_t owner) {
+            const QString path = dir.filePath(QLatin1String(name));
+            EXPECT_TRUE(QDir().mkdir(path));
+            EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+            EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+            return path + QStringLiteral("/run.log");
+        };
+        for (const QString& link : {folder("sticky", 01777, 0), folder("theirs", 0755, 65534)}) {
+            ASSERT_TRUE(QFile::link(readOnly, link));
+            ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+            cases.push_back({{link}, 1, "it is a link another user owns in a folder others may write to"});
+        }
+        const QString hardLink = folder("open", 0777, 0);
+        ASSERT_EQ(::link(QFile::encodeName(readOnly).constData(), QFile::encodeName(hardLink).constData()), 0);
+        cases.push_back({{hardLink}, 1, "it is a file with other names (hard links)"});
     }
     for (const Case& c : cases) {
         QProcess tail;
         tail.start(QStringLiteral(ZABO_TAIL_BINARY), c.args);
+        tail.write("planted\n");
         tail.closeWriteChannel();
         ASSERT_TRUE(tail.waitForFinished(60000));
         EXPECT_EQ(tail.exitCode(), c.code) << c.args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(QString::fromLocal8Bit(tail.readAllStandardError()).contains(QLatin1String(c.told)));
+        const QString told = QString::fromLocal8Bit(tail.readAllStandardError());
+        EXPECT_TRUE(told.contains(QLatin1String(c.told))) << told.toStdString();
     }
+    EXPECT_EQ(FileBytes(readOnly), QByteArray());
 }
 
 }  // namespace

@@ -207,10 +207,11 @@ TEST_F(Adaptor, OpenAndAppendWriteExactlyTheLines)
     EXPECT_EQ(FileBytes(path), QByteArray("one\r\ntwo\r\nthree\r\n\x93\xfa\x96\x7b ?\r\n"));
     EXPECT_EQ(m_pDoc->m_nLines, 4);
 
-    // Far beyond the pending buffer: refused with the document's message.
+    // Far beyond the pending buffer: refused with the document's message,
+    // which shows once the call is answered.
     EXPECT_EQ(Result(a.Server(m_strServer, QStringLiteral("Append"), {QString(1 << 20, QLatin1Char('x'))})),
               QVariant(false));
-    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return !m_boxes.boxes.empty(); }));
     EXPECT_EQ(m_boxes.boxes[0].text, "Append() の引数が長すぎます");
 
     // The same path again empties the display; the file keeps what it has.
@@ -223,15 +224,14 @@ TEST_F(Adaptor, OpenAndAppendWriteExactlyTheLines)
 
     const QString nowhere = Path("no/such/folder.log");
     EXPECT_EQ(Result(a.Server(m_strServer, QStringLiteral("Open"), {nowhere})), QVariant(false));
-    ASSERT_EQ(m_boxes.boxes.size(), 2u);
+    ASSERT_TRUE(WaitUntil([&] { return m_boxes.boxes.size() == 2; }));
     EXPECT_EQ(m_boxes.boxes[1].text, "can't open " + nowhere.toStdString());
 }
 
-TEST_F(Adaptor, AMessageBoxKeepsTheBusServedAndCallsInOrder)
+TEST_F(Adaptor, AMessageShowsOnlyOnceItsCallIsAnsweredAndHoldsNoOtherCall)
 {
     BusClient a(QStringLiteral("a"));
     const QString path = Path("box.log");
-    m_pDoc->m_hWndMain = 99;
     ASSERT_EQ(Result(a.Server(kName, QStringLiteral("Open"), {path})), QVariant(true));
 
     auto append = [&](const QString& text) {
@@ -240,28 +240,26 @@ TEST_F(Adaptor, AMessageBoxKeepsTheBusServedAndCallsInOrder)
                                                                 QStringLiteral("Append"))
                                  << text);
     };
-    // While the box is open a read is answered, and an Append sent meanwhile
-    // waits for the box's call to end.
-    QVariant readDuringBox;
-    std::optional<QDBusPendingCall> next;
-    bool nextRanDuringBox = true;
-    SetMessageSink([&](const std::string&, int) {
-        readDuringBox = Result(a.Get(m_strServer, QStringLiteral("hWnd")));
-        next = append(QStringLiteral("after\r\n"));
-        // Calls of one connection arrive in order: once this answer is back,
-        // the Append has reached the instance.
-        a.Call(m_strServer, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-        nextRanDuringBox = next->isFinished() || m_pDoc->m_nLines != 0;
+    // A user who closes the box only once the client has its answer, and
+    // meanwhile the next call is served.
+    std::vector<std::string> shown;
+    bool answeredWhileShown = false, nextServedWhileShown = false;
+    QDBusPendingCall tooLong = append(QString(10000, QLatin1Char('x')));
+    QDBusPendingCall next = append(QStringLiteral("after\r\n"));
+    SetMessageSink([&](const std::string& text, int) {
+        shown.push_back(text);
+        answeredWhileShown = WaitUntil([&] { return tooLong.isFinished(); }, 5000);
+        nextServedWhileShown = WaitUntil([&] { return next.isFinished(); }, 5000);
         return IDOK;
     });
-    QDBusPendingCall tooLong = append(QString(10000, QLatin1Char('x')));
-    ASSERT_TRUE(WaitUntil([&] { return tooLong.isFinished() && next && next->isFinished(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !shown.empty() && next.isFinished(); }));
     SetMessageSink(nullptr);
 
-    EXPECT_EQ(readDuringBox.toInt(), 99);
-    EXPECT_FALSE(nextRanDuringBox);
+    EXPECT_EQ(shown, std::vector<std::string>{"Append() の引数が長すぎます"});
+    EXPECT_TRUE(answeredWhileShown) << "the box held its call's answer";
+    EXPECT_TRUE(nextServedWhileShown) << "the box held the next call";
     EXPECT_EQ(Result(tooLong.reply()), QVariant(false));
-    EXPECT_EQ(Result(next->reply()), QVariant(true));
+    EXPECT_EQ(Result(next.reply()), QVariant(true));
     EXPECT_EQ(FileBytes(path), QByteArray("after\r\n"));
 }
 

@@ -2,10 +2,17 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/document.h"
+#include "platform/message_recorder.h"
 #include "platform/messages.h"
 #include "view/gui_env.h"
 
@@ -77,4 +84,66 @@ TEST_F(PumpTrace, AQuitEndsThePumpAndStaysRequested)
     PumpMessages(5);  // a later pump returns at once
     EXPECT_EQ(m_trace, std::vector<std::string>{"idle"});
     EXPECT_TRUE(AfxQuitPosted());
+}
+
+namespace {
+
+bool HasAsciiLetter(const std::string& text)
+{
+    for (unsigned char c : text)
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+            return true;
+    return false;
+}
+
+// A document that loads nothing: the framework's open step alone.
+struct CBareDocument : CDocument {
+    void Serialize(CArchive&) override {}
+};
+
+}  // namespace
+
+// The system's errors read as the rest of the interface: Japanese, each its
+// own; any other by its name, in a Japanese sentence all the same.
+TEST(Messages, ErrnoTextsAreJapanese)
+{
+    const int common[] = {ENOENT, EACCES, EPERM, EISDIR, ENOTDIR, ENOSPC, EDQUOT, EIO, ELOOP, ENAMETOOLONG, EROFS,
+                          EMFILE, ENOMEM, EFBIG, EBUSY, ENXIO};
+    std::vector<std::string> seen;
+    for (int err : common) {
+        const std::string text = ErrnoText(err);
+        EXPECT_FALSE(text.empty()) << err;
+        EXPECT_FALSE(HasAsciiLetter(text)) << err << ": " << text;
+        for (const std::string& other : seen)
+            EXPECT_NE(text, other) << err;
+        seen.push_back(text);
+    }
+    const std::string other = ErrnoText(EXDEV);
+    EXPECT_NE(other.find("システムのエラー"), std::string::npos) << other;
+    EXPECT_NE(other.find("EXDEV " + std::to_string(EXDEV)), std::string::npos) << other;
+}
+
+// The framework's message for a file it cannot open names the reason in
+// the same language as the rest of the message.
+TEST(Messages, AnOpenThatFailsSaysWhyInJapanese)
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    ASSERT_EQ(::symlink((base + "/loop").c_str(), (base + "/loop").c_str()), 0);
+    struct Case {
+        std::string path;
+        int err;
+    } const cases[] = {
+        {base + "/missing.log", ENOENT},
+        {base + "/loop", ELOOP},
+        {base + "/" + std::string(300, 'n'), ENAMETOOLONG},
+    };
+    for (const Case& c : cases) {
+        MessageRecorder messages;
+        CBareDocument doc;
+        EXPECT_FALSE(doc.OnOpenDocument(c.path.c_str()));
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes[0].text, c.path + " を開けません。\n" + ErrnoText(c.err));
+        EXPECT_EQ(messages.boxes[0].text.find(std::strerror(c.err)), std::string::npos);
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "text/codepage.h"
@@ -80,37 +81,6 @@ TEST(CodePage, Utf8Characters)
     }
 }
 
-TEST(CodePage, DetectsTheEncodingFromTheFirstBytes)
-{
-    const std::string utf8Line = "caf\xC3\xA9\r\n";
-    const std::string sjisLine = "\x82\xA0\r\n";
-    struct Case {
-        const char* name;
-        std::string bytes;
-        Encoding enc;
-        bool bom;
-    } cases[] = {
-        {"ascii", "plain text\r\n", Encoding::Cp932, false},
-        {"utf8", utf8Line, Encoding::Utf8, false},
-        {"sjis", sjisLine, Encoding::Cp932, false},
-        {"bom", "\xEF\xBB\xBFplain", Encoding::Utf8, true},
-        {"mixed", utf8Line + sjisLine, Encoding::Cp932, false},
-        {"cutAtTheEnd", "caf\xC3\xA9 \xE3\x81", Encoding::Utf8, false},
-        {"cutButNothingBefore", "abc \xE3\x81", Encoding::Cp932, false},
-        // Only the first 64 KiB count, cut after their last line end.
-        {"sjisAfterTheLastLineEnd", utf8Line + std::string(65536 - 20, 'a') + "\n\x82\xA0" + std::string(100, 'b'),
-         Encoding::Utf8, false},
-        {"sjisBeforeTheLastLineEnd", utf8Line + std::string(65536 - 20, 'a') + "\x82\xA0\n" + std::string(100, 'b'),
-         Encoding::Cp932, false},
-        {"utf8ThenSjisPastTheCut", utf8Line + std::string(65536, 'a') + sjisLine, Encoding::Utf8, false},
-    };
-    for (const Case& c : cases) {
-        bool bom = false;
-        EXPECT_EQ(DetectEncoding(c.bytes.data(), static_cast<int>(c.bytes.size()), &bom), c.enc) << c.name;
-        EXPECT_EQ(bom, c.bom) << c.name;
-    }
-}
-
 TEST(CodePage, Utf8PiecesEndBetweenCharacters)
 {
     const char text[] = "ab\xE3\x81\x82\xF0\x9F\x98\x80\x80";
@@ -119,4 +89,34 @@ TEST(CodePage, Utf8PiecesEndBetweenCharacters)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PieceLength(Encoding::Utf8, text, c.limit), c.piece) << c.limit;
+}
+
+// The clipboard's UTF-8 is the text as it is shown, converted in one pass:
+// the same as decoding and encoding again, for any bytes.
+TEST(CodePage, ToUtf8IsTheShownText)
+{
+    const char* const cases[] = {
+        "plain ASCII longer than one step of eight",
+        "a\x82\xa0\xb1\x95\x5c\x85\x40z",  // あ, ｱ, 表 (second byte \\), an undefined pair
+        "\x82 x\x82",                        // a lead byte before a blank, and one at the end
+        "caf\xC3\xA9 \xE6\xBC\xA2 \xF0\x9F\x98\x80 bad\xFF\xC0\xAF cut \xE3\x81",
+    };
+    std::mt19937 random(12);
+    std::vector<std::string> inputs(std::begin(cases), std::end(cases));
+    for (int i = 0; i < 200; ++i) {
+        std::string bytes(random() % 64, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random() % 2 ? 'a' + random() % 26 : 0x80 + random() % 128);
+        inputs.push_back(bytes);
+    }
+    for (const std::string& bytes : inputs) {
+        for (Encoding enc : {Encoding::Cp932, Encoding::Utf8}) {
+            const QByteArray in = QByteArray::fromStdString(bytes);
+            EXPECT_EQ(ToUtf8(enc, in), DecodeText(enc, bytes.data(), static_cast<int>(bytes.size())).toUtf8())
+                << int(enc) << " " << QByteArray::fromStdString(bytes).toHex().constData();
+        }
+    }
+    // Valid UTF-8 is handed on as it is, not copied.
+    const QByteArray valid("caf\xC3\xA9 \xE6\xBC\xA2 and more ASCII after it");
+    EXPECT_EQ(ToUtf8(Encoding::Utf8, valid).constData(), valid.constData());
 }
