@@ -24,6 +24,8 @@ constexpr char kSuffix[] = ".bookmarks";
 constexpr size_t kHashDigits = 16;
 constexpr uint64_t kLongestPath = 4096;
 constexpr int64_t kTrailerBytes = 8;
+// The most a header can take: magic, version, the path and seven numbers.
+constexpr int64_t kLongestHeader = sizeof kMagic + 10 + 10 + kLongestPath + 7 * 10;
 
 // FNV-1a, 64 bits: cheap, and enough to tell files and damage apart.
 class CHash {
@@ -257,7 +259,7 @@ void Prune(const std::string& folder, const std::string& keep)
         if (fd < 0)
             continue;
         entry.saved = st.st_mtim;
-        CStateReader in(fd, st.st_size - kTrailerBytes);
+        CStateReader in(fd, std::min(st.st_size - kTrailerBytes, kLongestHeader));
         StateHeader h;
         entry.gone = !ReadHeader(in, &h) || IsGone(h);
         ::close(fd);
@@ -351,6 +353,8 @@ CBookmarks LoadBookmarks(const std::string& folder, const std::string& path, int
 
 int SaveBookmarks(const std::string& folder, const std::string& path, int fd, const CBookmarks& marks)
 {
+    if (path.size() > kLongestPath)
+        return ENAMETOOLONG;
     FileIdentity id;
     if (!IdentifyFile(fd, &id))
         return errno ? errno : EIO;

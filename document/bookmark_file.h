@@ -45,5 +45,6 @@ bool IdentifyFile(int fd, FileIdentity* id);
 CBookmarks LoadBookmarks(const std::string& folder, const std::string& path, int fd);
 
 // Saves marks as the bookmarks of the file at path, open as fd; an empty set
-// removes its state file. 0, or the errno of what failed.
+// removes its state file. 0, or the errno of what failed (ENAMETOOLONG for
+// a path longer than 4096 bytes).
 int SaveBookmarks(const std::string& folder, const std::string& path, int fd, const CBookmarks& marks);

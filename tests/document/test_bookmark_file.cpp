@@ -272,6 +272,9 @@ TEST_F(BookmarkFiles, AnEmptySetRemovesItsStateFileAndNewFoldersArePrivate)
     ASSERT_EQ(Save(path, CBookmarks()), 0);
     EXPECT_TRUE(StateFiles().empty());
     EXPECT_EQ(Save(path, CBookmarks()), 0);  // nothing to remove is no failure
+    // A path too long to be read back is refused, not written in vain.
+    EXPECT_EQ(SaveBookmarks(Folder(), "/" + std::string(5000, 'a'), OpenFile(path), MarksOf({1})), ENAMETOOLONG);
+    EXPECT_TRUE(StateFiles().empty());
 }
 
 TEST(BookmarkStateFolder, FollowsTheEnvironment)
