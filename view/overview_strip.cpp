@@ -56,10 +56,10 @@ void COverviewStrip::SetLineCount(int64_t lines)
     update();
 }
 
-void COverviewStrip::StartList()
+void COverviewStrip::ResetList(bool listing)
 {
     m_buckets.Clear();
-    m_bList = true;
+    m_bList = listing;
     ShowIfNeeded();
     update();
 }
@@ -71,14 +71,6 @@ void COverviewStrip::AddListedLines(std::span<const uint32_t> lines)
     // A batch that falls in buckets already marked changes no pixel.
     if (before != std::tuple(m_buckets.FilledBuckets(), m_buckets.Shift(), m_buckets.LineCount()))
         update();
-}
-
-void COverviewStrip::DropList()
-{
-    m_buckets.Clear();
-    m_bList = false;
-    ShowIfNeeded();
-    update();
 }
 
 void COverviewStrip::SetBookmarks(const CBookmarks* marks)

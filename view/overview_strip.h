@@ -29,11 +29,11 @@ public:
     // The file's length, in the lines the listed lines and bookmarks count in.
     void SetLineCount(int64_t lines);
     // A listing begins: nothing listed yet, and the strip shows.
-    void StartList();
+    void StartList() { ResetList(true); }
     // Lines the listing found, in increasing order.
     void AddListedLines(std::span<const uint32_t> lines);
     // There is no list any more: the strip shows only while there are bookmarks.
-    void DropList();
+    void DropList() { ResetList(false); }
     bool HasList() const { return m_bList; }
     // The bookmarks to show, read at each paint (nullptr: none); tell the
     // strip when they change.
@@ -55,6 +55,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
+    void ResetList(bool listing);
     void ShowIfNeeded();
     void RequestLineAt(int y);
 
