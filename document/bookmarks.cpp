@@ -185,14 +185,6 @@ void CBookmarks::Clear()
     m_nCount = 0;
 }
 
-size_t CBookmarks::MemoryBytes() const
-{
-    size_t bytes = m_aBlocks.capacity() * sizeof(Block);
-    for (const Block& b : m_aBlocks)
-        bytes += b.gaps.capacity();
-    return bytes;
-}
-
 CBookmarks::Iterator::Iterator(const CBookmarks* marks, size_t block) : m_pMarks(marks), m_nBlock(block)
 {
     if (block < marks->m_aBlocks.size())

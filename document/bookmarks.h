@@ -23,8 +23,6 @@
 #include <vector>
 
 class CBookmarks {
-    struct Block;
-
 public:
     static constexpr uint32_t kBlockMarks = 128;
 
@@ -44,8 +42,6 @@ public:
     // Drops the bookmarks at lines and past it; whether there were any.
     bool Truncate(int64_t lines);
     void Clear();
-    // Bytes held, the blocks' own and their distances' capacity.
-    size_t MemoryBytes() const;
 
     // The bookmarks in increasing order; valid until the set changes.
     class Iterator {
