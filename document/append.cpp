@@ -211,6 +211,7 @@ int CDoc::Append(const char* text)
     m_nIndexedEnd = LineOffset(EndRow());
     m_nAppend -= bytes;
     std::memmove(m_szAppend, m_szAppend + bytes, m_nAppend);
+    FindStampFormat();
     if (CView* view = GetFirstView())
         view->SendMessage(WM_APPENDED, n, m_bAutoScroll);
     return 1;
