@@ -10,10 +10,13 @@
 #include "document/index_batch.h"
 #include "document/offset_steps.h"
 
-// One step of entries in a mapping of its own.
+// One step of entries in a mapping of its own, and how many slices read it:
+// a slice lets go of it with a release, so that what it read happened
+// before a write the index makes once it sees none left.
 struct CLineIndex::Chunk {
     Chunk() : map(kIndexStep * sizeof(uint32_t)) {}
     PageMapping map;
+    mutable std::atomic<int> readers{0};
     uint32_t* Entries() const { return map.As<uint32_t>(); }
 };
 
@@ -117,16 +120,15 @@ bool CLineIndex::Own(int i)
     if (i > m_nShared)
         return true;
     std::shared_ptr<Chunk>& chunk = m_aChunks[i >> kChunkShift];
-    // A slice that let go of the chunk did so with a release; what it read
-    // happened before the write that follows.
-    if (chunk.use_count() == 1) {
-        std::atomic_thread_fence(std::memory_order_acquire);
+    if (chunk->readers.load(std::memory_order_acquire) == 0)
         return true;
-    }
     auto copy = std::make_shared<Chunk>();
     if (!copy->Entries())
         return false;
-    std::memcpy(copy->Entries(), chunk->Entries(), kIndexStep * sizeof(uint32_t));
+    // Entries past the end entry hold nothing that is kept.
+    const int first = i & ~kChunkMask;
+    const int used = std::clamp(m_nRows + 1 - first, 0, kIndexStep);
+    std::memcpy(copy->Entries(), chunk->Entries(), used * sizeof(uint32_t));
     m_aEntries[i >> kChunkShift] = copy->Entries();
     chunk = std::move(copy);
     return true;
@@ -214,6 +216,8 @@ std::shared_ptr<const CIndexSlice> CLineIndex::Slice(Row first, Row last)
     const int lo = first.Get() >> kChunkShift, hi = last.Get() >> kChunkShift;
     slice->m_nChunk0 = lo;
     slice->m_aChunks.assign(m_aChunks.begin() + lo, m_aChunks.begin() + hi + 1);
+    for (const auto& chunk : slice->m_aChunks)
+        chunk->readers.fetch_add(1, std::memory_order_relaxed);
     slice->m_aEntries.assign(m_aEntries.begin() + lo, m_aEntries.begin() + hi + 1);
     slice->m_aHighStart.assign(m_aHighStart.begin(),
                                std::upper_bound(m_aHighStart.begin(), m_aHighStart.end(), last.Get()));
@@ -226,6 +230,12 @@ std::shared_ptr<const CIndexSlice> CLineIndex::Slice(Row first, Row last)
                 slice->m_aContinues[static_cast<size_t>(r - first) / 64] |= uint64_t{1} << ((r - first) % 64);
     }
     return slice;
+}
+
+CIndexSlice::~CIndexSlice()
+{
+    for (const auto& chunk : m_aChunks)
+        chunk->readers.fetch_sub(1, std::memory_order_release);
 }
 
 int64_t CIndexSlice::Offset(Row row) const

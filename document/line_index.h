@@ -184,6 +184,10 @@ private:
 // when the slice was made.
 class CIndexSlice {
 public:
+    ~CIndexSlice();
+    CIndexSlice(const CIndexSlice&) = delete;
+    CIndexSlice& operator=(const CIndexSlice&) = delete;
+
     Row First() const { return m_first; }
     Row Last() const { return m_last; }
     // The offset of row, First() <= row <= Last().

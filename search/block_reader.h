@@ -38,9 +38,13 @@ public:
     CBlockReader(const CBlockReader&) = delete;
     CBlockReader& operator=(const CBlockReader&) = delete;
 
-    // Holds [start, end) of the file (less where it ends first), or as much
-    // of it from the page start as the capacity holds, and runs scan(block)
-    // over it; a fault as the policy says. Failed when the file cannot be read.
+    // Holds [start, end) of the file (less where it ends first, more from
+    // the page that holds start), at most the capacity from start, and runs
+    // scan(block) over it; a fault as the policy says. Failed when the file
+    // cannot be read. A scan that faulted stopped where the fault hit: with
+    // CopyAgain it runs again from its start, so it must begin afresh each
+    // time (what it found goes only where its second run overwrites it);
+    // with Stop, what it changed before the fault is the caller's to drop.
     template <class Scan>
     BlockRead Read(int64_t start, int64_t end, CMappedView::Reading reading, Scan&& scan)
     {

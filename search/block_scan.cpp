@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr int64_t kPage = 4096;
-constexpr int kBlockBytes = kScanBlock + kScanOverlap + kPage;
+constexpr int kBlockBytes = kScanBlock + kScanOverlap;
 
 int64_t BlockStart(int64_t offset) { return offset - offset % kScanBlock; }
 

@@ -5,6 +5,7 @@
 // rewritten under them.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -165,8 +166,9 @@ TEST(LineIndex, ASliceReadsTheRowsAsTheyWereWhileTheIndexIsCutGrownAndRewritten)
 
     for (const int i : {0, 1, 50, rows - 30, rows - 29, rows - 1, rows}) {
         EXPECT_EQ(whole->Offset(Row(i)), int64_t{i} * 10) << i;
-        if (i >= rows - 20)
+        if (i >= rows - 20) {
             EXPECT_EQ(tail->Offset(Row(i)), int64_t{i} * 10) << i;
+        }
     }
     EXPECT_TRUE(whole->Continues(Row(50)));
     EXPECT_FALSE(whole->Continues(Row(51)));
@@ -176,6 +178,41 @@ TEST(LineIndex, ASliceReadsTheRowsAsTheyWereWhileTheIndexIsCutGrownAndRewritten)
     index.Clear();
     EXPECT_FALSE(index.IsAllocated());
     EXPECT_EQ(whole->Offset(Row(rows - 1)), int64_t{rows - 1} * 10);
+}
+
+// A reader on another thread goes through a slice again and again while
+// the index is cut, grown, rewritten and at last dropped on this one: every
+// row reads as it was when the slice was made (and ThreadSanitizer, in the
+// build of its own, sees no race between them).
+TEST(LineIndex, ASliceReadOnAnotherThreadKeepsItsRowsWhileTheIndexChanges)
+{
+    CLineIndex index;
+    ASSERT_TRUE(index.Grow());
+    for (int i = 1; i <= 3000; ++i)
+        ASSERT_TRUE(index.Add(int64_t{i} * 10));
+    for (int round = 0; round < 20; ++round) {
+        const int rows = index.Rows();
+        std::vector<int64_t> expected;
+        for (int i = 0; i <= rows; ++i)
+            expected.push_back(index.Offset(Row(i)));
+        std::thread reader([slice = index.Slice(Row(0), Row(rows)), expected] {
+            for (int pass = 0; pass < 20; ++pass)
+                for (int i = 0; i <= static_cast<int>(expected.size()) - 1; ++i)
+                    if (slice->Offset(Row(i)) != expected[i]) {
+                        ADD_FAILURE() << "row " << i << " pass " << pass;
+                        return;
+                    }
+        });
+        const int64_t cut = expected[rows - 10] + 1;
+        index.Truncate(rows - 10, cut);
+        for (int i = 1; i <= 15; ++i)
+            ASSERT_TRUE(index.Add(cut + i * 7));
+        index.SetFirst(round % 2 ? 3 : 0);
+        index.SetEnd(cut + 200);
+        if (round == 19)
+            index.Clear();
+        reader.join();
+    }
 }
 
 }  // namespace
