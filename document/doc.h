@@ -143,14 +143,14 @@ public:
     unsigned StampGeneration() const { return m_nStampGeneration; }
     // The stamp of row, kNoStamp for a row without one or one that continues
     // a line; zone: what the stamp said of its zone. One row read.
-    int64_t RowStamp(int row, StampZone* zone = nullptr);
+    int64_t RowStamp(Row row, StampZone* zone = nullptr);
     // The stamp of the record that holds row: its own, or the nearest above
     // it, looked for at most kStampStepReach rows up.
-    int64_t RecordStamp(int row, StampZone* zone = nullptr);
+    int64_t RecordStamp(Row row, StampZone* zone = nullptr);
     // What a time typed at row is read against: its record's stamp, or where
     // none lies within reach above (the rows before the first stamp) the
     // nearest below, kStampStepReach rows down at most.
-    int64_t ReferenceStamp(int row, StampZone* zone = nullptr);
+    int64_t ReferenceStamp(Row row, StampZone* zone = nullptr);
     // The first row at or after stamp (m_nLines when none is), by binary
     // search over the rows: O(log m_nLines) rows read.
     TimeSearch FindRowAtTime(int64_t stamp);

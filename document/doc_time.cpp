@@ -173,10 +173,10 @@ bool CDoc::ReadRowStamp(int row, int64_t* stamp, StampZone* zone)
     return true;
 }
 
-int64_t CDoc::RowStamp(int row, StampZone* zone)
+int64_t CDoc::RowStamp(Row row, StampZone* zone)
 {
     int64_t stamp;
-    ReadRowStamp(row, &stamp, zone);
+    ReadRowStamp(row.Get(), &stamp, zone);
     return stamp;
 }
 
@@ -189,16 +189,16 @@ int64_t CDoc::NearestStamp(int row, int step, StampZone* zone)
     return stamp;
 }
 
-int64_t CDoc::RecordStamp(int row, StampZone* zone)
+int64_t CDoc::RecordStamp(Row row, StampZone* zone)
 {
     // The empty place after the last row belongs to the last record.
-    return NearestStamp(std::min(row, m_nLines - 1), -1, zone);
+    return NearestStamp(std::min(row.Get(), m_nLines - 1), -1, zone);
 }
 
-int64_t CDoc::ReferenceStamp(int row, StampZone* zone)
+int64_t CDoc::ReferenceStamp(Row row, StampZone* zone)
 {
     const int64_t stamp = RecordStamp(row, zone);
-    return stamp != kNoStamp ? stamp : NearestStamp(std::max(row, 0), 1, zone);
+    return stamp != kNoStamp ? stamp : NearestStamp(std::max(row.Get(), 0), 1, zone);
 }
 
 TimeSearch CDoc::FindRowAtTime(int64_t stamp)

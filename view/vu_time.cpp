@@ -27,7 +27,7 @@ void CVu::ShowCaretTime()
     m_nTimeLine = m_nCaretLine;
     m_nTimeGeneration = doc->StampGeneration();
     StampZone zone;
-    const int64_t stamp = doc->RecordStamp(m_nCaretLine, &zone);
+    const int64_t stamp = doc->RecordStamp(Row(m_nCaretLine), &zone);
     StatusShowTime(stamp == kNoStamp ? "" : StampText(stamp, zone).c_str());
 }
 
@@ -44,7 +44,7 @@ void CVu::OnTimeJump()
         return;
     }
     StampZone zone;
-    const int64_t reference = doc->ReferenceStamp(m_nCaretLine, &zone);
+    const int64_t reference = doc->ReferenceStamp(Row(m_nCaretLine), &zone);
     CTimeJumpDlg dlg(reference, zone, DialogOwner());
     const int result = dlg.DoModal();
     FocusAfterDialog();

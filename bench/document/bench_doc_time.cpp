@@ -65,7 +65,7 @@ void Jump(const std::string& path)
     CDoc doc;
     if (!Open(doc, path))
         return;
-    const int64_t first = doc.RowStamp(0), last = doc.RowStamp(doc.m_nLines - 1);
+    const int64_t first = doc.RowStamp(Row(0)), last = doc.RowStamp(doc.EndRow() - 1);
     std::mt19937_64 rnd(20261205);
     std::vector<int64_t> targets;
     for (int i = 0; i < kJumps; ++i)
