@@ -9,10 +9,12 @@
 // inside a character), and every row after a line's first is marked as
 // continuing it (CRowMarks: one bit a row, allocated only once a line is
 // cut, plus a count of marks per 512 rows). The view, the search and the
-// readers work in rows ("line" in their names means row: m_nLines, ReadLine);
-// what the user sees and types is the line number, which LineOfRow and
-// FirstRowOfLine convert (O(1) and O(log n)). A file without long lines
-// costs the 4 bytes a row it always did, and its rows are its lines.
+// readers work in rows, and a row crosses their boundaries as a Row
+// (document/row_line.h); the names the document has always had say "line"
+// and mean row (m_nLines, ReadLine, LineAt, LineOffset). What the user sees
+// and types is the line number, a Line, which LineOfRow and FirstRowOfLine
+// convert (O(1) and O(log n)). A file without long lines costs the 4 bytes
+// a row it always did, and its rows are its lines.
 #pragma once
 
 #include <cstdint>
