@@ -46,6 +46,7 @@ constexpr int ID_ENCODING_SJIS = 32791;
 constexpr int ID_ENCODING_UTF8 = 32792;
 constexpr int ID_VIEW_COUNT_FROM_ONE = 32793;
 constexpr int ID_VIEW_HIGHLIGHT = 32794;
+constexpr int ID_FILE_SAVE_AS = 32810;
 
 // Private window message from the document to its view after an append.
 constexpr unsigned WM_USER = 0x0400;
