@@ -18,6 +18,7 @@
 
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
+#include "app/spool.h"
 #include "app/stdin_document.h"
 #include "app/window_shown.h"
 #include "document/automation.h"
@@ -134,6 +135,9 @@ bool CApp::InitInstance()
         }
     }
 
+    // What windows killed or crashed have left behind.
+    if (m_bTakePipedInput && !automation)
+        SweepSpools(SpoolFolder());
     // The copier starts before the window, so that nothing of the window runs in it.
     const bool readsInput =
         !automation && (cmdInfo.m_bStdin || (m_bTakePipedInput && cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew

@@ -82,19 +82,21 @@ pid_t WriterOf(const char* name)
 
 std::string SpoolFolder()
 {
-    std::string base = RuntimeFolder();
-    const std::string folder = base.empty() ? DefaultCacheDir() : base + "/zabo";
+    const std::string runtime = RuntimeFolder();
+    return runtime.empty() ? DefaultCacheDir() : runtime + "/zabo";
+}
+
+bool MakeSpoolFolder(const std::string& folder)
+{
     const int fd = OpenFolderMaking(folder);
     if (fd < 0)
-        return std::string();
+        return false;
     struct stat st {};
     const bool usable = ::fstat(fd, &st) == 0 && IsTheUsersAlone(st, 022);
     ::close(fd);
-    if (!usable) {
+    if (!usable)
         errno = EPERM;
-        return std::string();
-    }
-    return folder;
+    return usable;
 }
 
 CSpool::~CSpool()

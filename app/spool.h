@@ -13,7 +13,7 @@
 // writes it shares that descriptor, and so the lock.
 //
 // A window that ends without removing its spool (killed, crashed) leaves it
-// behind; the next window the user starts removes every spool whose window
+// behind; the next zabo the user starts removes every spool whose window
 // is gone: the pid in its name is no live process, and nothing holds its
 // lock (a window in another pid namespace still holds its own).
 #pragma once
@@ -22,10 +22,11 @@
 
 #include "document/write_guard.h"
 
-// The folder spools go to, made when missing; the empty text when none can
-// be used, with errno set (EPERM: it is a link, not the user's, or others
-// may write to it).
+// The folder spools go to.
 std::string SpoolFolder();
+// Makes the folder when missing; false when it cannot be used, with errno
+// set (EPERM: it is a link, not the user's, or others may write to it).
+bool MakeSpoolFolder(const std::string& folder);
 
 class CSpool {
 public:

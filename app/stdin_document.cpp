@@ -24,11 +24,12 @@ CStdinDocument::~CStdinDocument()
 bool CStdinDocument::Start(int input)
 {
     const std::string folder = SpoolFolder();
-    if (folder.empty()) {
-        ErrorBox("標準入力を保存するフォルダーを使えません。\n%s", ErrnoText(errno).c_str());
+    if (!MakeSpoolFolder(folder)) {
+        const std::string why = errno == EPERM ? "リンクか、他のユーザーのフォルダーか、他のユーザーも書き込めるフォルダーです。"
+                                               : ErrnoText(errno);
+        ErrorBox("標準入力を保存するフォルダー %s を使えません。\n%s", folder.c_str(), why.c_str());
         return false;
     }
-    SweepSpools(folder);
     if (!m_spool.Create(folder)) {
         const GuardedFile& refused = m_spool.Failure();
         ErrorBox("標準入力を保存するファイルを %s に作れません。\n%s", folder.c_str(),

@@ -28,9 +28,8 @@ public:
     CStdinDocument();
     ~CStdinDocument() override;
 
-    // Makes the spool, after removing those that windows now gone left
-    // behind, and starts the copier on input (the copier's from then on).
-    // False after the message.
+    // Makes the spool and starts the copier on input (the copier's from
+    // then on). False after the message.
     bool Start(int input);
     // The document now shows the spool in frame: news of the input go there.
     void Shown(CDoc* doc, CFrameWnd* frame);
