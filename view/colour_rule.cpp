@@ -102,7 +102,8 @@ FilterQuery RuleQuery(const ColourRule& rule, Encoding encoding)
 {
     FilterQuery query;
     query.mode = rule.mode;
-    query.text = EncodeText(encoding, rule.text);
+    // A PCRE2 expression is read as characters in either encoding.
+    query.text = rule.mode == FilterMode::Pcre2 ? rule.text.toStdString() : EncodeText(encoding, rule.text);
     query.matchCase = rule.matchCase;
     query.encoding = encoding;
     return query;
@@ -111,7 +112,7 @@ FilterQuery RuleQuery(const ColourRule& rule, Encoding encoding)
 ColourRules LogLevelRules()
 {
     auto level = [](const char* words, QColor fore, QColor back) {
-        return ColourRule{QStringLiteral("\\b(?:%1)\\b").arg(QLatin1String(words)), FilterMode::Regex, false, fore, back,
+        return ColourRule{QStringLiteral("\\b(?:%1)\\b").arg(QLatin1String(words)), FilterMode::Pcre2, false, fore, back,
                           true};
     };
     return {

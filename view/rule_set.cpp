@@ -20,12 +20,12 @@ void CRuleSet::Colour(const char* text, int len, RuleColours* out)
     out->line = nullptr;
     out->matches.clear();
     for (Compiled& c : m_line)
-        if (c.filter->Matches(text, len)) {
+        if (c.filter->Matches(WholeRow(text, len))) {
             out->line = &c.rule;
             break;
         }
     for (Compiled& c : m_match) {
-        if (!c.filter->Matches(text, len))
+        if (!c.filter->Matches(WholeRow(text, len)))
             continue;
         c.filter->Occurrences(text, len, &m_found);
         for (const auto& [start, end] : m_found)

@@ -55,7 +55,7 @@ const CDlgTemplate kRulesTemplate{
 
 const char* const kModeNames[] = {"テキスト", "正規表現", "PCRE2"};
 
-QString RowText(const ColourRule& rule)
+QString RuleLabel(const ColourRule& rule)
 {
     return QStringLiteral("%1   (%2, %3)")
         .arg(rule.text, QString::fromUtf8(kModeNames[static_cast<int>(rule.mode)]),
@@ -142,7 +142,7 @@ void CRulesDlg::ShowRow(int row)
 {
     const ColourRule& rule = m_rules[static_cast<size_t>(row)];
     QListWidgetItem* item = m_pList->item(row);
-    item->setText(RowText(rule));
+    item->setText(RuleLabel(rule));
     item->setForeground(rule.fore);
     item->setBackground(rule.back);
 }

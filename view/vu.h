@@ -143,7 +143,7 @@ public:
     void OnFindPrevKey();
     void OnSearchAbort() { m_bAbort = 1; }
     // Shows a match the way a search does: on the page, selected.
-    void ShowMatch(int line, int start, int end);
+    void ShowMatch(int line, int start, int endLine, int end);
     void OnEditFind();
     long OnFindReplace(unsigned flags, const char* findText, int regexOpt);
 
@@ -191,11 +191,14 @@ public:
     bool m_bPaneResize = false;
 
 signals:
-    // Lines were appended to the document, it was reset (a new file), or its
-    // text is read in another encoding.
+    // Lines were appended to the document, it was reset (a new file), read
+    // again (cut or replaced under its name), its text is read in another
+    // encoding, or the view's font changed.
     void Appended();
     void DocumentReset();
+    void Reread();
     void EncodingChanged();
+    void FontChanged();
 
 private:
     // The selection's bytes as the file holds them, zero bytes read as the

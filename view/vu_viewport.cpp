@@ -130,7 +130,7 @@ void CVu::OnUpdate(CView* sender, long hint, void* object)
     (void)sender;
     if (hint == kHintReindexed || hint == kHintLinesCut) {
         KeepPlaceAfterReindex(*static_cast<const int*>(object), hint == kHintLinesCut);
-        emit DocumentReset();
+        emit Reread();
         return;
     }
     if (hint == kHintEncoding) {

@@ -48,15 +48,15 @@ ColourRules TwentyRules()
     using enum FilterMode;
     return {
         Rule("FIRSTLINE-MARKER", Plain, true, true),   Rule("error", Plain, false, true),
-        Rule("\\bWARN\\b", Regex, true, true),         Rule("timeout.*retry", Pattern, true, true),
-        Rule("LASTLINE-MARKER", Plain, true, true),    Rule("worker-6[0-3]\\]", Regex, true, true),
+        Rule("\\bWARN\\b", Pcre2, true, true),         Rule("timeout.*retry", Pattern, true, true),
+        Rule("LASTLINE-MARKER", Plain, true, true),    Rule("worker-6[0-3]\\]", Pcre2, true, true),
         Rule("id=99[0-9]*", Pattern, true, true),      Rule("handler", Plain, true, true),
-        Rule("took [0-9]{4}ms", Regex, false, true),   Rule("FATAL", Plain, true, true),
+        Rule("took [0-9]{4}ms", Pcre2, false, true),   Rule("FATAL", Plain, true, true),
         Rule("timeout", Plain, true, false),           Rule("cache", Plain, false, false),
-        Rule("id=\\d+", Regex, true, false),            Rule("worker-[0-9]+", Pattern, true, false),
-        Rule("login", Plain, true, false),             Rule("\\d+ms", Regex, true, false),
+        Rule("id=\\d+", Pcre2, true, false),            Rule("worker-[0-9]+", Pattern, true, false),
+        Rule("login", Plain, true, false),             Rule("\\d+ms", Pcre2, true, false),
         Rule("se.sion", Pattern, true, false),         Rule("DEBUG", Plain, true, false),
-        Rule("conn\\w+", Regex, false, false),          Rule("miss", Plain, true, false),
+        Rule("conn\\w+", Pcre2, false, false),          Rule("miss", Plain, true, false),
     };
 }
 

@@ -23,7 +23,7 @@ TEST(ColourRules, WhatIsSavedReadsBackTheSame)
     ColourRules rules = LogLevelRules();
     rules.push_back(Rule("  blanks kept  ", FilterMode::Plain, true, QColor(1, 2, 3), QColor(250, 251, 252), false));
     rules.push_back(Rule("エラー|障害", FilterMode::Pattern, false, QColor(0, 0, 0), QColor(255, 255, 255), true));
-    rules.push_back(Rule("#x# line match", FilterMode::Regex, true, QColor(16, 32, 48), QColor(64, 80, 96), false));
+    rules.push_back(Rule("#x# line match", FilterMode::Pcre2, true, QColor(16, 32, 48), QColor(64, 80, 96), false));
     rules.push_back(Rule("@a;b,c=\"d\"\\e\t", FilterMode::Plain, true, QColor(0, 0, 0), QColor(9, 9, 9), true));
     EXPECT_EQ(DecodeColourRules(EncodeColourRules(rules)), rules);
     // And through the settings file, with its quoting and escapes.
@@ -78,7 +78,7 @@ TEST(ColourRules, StoredTextThatIsNoRuleIsLeftOut)
 TEST(ColourRules, ARuleThatDoesNotCompileIsLeftOutOfTheCompiledSet)
 {
     const QColor black(0, 0, 0), white(255, 255, 255);
-    const ColourRules rules{Rule("(", FilterMode::Regex, true, black, white, true),
+    const ColourRules rules{Rule("(", FilterMode::Pcre2, true, black, white, true),
                             Rule("ok", FilterMode::Plain, true, black, white, true)};
     std::string error;
     EXPECT_FALSE(CRuleSet::Check(rules[0], Encoding::Utf8, &error));

@@ -84,7 +84,7 @@ TEST_F(RulesDialog, RulesAreAddedEditedMovedAndRemoved)
     ASSERT_EQ(dlg.Rules().size(), 2u);
     const ColourRule& first = dlg.Rules()[0];
     EXPECT_EQ(first.text, QStringLiteral("timeout"));
-    EXPECT_EQ(first.mode, FilterMode::Regex);
+    EXPECT_EQ(first.mode, FilterMode::Pcre2);
     EXPECT_FALSE(first.matchCase);
     EXPECT_FALSE(first.wholeLine);
     EXPECT_TRUE(dlg.Rules()[1].matchCase && dlg.Rules()[1].wholeLine);

@@ -130,7 +130,7 @@ TEST_F(RulesPaint, EachCharacterShowsTheColourOfTheRulesThatTakeIt)
          {Rule("x", true, kA), Rule("yy", false, kB)}, {"xyyx"}, {"abbaa"}},
         {"case aside, and each kind of search",
          {Rule("err", false, kA, FilterMode::Plain, false), Rule("W.N", false, kB, FilterMode::Pattern),
-          Rule("\\d+", false, kC, FilterMode::Regex)},
+          Rule("\\d+", false, kC, FilterMode::Pcre2)},
          {"ErR WIN 42", "wxn"}, {"aaa.bbb.cc.", "...."}},
         {"tabs before and inside an occurrence",
          {Rule("b\tc", false, kA)}, {"a b\tc d"}, {"..aaa..."}},
