@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QTimer>
 #include <QWindow>
 
@@ -233,9 +232,8 @@ void CApp::OnFileSaveAs()
     CDoc* doc = GetDocument();
     if (!doc || doc->GetPathName().empty() || !doc->WaitForIndex())
         return;
-    const std::string name = m_pStdin ? std::string(CStdinDocument::kTitle) + ".txt"
-                                      : QFile::encodeName(QFileInfo(QFile::decodeName(doc->GetPathName().c_str())).fileName())
-                                            .toStdString();
+    const std::string& path = doc->GetPathName();
+    const std::string name = m_pStdin ? std::string(CStdinDocument::kTitle) + ".txt" : path.substr(path.rfind('/') + 1);
     const QString chosen = QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("名前を付けて保存"),
                                                         QFile::decodeName((DialogFolder() + "/" + name).c_str()),
                                                         QStringLiteral("すべてのﾌｧｲﾙ (*)"));
@@ -247,7 +245,8 @@ void CApp::OnFileSaveAs()
     SaveCopyResult result;
     {
         CWaitCursor wait;
-        result = SaveCopy(target, size, [doc](char* out, int64_t offset, int n) { return doc->ReadBlock(out, offset, n); });
+        result = SaveCopy(target, size,
+                          [doc](char* out, int64_t offset, int n) { return doc->ReadBlock(out, offset, n); });
     }
     if (result.saved) {
         StatusNotice((target + " に保存しました").c_str());

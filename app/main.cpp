@@ -12,7 +12,8 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: zabo [--tail] [FILE | -]\n"
+    "Usage: zabo [--tail] [FILE]\n"
+    "       zabo [--tail] -\n"
     "       zabo -Automation\n"
     "Shows FILE, a text file of any size in Shift_JIS (CP932) or UTF-8 with CR LF,\n"
     "LF or mixed line ends, or an empty window, and follows what other programs add\n"
