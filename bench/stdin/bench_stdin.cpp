@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_tools.h"
+
 extern char** environ;
 
 namespace {
@@ -40,23 +42,6 @@ constexpr int kRuns = 5;
 double Now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// A log of LF lines of about 100 bytes.
-std::string MakeStream(size_t bytes)
-{
-    std::string stream;
-    stream.reserve(bytes + 160);
-    for (unsigned i = 0; stream.size() < bytes; ++i) {
-        char line[160];
-        const int n = std::snprintf(line, sizeof line,
-                                    "2026-12-05 %02u:%02u:%02u.%03u INFO  [worker-%02u] id=%07u request accepted "
-                                    "connection closed took %ums\n",
-                                    i / 3600000 % 24, i / 60000 % 60, i / 1000 % 60, i % 1000, i % 64,
-                                    i * 2654435761u % 10000000u, i * 7919u % 5000u);
-        stream.append(line, static_cast<size_t>(n));
-    }
-    return stream;
 }
 
 struct Child {
@@ -211,7 +196,7 @@ int main(int argc, char** argv)
     const std::string home = made;
     for (const char* sub : {"/run", "/config", "/data", "/cache"})
         ::mkdir((home + sub).c_str(), 0700);
-    const std::string stream = MakeStream(static_cast<size_t>(megabytes) << 20);
+    const std::string stream = MakeLogStream(static_cast<size_t>(megabytes) << 20);
 
     double cat = 1e30, alone = 1e30, all = 1e30;
     for (int run = 0; run < kRuns; ++run) {
