@@ -57,6 +57,8 @@ void CloseAllBut(int a, int b, int c)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != window)
         ::_exit(0);
+    // What ps and top show for it.
+    ::prctl(PR_SET_NAME, "zabo-stdin");
     // The window's handlers write to descriptors closed here: the defaults
     // instead, so that Ctrl+C and a hang-up end the copier as they end the
     // window. A file size limit fails the write instead of ending us.

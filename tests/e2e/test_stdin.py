@@ -67,12 +67,8 @@ def pipe_is_shown_as_it_arrives_and_saved(s):
     assert stat.S_IMODE(os.stat(spool).st_mode) == 0o600
     assert open(spool, "rb").read() == lines(1, 5000)
 
-    app.stdin.write(b"the last line without its line end")
-    app.stdin.close()
-    s.wait_window(app, ENDED)
-    last_line_is(s, win, b"the last line without its line end")
-
-    # File > Save As keeps a copy; the spool stays the document.
+    # File > Save As keeps a copy of what has come; the spool stays the
+    # document, and the input goes on arriving.
     saved = s.path("saved.log")
     s.key(win, "ctrl+shift+s")
     dialog = s.wait_window(app, "名前を付けて保存")
@@ -80,14 +76,20 @@ def pipe_is_shown_as_it_arrives_and_saved(s):
     s.type(dialog, saved)
     s.key(dialog, "Return")
     s.wait_until(lambda: os.path.exists(saved), "the saved copy")
-    assert open(saved, "rb").read() == lines(1, 5000) + b"the last line without its line end"
+    assert open(saved, "rb").read() == lines(1, 5000)
     assert [f for f in os.listdir(s.dir) if f.startswith(".saved.log")] == []
     assert spools() == [spool]
 
+    app.stdin.write(lines(5001, 5002) + b"the last line without its line end")
+    app.stdin.close()
+    s.wait_window(app, ENDED)
+    last_line_is(s, win, b"the last line without its line end")
+
+    # Closing removes the spool alone.
     s.key(win, "alt+f", "x")
     assert s.wait_exit(app) == 0
     assert spools() == []
-    assert open(saved, "rb").read().endswith(b"without its line end")
+    assert open(saved, "rb").read() == lines(1, 5000)
 
 
 @harness.case
