@@ -31,6 +31,7 @@ bool CDoc::OnOpenDocument(const char* path)
     m_bFallbackTold = false;
     if (!IsIndexing() && m_follow.IsOn())
         m_follow.Watch(GetPathName());
+    OpenStamps();
     return true;
 }
 
@@ -146,6 +147,7 @@ void CDoc::IndexGrowth(int64_t size)
     }
     DropReadAhead();
     StatusPrintf(1, "%d", CountLines());
+    FindStampFormat();
     // Cut shorter while being read: the lines dropped above did not come back.
     if (m_nLines < before) {
         UpdateAllViews(nullptr, kHintLinesCut, &before);
@@ -193,6 +195,7 @@ bool CDoc::Reindex(const char* notice, int sameFile)
     else
         m_follow.Watch(path);
     m_trouble = FileTrouble::None;
+    FindStampFormat();
     UpdateAllViews(nullptr, kHintReindexed, &before);
     if (notice)
         StatusNotice(notice);
