@@ -53,6 +53,7 @@ constexpr int ID_STAMP_AUTO = 32800;
 constexpr int ID_STAMP_KIND_FIRST = 32801;
 constexpr int ID_STAMP_OFF = 32808;
 constexpr int ID_TIME_JUMP = 32809;
+constexpr int ID_FILE_SAVE_AS = 32810;
 
 // Private window message from the document to its view after an append.
 constexpr unsigned WM_USER = 0x0400;
