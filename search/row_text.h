@@ -47,13 +47,13 @@ bool FirstOnRow(int rowLen, int len, const int& start, Find&& find)
     return start < rowLen || len == rowLen || (find(rowLen) && start < rowLen);
 }
 
-// A match from (line, start) to (endLine, end), in rows: endLine is line + 1
-// for a match that runs on into the next row of the same line.
+// A match from (row, start) to (endRow, end): endRow is row + 1 for a match
+// that runs on into the next row of the same line.
 struct SearchHit {
-    Row line;
+    Row row;
     int start = 0;
     int end = 0;
-    Row endLine;
+    Row endRow;
 };
 
 // Where the match from start to end of t's text lies, t being row row's: it

@@ -94,7 +94,7 @@ void KeepFindDialogClear(CVu& vu, int line)
 // shown where it is. The view follows the match's end sideways.
 void ShowMatch(CVu& vu, const SearchHit& hit)
 {
-    const int row = hit.line.Get(), endRow = hit.endLine.Get();
+    const int row = hit.row.Get(), endRow = hit.endRow.Get();
     if (row >= vu.m_nTopLine && endRow < vu.m_nTopLine + vu.m_nPageLines)
         vu.HighlightSelection(0);
     else
@@ -107,7 +107,7 @@ void ShowMatch(CVu& vu, const SearchHit& hit)
     vu.PlaceCaret();
     vu.HighlightSelection(1);
     KeepFindDialogClear(vu, row);
-    StatusPrintf(0, "%d", ShownLineOfRow(*vu.GetDocument(), hit.line));
+    StatusPrintf(0, "%d", ShownLineOfRow(*vu.GetDocument(), hit.row));
 }
 
 void Finish(CVu& vu, SearchResult result, const SearchHit& hit)

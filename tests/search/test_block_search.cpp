@@ -189,7 +189,7 @@ protected:
 
 std::string Describe(SearchResult r, const SearchHit& h)
 {
-    return r == SearchResult::Found ? std::to_string(h.line.Get()) + ":" + std::to_string(h.start) + "-" +
+    return r == SearchResult::Found ? std::to_string(h.row.Get()) + ":" + std::to_string(h.start) + "-" +
                                           std::to_string(h.end)
                                     : r == SearchResult::NotFound ? "none" : "stopped";
 }
@@ -220,7 +220,7 @@ void ExpectLineLoopResults(const std::string& dir, const std::vector<FileCase>& 
                 const SearchResult r = SearchForward(doc, Row(s.line), s.col, host, &got);
                 EXPECT_EQ(Describe(r, got), Describe(LineLoopForward(doc, s.line, s.col, host, &want), want))
                     << "forward from " << s.line << ":" << s.col;
-                return r == SearchResult::Found ? Start{got.line.Get(), got.start + 1} : Start{-1, 0};
+                return r == SearchResult::Found ? Start{got.row.Get(), got.start + 1} : Start{-1, 0};
             };
             for (Start start : {Start{1, 5}, Start{doc.m_nLines - 1, 3}, Start{doc.m_nLines, 0}})
                 forward(start);
@@ -236,7 +236,7 @@ void ExpectLineLoopResults(const std::string& dir, const std::vector<FileCase>& 
                     << "backward from " << s.line << ":" << s.col;
                 if (r != SearchResult::Found)
                     return Start{-1, 0};
-                return got.start > 0 ? Start{got.line.Get(), got.start - 1} : Start{got.line.Get() - 1, kFromLineEnd};
+                return got.start > 0 ? Start{got.row.Get(), got.start - 1} : Start{got.row.Get() - 1, kFromLineEnd};
             };
             for (Start start : {Start{doc.m_nLines + 3, kFromLineEnd}, Start{2, 0}, Start{0, 3}, Start{-1, 0}})
                 backward(start);

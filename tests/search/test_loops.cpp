@@ -151,13 +151,13 @@ TEST_F(SearchLoopTest, ForwardStartsAtTheColumnOnTheFirstLineOnly)
     RecordingHost host("MARK");
     SearchHit hit;
     ASSERT_EQ(SearchForward(*m_doc, Row(3), 0, host, &hit), SearchResult::Found);
-    EXPECT_EQ(hit.line.Get(), 3);
+    EXPECT_EQ(hit.row.Get(), 3);
     const int first = hit.start;
     ASSERT_EQ(SearchForward(*m_doc, Row(3), first + 1, host, &hit), SearchResult::Found);
-    EXPECT_EQ(hit.line.Get(), 3);
+    EXPECT_EQ(hit.row.Get(), 3);
     EXPECT_EQ(hit.start, first + 7);
     ASSERT_EQ(SearchForward(*m_doc, Row(3), hit.end, host, &hit), SearchResult::Found);
-    EXPECT_EQ(hit.line.Get(), 4);
+    EXPECT_EQ(hit.row.Get(), 4);
     EXPECT_EQ(hit.end - hit.start, 4);
 }
 
@@ -178,7 +178,7 @@ TEST_F(SearchLoopTest, BackwardStartsAtTheColumnAndTakesWholeLinesAbove)
         RecordingHost host("MARK");
         SearchHit hit;
         ASSERT_EQ(SearchBackward(*m_doc, Row(c.line), c.col, host, &hit), SearchResult::Found) << c.line << "," << c.col;
-        EXPECT_EQ(hit.line.Get(), c.foundLine) << c.line << "," << c.col;
+        EXPECT_EQ(hit.row.Get(), c.foundLine) << c.line << "," << c.col;
         EXPECT_EQ(hit.start, markCol);
     }
     RecordingHost host("MARK");
