@@ -236,6 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CDoc& doc = *s.doc;
     Check(doc.OnOpenDocument(s.path.c_str()), "open failed");
+    // A file of more than a piece is indexed on a thread of the document's own.
+    Check(doc.WaitForIndex(), "the index was not built");
     CheckLines(doc, file, LfMode(file));
 
     // ReadLines serves the same texts as ReadLine.
