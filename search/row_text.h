@@ -1,8 +1,10 @@
-// A row as the match list tests it. A line longer than a row holds is kept
-// as several rows (document/doc.h); like the search, the list joins a row
-// with the next row of its line, so that a match that begins on the row and
-// runs on across the cut is found from that row. The row before it in the
-// same line goes in front, for what an expression looks back at.
+// A row as the search and the match list test it, and the one rule of both
+// for what a match in it is. A line longer than a row holds is kept as
+// several rows (document/doc.h); a row is joined with the next row of its
+// line, so that a match that begins on the row and runs on across the cut
+// is found from that row, and is that row's. The match list also puts the
+// row before it in the same line in front, for what an expression looks
+// back at.
 #pragma once
 
 #include "document/row_line.h"
