@@ -394,6 +394,21 @@ TEST_F(ListWorkerTest, ANewListingStopsTheOneRunningAndListsAfresh)
     EXPECT_GT(reached, 0);
 }
 
+// A log rotated by rename between the request and the listing: the listing
+// reads the file the document indexed, not the new one under its name.
+TEST_F(ListWorkerTest, ARotationBeforeTheListingLeavesItOnTheFileIndexed)
+{
+    const std::string path = Write("rotated.txt", LogText(2000));
+    const std::vector<uint32_t> want = Grep("C", "-F", "ERROR", path);
+    ListRequest request = Request(path, {FilterMode::Plain, "ERROR", true, Encoding::Cp932});
+    ASSERT_EQ(std::rename(path.c_str(), (path + ".1").c_str()), 0);
+    Write("rotated.txt", "ERROR in the new file\n");
+    const Listing got = Run(std::move(request));
+    EXPECT_EQ(got.end, ScanEnd::Done);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(got.lines, want);
+}
+
 TEST_F(ListWorkerTest, AFileCutBeforeItIsListedEndsTheListingWithWhatWasFound)
 {
     const std::string path = Write("cut.txt", LogText(200000));
