@@ -216,6 +216,7 @@ int CDoc::Append(const char* text)
     m_nIndexedEnd = LineOffset(m_nLines);
     m_nAppend -= bytes;
     std::memmove(m_szAppend, m_szAppend + bytes, m_nAppend);
+    FindStampFormat();
     if (CView* view = GetFirstView())
         view->SendMessage(WM_APPENDED, n, m_bAutoScroll);
     return 1;

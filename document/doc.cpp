@@ -54,6 +54,7 @@ void CDoc::DropIndex()
     m_bBom = false;
     m_nAppend = 0;
     m_szAppend[0] = 0;
+    ForgetStamps();
     CloseStream();
 }
 
@@ -122,7 +123,13 @@ void CDoc::ApplyEncoding()
         m_pLineTop[0] = m_encoding == Encoding::Utf8 ? kUtf8BomLength : 0;
         DropReadAhead();
     }
-    StatusSetTip(1, m_encoding == Encoding::Utf8 ? "文字ｺｰﾄﾞ: UTF-8" : "文字ｺｰﾄﾞ: Shift_JIS");
+    ShowFileTip();
+}
+
+void CDoc::ShowFileTip()
+{
+    const std::string tip = (m_encoding == Encoding::Utf8 ? "文字ｺｰﾄﾞ: UTF-8" : "文字ｺｰﾄﾞ: Shift_JIS") + StampTip();
+    StatusSetTip(1, tip.c_str());
 }
 
 void CDoc::SetEncodingChoice(EncodingChoice choice)

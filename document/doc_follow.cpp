@@ -36,6 +36,7 @@ bool CDoc::OnOpenDocument(const char* path)
     m_bFallbackTold = false;
     if (!IsIndexing() && m_follow.IsOn())
         m_follow.Watch(GetPathName());
+    OpenStamps();
     return true;
 }
 
@@ -151,6 +152,7 @@ void CDoc::IndexGrowth(int64_t size)
     }
     DropReadAhead();
     StatusPrintf(1, "%d", CountLines());
+    FindStampFormat();
     // Cut shorter while being read: the lines dropped above did not come back.
     if (m_nLines < before) {
         DropBookmarksPastEnd();
@@ -175,7 +177,7 @@ bool CDoc::Reindex(const char* notice, int sameFile)
         return false;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const bool sameFile = IsOpenedFile(st);
+    const bool stillTheFile = IsOpenedFile(st);
     const bool sizeless = SizeOfText(fd, st.st_size) < 0;
     int before = m_nLines;
     // Text an automation client has not completed yet still goes to this file.
@@ -195,12 +197,13 @@ bool CDoc::Reindex(const char* notice, int sameFile)
         if (GrowIndex() && BuildIndex(fd, 0))
             StatusPrintf(1, "%d", CountLines());
     }
-    ReadBookmarksAnew(fd, sameFile);
+    ReadBookmarksAnew(fd, stillTheFile);
     if (sizeless)
         ::close(fd);
     else
         m_follow.Watch(path);
     m_trouble = FileTrouble::None;
+    FindStampFormat();
     UpdateAllViews(nullptr, kHintReindexed, &before);
     if (notice)
         StatusNotice(notice);

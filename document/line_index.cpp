@@ -368,6 +368,7 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
         m_nIndexedEnd = LineOffset(m_nLines);
     if (batch.readError)
         ErrorBox("ファイルを読めません。");
+    FindStampFormat();
     const bool done = batch.end != IndexBatch::End::More;
     if (done)
         StatusPrintf(1, "%d", CountLines());

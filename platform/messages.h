@@ -39,6 +39,10 @@ public:
 void StatusPrintf(int pane, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // The tooltip of a pane of the main window's status bar.
 void StatusSetTip(int pane, const char* tip);
+// The time pane of the main window's status bar: shown with text, painted
+// when the event loop next runs (a caret that moves fast costs no paint a
+// move), or hidden for null.
+void StatusShowTime(const char* text);
 
 // A notice in pane 0 that gives way to the idle prompt after kNoticeMs,
 // unless something else has been written there meanwhile.

@@ -133,6 +133,10 @@ void CVu::OnUpdate(CView* sender, long hint, void* object)
         emit Reread();
         return;
     }
+    if (hint == kHintStampFormat) {
+        ShowCaretTime();
+        return;
+    }
     if (hint == kHintEncoding) {
         // The same bytes in other characters: the caret comes back onto a
         // character's start, the selection goes, the search text follows.
@@ -299,6 +303,7 @@ void CVu::PlaceCaret()
     const int len = ReadLineText(m_nCaretLine, text);  // an unreadable line counts as empty
     m_nCaretCol = std::clamp(m_nCaretCol, 0, len);
     SetCaretPos(CPoint{m_nHOffset + MeasureColumn(text, m_nCaretCol), (m_nCaretLine - m_nTopLine) * m_nLineHeight});
+    ShowCaretTime();
 }
 
 void CVu::SetupCaret()
