@@ -30,5 +30,8 @@ void CDoc::DropBookmarksPastEnd()
 
 void CDoc::ReadBookmarksAnew(int fd, bool sameFile)
 {
+    // The same file without bookmarks has nothing to keep or to save again.
+    if (sameFile && Bookmarks().IsEmpty())
+        return;
     m_bookmarks.ReadAnew(fd, sameFile, CountLines());
 }
