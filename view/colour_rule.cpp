@@ -45,12 +45,8 @@ bool DecodeRule(std::string_view line, ColourRule* rule)
     if (scope != "line" && scope != "match")
         return false;
     rule->wholeLine = scope == "line";
-    size_t m = 0;
-    while (m < kModeWords.size() && kModeWords[m] != mode)
-        ++m;
-    if (m == kModeWords.size())
+    if (!ReadFilterModeWord(mode, &rule->mode))
         return false;
-    rule->mode = static_cast<FilterMode>(m);
     if (cases != "case" && cases != "nocase")
         return false;
     rule->matchCase = cases == "case";
@@ -63,6 +59,17 @@ bool DecodeRule(std::string_view line, ColourRule* rule)
 
 }  // namespace
 
+std::string_view FilterModeWord(FilterMode mode) { return kModeWords[static_cast<size_t>(mode)]; }
+
+bool ReadFilterModeWord(std::string_view word, FilterMode* mode)
+{
+    const auto it = std::find(kModeWords.begin(), kModeWords.end(), word);
+    if (it == kModeWords.end())
+        return false;
+    *mode = static_cast<FilterMode>(it - kModeWords.begin());
+    return true;
+}
+
 std::string EncodeColourRules(const ColourRules& rules)
 {
     std::string out;
@@ -73,7 +80,7 @@ std::string EncodeColourRules(const ColourRules& rules)
         if (!out.empty())
             out += '\n';
         out += rule.wholeLine ? "line " : "match ";
-        out += kModeWords[static_cast<size_t>(rule.mode)];
+        out += FilterModeWord(rule.mode);
         out += rule.matchCase ? " case " : " nocase ";
         out += rule.fore.name().toStdString() + ' ' + rule.back.name().toStdString() + ' ';
         out += text.toStdString();
