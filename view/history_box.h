@@ -22,13 +22,13 @@ public:
     void SetTexts(const ListedTexts& texts, const QStringList& modes);
     // Runs before the drop-down opens (to bring the texts up to date).
     void SetBeforePopup(std::function<void()> before) { m_before = std::move(before); }
+    void showPopup() override;
+    void hidePopup() override;
 
 signals:
     void Chosen(const ListedText& entry);
 
 protected:
-    void showPopup() override;
-    void hidePopup() override;
     // The wheel scrolls what lies under the field; it does not pick a text.
     void wheelEvent(QWheelEvent* e) override;
 

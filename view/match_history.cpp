@@ -51,8 +51,10 @@ ListedTexts DecodeMatchHistory(const std::string& stored)
     std::string_view rest(stored);
     while (!rest.empty() && texts.size() < kMatchHistory) {
         const size_t end = std::min(rest.find('\n'), rest.size());
-        const std::string_view line = rest.substr(0, end);
+        std::string_view line = rest.substr(0, end);
         rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
         ListedText entry;
         const auto sameText = [&](const ListedText& t) { return t.text == entry.text; };
         if (DecodeEntry(line, &entry) && std::none_of(texts.begin(), texts.end(), sameText))
