@@ -102,22 +102,10 @@ bool CDoc::CreateFile(const char* path, bool report)
     }
     if (!report)
         return false;
-    const char* where = file.where.c_str();
-    switch (file.risk) {
-    case WriteRisk::ForeignLink:
-        ErrorBox("%s に書き込みません。\n共有フォルダーにある他のユーザーのリンクです。", where);
-        break;
-    case WriteRisk::ForeignFile:
-        ErrorBox("%s に書き込みません。\n共有フォルダーにある他のユーザーのファイルです。", where);
-        break;
-    case WriteRisk::LinkedFile:
-        ErrorBox("%s に書き込みません。\n共有フォルダーにある、ほかの名前も持つファイル（ハードリンク）です。", where);
-        break;
-    case WriteRisk::None:
-    case WriteRisk::NotRegular:
+    if (file.risk == WriteRisk::None || file.risk == WriteRisk::NotRegular)
         ErrorBox("can't open %s", path);
-        break;
-    }
+    else
+        ErrorBox("%s に書き込みません。\n%s", file.where.c_str(), WriteRiskReason(file.risk));
     return false;
 }
 

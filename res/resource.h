@@ -53,6 +53,7 @@ constexpr int ID_STAMP_AUTO = 32800;
 constexpr int ID_STAMP_KIND_FIRST = 32801;
 constexpr int ID_STAMP_OFF = 32808;
 constexpr int ID_TIME_JUMP = 32809;
+constexpr int ID_FILE_SAVE_AS = 32810;
 // Bookmarks: set or clear one on the caret's line, go to the next or the
 // previous one, copy the bookmarked lines; the match list's next and
 // previous match.
