@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text/codepage.h"
+#include "view/stored_lines.h"
 
 namespace {
 
@@ -91,17 +92,13 @@ std::string EncodeColourRules(const ColourRules& rules)
 ColourRules DecodeColourRules(const std::string& stored)
 {
     ColourRules rules;
-    std::string_view rest(stored);
-    while (!rest.empty() && rules.size() < kMaxColourRules) {
-        const size_t end = std::min(rest.find('\n'), rest.size());
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        ColourRule rule;
-        if (DecodeRule(line, &rule))
-            rules.push_back(rule);
-    }
+    ForEachStoredLine(
+        stored, [&] { return rules.size() < kMaxColourRules; },
+        [&](std::string_view line) {
+            ColourRule rule;
+            if (DecodeRule(line, &rule))
+                rules.push_back(rule);
+        });
     return rules;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/profile.h"
 #include "view/colour_rule.h"
+#include "view/stored_lines.h"
 
 namespace {
 
@@ -48,18 +49,14 @@ std::string EncodeMatchHistory(const ListedTexts& texts)
 ListedTexts DecodeMatchHistory(const std::string& stored)
 {
     ListedTexts texts;
-    std::string_view rest(stored);
-    while (!rest.empty() && texts.size() < kMatchHistory) {
-        const size_t end = std::min(rest.find('\n'), rest.size());
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        ListedText entry;
-        const auto sameText = [&](const ListedText& t) { return t.text == entry.text; };
-        if (DecodeEntry(line, &entry) && std::none_of(texts.begin(), texts.end(), sameText))
-            texts.push_back(entry);
-    }
+    ForEachStoredLine(
+        stored, [&] { return texts.size() < kMatchHistory; },
+        [&](std::string_view line) {
+            ListedText entry;
+            const auto sameText = [&](const ListedText& t) { return t.text == entry.text; };
+            if (DecodeEntry(line, &entry) && std::none_of(texts.begin(), texts.end(), sameText))
+                texts.push_back(entry);
+        });
     return texts;
 }
 
