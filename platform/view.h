@@ -135,6 +135,7 @@ private:
     void ScrollAction(QScrollBar* bar, int action);
     QScrollBar* Bar(int bar) const;
     void ShowBars();
+    void FitBesideVBar();
     QRect CaretRect() const;
     void CaretChanged(const QRect& before);
 
@@ -142,7 +143,6 @@ private:
     QScrollBar* m_vbar = nullptr;
     QScrollBar* m_hbar = nullptr;
     QLayout* m_pBesideVBar = nullptr;  // what PlaceBesideVBar placed, in margins that follow the trough
-    void FitBesideVBar();
     // The surface is a window of client height onto a taller store, so that a
     // scroll by rows moves the window instead of the pixels, most of the time.
     QImage m_store;
