@@ -33,6 +33,7 @@ bool CDoc::OnNewDocument()
     if (!CDocument::OnNewDocument())
         return false;
     m_follow.Stop();
+    CloseBookmarks();
     ResetIndex();
     return true;
 }

@@ -19,27 +19,41 @@ void CMatchModel::Reset(CDoc* doc)
     m_aRows.shrink_to_fit();
     m_pDoc = doc;
     m_pFile = doc ? doc->OpenReader() : nullptr;
+    m_pBookmarks = nullptr;
+    m_nReached = 0;
     endResetModel();
 }
 
-void CMatchModel::Append(const std::vector<uint32_t>& rows)
+void CMatchModel::Append(const std::vector<uint32_t>& rows, Row reached)
 {
     auto from = rows.begin();
     // Lines that grew, or a last line completed, are listed again from their rows.
     if (m_pDoc && from != rows.end() && !m_aRows.empty()
-        && m_pDoc->LineOfRow(Row(static_cast<int>(*from))) == m_pDoc->LineOfRow(Row(static_cast<int>(m_aRows.back()))))
+        && m_pDoc->LineOfRow(Row(static_cast<int>(*from))) == m_pDoc->LineOfRow(RowOf(static_cast<int>(m_aRows.size()) - 1)))
         ++from;
-    if (from == rows.end())
+    std::vector<uint32_t> added(from, rows.end());
+    if (m_pBookmarks && reached >= Row(0))
+        MergeBookmarks(added, reached.Get());
+    if (added.empty())
         return;
     const int first = static_cast<int>(m_aRows.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.end() - from) - 1);
-    m_aRows.insert(m_aRows.end(), from, rows.end());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
+    m_aRows.insert(m_aRows.end(), added.begin(), added.end());
     endInsertRows();
+}
+
+int CMatchModel::EntryAtOrAfter(Row row) const
+{
+    const auto at = std::lower_bound(m_aRows.begin(), m_aRows.end(), static_cast<uint32_t>(row.Get()),
+                                     [](uint32_t entry, uint32_t r) { return EntryRow(entry) < r; });
+    return static_cast<int>(at - m_aRows.begin());
 }
 
 void CMatchModel::DropFrom(Row row)
 {
-    const auto from = std::lower_bound(m_aRows.begin(), m_aRows.end(), static_cast<uint32_t>(row.Get()));
+    // Bookmarks on the lines listed again are merged again as the listing passes them.
+    m_nReached = std::min(m_nReached, row.Get());
+    const auto from = m_aRows.begin() + EntryAtOrAfter(row);
     if (from == m_aRows.end())
         return;
     beginRemoveRows(QModelIndex(), static_cast<int>(from - m_aRows.begin()), static_cast<int>(m_aRows.size()) - 1);

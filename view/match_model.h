@@ -1,7 +1,8 @@
 // The rows of the match list: one for each line found, 4 bytes a line (the
 // document's row that the line's first match begins on, in order), and
-// their text read on demand through a descriptor of the list's own, so that
-// the document's read-ahead keeps serving the page.
+// their text read on demand through a reader of the list's own (of the file
+// the document holds), so that the document's read-ahead keeps serving the
+// page.
 #pragma once
 
 #include <QAbstractListModel>
@@ -13,6 +14,7 @@
 
 #include "search/row_text.h"
 
+class CBookmarks;
 class CDoc;
 class CFileReader;
 
@@ -25,11 +27,24 @@ public:
     // No rows; text is read from doc's file from now on (none: no text).
     void Reset(CDoc* doc);
     // Rows of lines found, in order; a line listed already keeps its entry.
-    void Append(const std::vector<uint32_t>& rows);
+    // The listing has gone through the rows before reached (-1: not told):
+    // bookmarked lines there join the list, when it shows them.
+    void Append(const std::vector<uint32_t>& rows, Row reached = Row(-1));
     // Forgets the entries of rows at or past row, which are listed again.
     void DropFrom(Row row);
-    // The document's row that entry's line is found on.
-    Row RowOf(int entry) const { return Row(static_cast<int>(m_aRows[entry])); }
+    // The document's row that entry's line is found on, or, for a line listed
+    // for its bookmark alone, the line's first row.
+    Row RowOf(int entry) const { return Row(static_cast<int>(EntryRow(m_aRows[entry]))); }
+    // The first entry at row or after it; rowCount() when there is none.
+    int EntryAtOrAfter(Row row) const;
+
+    // Bookmarked lines are listed too, among the lines found, as the listing
+    // goes past them (view/match_bookmarks.cpp; nullptr: only the lines found).
+    void ShowBookmarks(const CBookmarks* marks);
+    // Whether entry's line was found, not listed for its bookmark alone.
+    bool IsMatch(int entry) const { return !(m_aRows[entry] & kBookmarkOnly); }
+    // The bookmarks changed: the lines listed for theirs follow.
+    void FollowBookmarks();
 
     // A row's text without its line end, as the document reads it, into out
     // (kLineBuffer bytes); its length.
@@ -46,8 +61,17 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    // An entry is a row, with this bit for a line listed for its bookmark alone.
+    static constexpr uint32_t kBookmarkOnly = 0x80000000u;
+    static uint32_t EntryRow(uint32_t entry) { return entry & ~kBookmarkOnly; }
+    // Merges into rows, which follow every entry, the bookmarked lines that
+    // end at or before row reached and have no entry.
+    void MergeBookmarks(std::vector<uint32_t>& rows, int reached);
+
     CDoc* m_pDoc = nullptr;
     // The model's own reader of the file the document holds.
     std::unique_ptr<CFileReader> m_pFile;
     std::vector<uint32_t> m_aRows;
+    const CBookmarks* m_pBookmarks = nullptr;
+    int m_nReached = 0;  // rows the listing has gone through, their bookmarks merged
 };

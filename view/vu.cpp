@@ -22,6 +22,7 @@ CVu::CVu(QWidget* parent) : CView(parent)
     setAutoFillBackground(true);
     OnCreate();
     FollowColourRules();
+    SetUpOverview();
 }
 
 CVu::~CVu()

@@ -30,6 +30,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/file_contents.h"
 #include "platform/statusbar.h"
+#include "view/history_box.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
 #include "view/match_pane.h"
@@ -305,7 +306,8 @@ TEST_F(FrameTest, CtrlLShowsTheMatchListWhichTheSettingsKeep)
     QApplication::setActiveWindow(frame);
     action->trigger();
     EXPECT_TRUE(frame->m_pMatchPane->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), frame->m_pMatchPane->TextField());
+    // The text field is its drop-down's, which takes the focus for it.
+    EXPECT_EQ(QApplication::focusWidget(), frame->m_pMatchPane->HistoryBox());
     frame->m_pSplitter->setSizes({400, 150});
     frame->close();
     EXPECT_EQ(GetProfileInt(Settings::MatchListShown), 1);
