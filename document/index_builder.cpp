@@ -9,7 +9,7 @@
 #include <new>
 #include <system_error>
 
-#include "document/doc.h"
+#include "document/line_text.h"
 #include "document/line_ends.h"
 #include "document/page_mapping.h"
 #include "text/codepage.h"

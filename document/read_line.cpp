@@ -9,7 +9,6 @@
 
 #include "document/doc.h"
 #include "text/codepage.h"
-#include "platform/messages.h"
 
 namespace {
 
@@ -103,7 +102,7 @@ int CDoc::ReadBlock(char* out, int64_t offset, int size)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            ErrorBox("fseek error (1)");
+            Error("fseek error (1)");
             return -1;
         }
         if (got == 0)
@@ -133,7 +132,7 @@ int CDoc::ReadLine(char* out, int line)
     }
     if (!ReadRawLine(out, line)) {
         out[0] = 0;
-        ErrorBox("fseek error (1)");
+        Error("fseek error (1)");
         return 0;
     }
     return 1;
@@ -150,7 +149,7 @@ int CDoc::ReadLines(std::vector<std::string>& lines, int first, int count)
     char buf[kLineBuffer];
     for (int i = 0; i < n; ++i) {
         if (!ReadRawLine(buf, first + i)) {
-            ErrorBox("fseek error (0)");
+            Error("fseek error (0)");
             return 0;
         }
         lines[i] = buf;

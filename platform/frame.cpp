@@ -442,7 +442,7 @@ void CFrameWnd::SetMessageText(int nID)
     CStatusBar* bar = GetMessageBar();
     if (!bar)
         return;
-    bar->SetPaneText(0, nID == AFX_IDS_IDLEMESSAGE ? QString::fromUtf8(LoadResString(nID)) : CommandPrompt(nID),
+    bar->SetPaneText(kPromptPane, nID == AFX_IDS_IDLEMESSAGE ? QString::fromUtf8(LoadResString(nID)) : CommandPrompt(nID),
                      false);
 }
 

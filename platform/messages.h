@@ -34,6 +34,10 @@ public:
     CMessagesAfterwards& operator=(const CMessagesAfterwards&) = delete;
 };
 
+// The panes of the status line: the prompts, the search's progress and
+// notices; the count of lines indexed.
+enum StatusPane : int { kPromptPane = 0, kCountPane = 1 };
+
 // Writes a formatted text into pane 0 or 1 of the main window's status bar and
 // paints it before returning; does nothing while there is no status bar.
 void StatusPrintf(int pane, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -44,10 +48,6 @@ void StatusSetTip(int pane, const char* tip);
 // unless something else has been written there meanwhile.
 constexpr int kNoticeMs = 5000;
 void StatusNotice(const char* text);
-
-// The system's error err as the user reads it: the common ones in Japanese,
-// any other by its name and number, in a Japanese sentence too.
-std::string ErrnoText(int err);
 
 void BeepIfEnabled();
 
@@ -68,6 +68,10 @@ struct CWaitCursor {
 // The main window, which owns message boxes and holds the status bar.
 void AfxSetMainWnd(QWidget* w);
 QWidget* AfxGetMainWnd();
+// Closes the main window as the user would; false when there is none or it
+// stays open.
+bool AfxCloseMainWnd();
+void AfxHideMainWnd();
 
 // Idle pass (command state updates); set by the application.
 void AfxSetIdleHandler(std::function<bool(long count)> onIdle);

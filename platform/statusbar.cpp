@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "res/resource.h"
+#include "platform/messages.h"
 
 CStatusPane::CStatusPane(QWidget* parent) : QFrame(parent), m_paint([this] { repaint(); }, this)
 {
@@ -42,31 +43,31 @@ void CStatusPane::paintEvent(QPaintEvent* event)
 CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setObjectName(QString::number(AFX_IDW_STATUS_BAR));
-    m_pane[0] = new CStatusPane(this);
-    m_pane[1] = new CStatusPane(this);
-    m_pane[1]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    CStatusPane* prompt = m_pane[kPromptPane] = new CStatusPane(this);
+    CStatusPane* count = m_pane[kCountPane] = new CStatusPane(this);
+    count->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     // 64 pixels, or what the largest line count needs in the bar's font,
     // with the share of the file indexed that follows it while a file loads.
-    const int count = m_pane[1]->fontMetrics().horizontalAdvance(QStringLiteral("2147483647 100%"));
-    m_pane[1]->setFixedWidth(std::max(64, count + 4 + 2 * m_pane[1]->frameWidth()));
-    addWidget(m_pane[0], 1);
-    addPermanentWidget(m_pane[1]);
+    const int widest = count->fontMetrics().horizontalAdvance(QStringLiteral("2147483647 100%"));
+    count->setFixedWidth(std::max(64, widest + 4 + 2 * count->frameWidth()));
+    addWidget(prompt, 1);
+    addPermanentWidget(count);
 }
 
 void CStatusBar::SetPaneText(int pane, const QString& text, bool update)
 {
-    if (pane < 0 || pane > 1)
+    if (pane < kPromptPane || pane > kCountPane)
         return;
     m_pane[pane]->SetText(text, update);
 }
 
 void CStatusBar::SetPaneTip(int pane, const QString& tip)
 {
-    if (pane >= 0 && pane <= 1)
+    if (pane >= kPromptPane && pane <= kCountPane)
         m_pane[pane]->setToolTip(tip);
 }
 
 QString CStatusBar::GetPaneText(int pane) const
 {
-    return pane >= 0 && pane <= 1 ? m_pane[pane]->Text() : QString();
+    return pane >= kPromptPane && pane <= kCountPane ? m_pane[pane]->Text() : QString();
 }

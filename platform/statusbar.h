@@ -39,5 +39,5 @@ public:
     void SetPaneTip(int pane, const QString& tip);
 
 private:
-    CStatusPane* m_pane[2];
+    CStatusPane* m_pane[2];  // by StatusPane
 };

@@ -53,7 +53,6 @@ public:
     // Framework entry points.
     virtual void OnDraw(CDC* pDC) = 0;
     virtual void OnInitialUpdate() {}
-    virtual void OnUpdate(CView* sender, long hint, void* object) { (void)sender; (void)hint; (void)object; }
     virtual void OnSize(unsigned type, int cx, int cy) { (void)type; (void)cx; (void)cy; }
     virtual void OnSetFocus() {}
     virtual void OnKillFocus() {}

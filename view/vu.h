@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "document/doc_host.h"
 #include "regex/regex.h"
 #include "platform/clipboard.h"
 #include "platform/view.h"
@@ -40,11 +41,12 @@ public:
 
     // Framework entry points (viewport).
     void OnInitialUpdate() override;
-    void OnUpdate(CView* sender, long hint, void* object) override;
+    // The document changed as a whole; rowsBefore is its row count before a
+    // Reindexed or RowsCut.
+    void OnUpdate(DocUpdate update, int rowsBefore);
     void OnSize(unsigned type, int cx, int cy) override;
     void OnSetFocus() override;
     void OnDraw(CDC* pDC) override;
-    long WindowProc(unsigned msg, long wParam, long lParam) override;
     // Makes the font from the settings (the view window's creation).
     void OnCreate();
 
@@ -89,7 +91,8 @@ public:
     void DrawTopRow(CDC* pDC);
     void DrawBottomRows(CDC* pDC);
     void DrawAppendedRows(CDC* pDC);
-    long OnAppended(long wParam, long lParam);
+    // Rows were added at the document's end: shown before this returns.
+    void OnAppended(const AppendedRows& rows);
     // The marks of every occurrence of m_pMarks in the columns [from, to) of a
     // row whose text starts at x, over the row's or run's background.
     void DrawMarks(CDC* pDC, int x, int y, const char* text, int from, int to);
@@ -231,6 +234,7 @@ private:
     void PaintLines(int from, int to, int on);
     // Opaque output of a row's part, issued once more when it fails.
     static void RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n);
+    void ShowAppended(const AppendedRows& added);
     // Auto-scroll's end state for an append after line oldLast, reached
     // without painting: the paint of the whole page follows when the frame ends.
     void FollowEndUnpainted(int oldLast);

@@ -125,15 +125,14 @@ void CVu::OnInitialUpdate()
     SetCaret(0, 0, 0, 0);
 }
 
-void CVu::OnUpdate(CView* sender, long hint, void* object)
+void CVu::OnUpdate(DocUpdate update, int rowsBefore)
 {
-    (void)sender;
-    if (hint == kHintReindexed || hint == kHintLinesCut) {
-        KeepPlaceAfterReindex(*static_cast<const int*>(object), hint == kHintLinesCut);
+    if (update == DocUpdate::Reindexed || update == DocUpdate::RowsCut) {
+        KeepPlaceAfterReindex(rowsBefore, update == DocUpdate::RowsCut);
         emit DocumentReset();
         return;
     }
-    if (hint == kHintEncoding) {
+    if (update == DocUpdate::Encoding) {
         // The same bytes in other characters: the caret comes back onto a
         // character's start, the selection goes, the search text follows.
         m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);

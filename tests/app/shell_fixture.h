@@ -17,8 +17,8 @@
 #include "platform/profile.h"
 #include "platform/view.h"
 #include "platform/winapp.h"
-#include "platform/message_recorder.h"
-#include "view/gui_env.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/gui_env.h"
 
 // A view that holds one command (ID_JUMP), enabled only when told so, and
 // counts how often it is carried out.

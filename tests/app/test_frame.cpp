@@ -27,11 +27,12 @@
 #include "app/mainfrm.h"
 #include "document/doc.h"
 #include "tests/app/shell_fixture.h"
-#include "tests/file_contents.h"
+#include "tests/support/file_contents.h"
 #include "platform/statusbar.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
 #include "view/match_pane.h"
+#include "view/screen_host.h"
 #include "view/vu.h"
 
 namespace {
@@ -51,7 +52,7 @@ protected:
     CMainFrame* MainFrame()
     {
         auto* tpl = new CSingleDocTemplate(
-            IDR_MAINFRAME, [] { return new CDoc; }, [] { return new CMainFrame; },
+            IDR_MAINFRAME, [] { return new CDoc(ScreenHost()); }, [] { return new CMainFrame; },
             [](QWidget* parent) -> CView* {
                 auto* view = new CVu(parent);
                 view->OnCreate();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/line_number.h"
-#include "input/input_fixture.h"
+#include "tests/input/input_fixture.h"
 #include "search/finddlg.h"
 #include "view/jumpdlg.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "input/input_fixture.h"
+#include "tests/input/input_fixture.h"
 #include "res/resource.h"
 #include "search/finddlg.h"
 #include "text/codepage.h"

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "search/line_filter.h"
-#include "search/vu_fixture.h"
+#include "tests/search/vu_fixture.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
 #include "view/match_pane.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "gui_env.h"
+#include "tests/support/gui_env.h"
 #include "platform/view.h"
 
 namespace {
