@@ -59,6 +59,7 @@ inline constexpr IntKey PointSize{"Font", "PointSize", 110};
 inline const TextKey HomePage{"Option", "HomePage", DefaultHomePage()};  // zabo.html that came with zabo
 inline constexpr IntKey MatchListShown{"MatchList", "Shown", 0};
 inline constexpr IntKey MatchListHeight{"MatchList", "Height", 200};  // pixels
+inline constexpr TextKey HighlightRules{"Highlight", "Rules", ""};  // the colour rules, one a line (view/colour_rule.h)
 inline constexpr const char* RecentFileSection = "Recent File List";  // "File%d", 1..16
 inline constexpr const char* ToolBarState = "ToolBar";    // the bars' section, with the keys:
 inline constexpr const char* BarLayoutKey = "State";      //   Base64 of the toolbars' layout

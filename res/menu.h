@@ -45,6 +45,7 @@ inline constexpr MenuRes kMainMenu[] = {
     {ID_RESET_POSITIONS, "位置情報ﾘｾｯﾄ(&R)"},
     {MENU_SEPARATOR, nullptr},
     {ID_VIEW_FONT, "ﾌｫﾝﾄ(&F)"},
+    {ID_VIEW_HIGHLIGHT, "ﾊｲﾗｲﾄ(&H)..."},
     {MENU_SEPARATOR, nullptr},
     {ID_VIEW_LINENUMBER, "行番号表示(&N)"},
     {ID_VIEW_COUNT_FROM_ONE, "行番号を 1 から数える(&O)"},

@@ -4,6 +4,7 @@
 // Resources
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDD_JUMP = 130;
+constexpr int IDD_HIGHLIGHT = 131;
 constexpr int IDD_FONT = 1544;
 constexpr int IDP_OLE_INIT_FAILED = 100;
 
@@ -44,3 +45,4 @@ constexpr int ID_ENCODING_AUTO = 32790;
 constexpr int ID_ENCODING_SJIS = 32791;
 constexpr int ID_ENCODING_UTF8 = 32792;
 constexpr int ID_VIEW_COUNT_FROM_ONE = 32793;
+constexpr int ID_VIEW_HIGHLIGHT = 32794;

@@ -34,6 +34,7 @@ inline constexpr StringRes kStringTable[] = {
     {ID_REMEMBER_POSITION, "ﾒｲﾝｳｨﾝﾄﾞｳの位置と大きさを記憶・復元する\nｳｨﾝﾄﾞｳ位置記憶"},
     {ID_RESET_POSITIONS, "表示位置復元用のｲﾝｽﾀﾝｽｶｳﾝﾄをﾘｾｯﾄする\nﾘｾｯﾄ"},
     {ID_VIEW_FONT, "ﾌｫﾝﾄの選択\nﾌｫﾝﾄ"},
+    {ID_VIEW_HIGHLIGHT, "ﾙｰﾙに従って行や一致部分に色を付ける\nﾊｲﾗｲﾄ"},
     {ID_VIEW_MATCH_LIST, "一致する行の一覧を表示し、その入力欄へ移る\n一致行一覧"},
     {ID_VIEW_LINENUMBER, "行番号を表示する・しない\n行番号表示"},
     {ID_ENCODING_AUTO, "文字コードをﾌｧｲﾙの先頭から判定する\n自動判定"},

@@ -9,6 +9,8 @@
 
 #include "regex/find_bytes.h"
 #include "regex/regex.h"
+#include "search/pcre_errors.h"
+#include "search/pcre_literal.h"
 #include "search/plain.h"
 #include "text/codepage.h"
 
@@ -53,6 +55,53 @@ bool LooksOnlyInsideLine(std::string_view text)
     return true;
 }
 
+// The expression with \S, \D and \W outside classes written as the classes
+// [\S], [\D] and [\W], which match the same: the JIT of PCRE2 10.42 lets none
+// of the three take a character above ASCII when the text may hold invalid
+// UTF-8, while the classes do.
+std::string WithShorthandsInClasses(std::string_view text)
+{
+    std::string out;
+    bool inClass = false, quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (quoted) {  // \Q .. \E: text as it stands
+            quoted = !(c == '\\' && next == 'E');
+        } else if (c == '\\' && !inClass && next && std::strchr("SDW", next)) {
+            out += std::string("[\\") + next + ']';
+            ++i;
+            continue;
+        } else if (c == '\\') {
+            quoted = next == 'Q';
+            out += c;
+            if (next)
+                out += text[++i];
+            continue;
+        } else if (c == '[' && !inClass) {
+            inClass = true;
+            // A ']' first in the class is one of its characters.
+            out += c;
+            if (next == '^')
+                out += text[++i];
+            if (i + 1 < text.size() && text[i + 1] == ']')
+                out += text[++i];
+            continue;
+        } else if (c == ']' && inClass) {
+            inClass = false;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Where the line that holds the byte at p of the n at block ends, line end included.
+int LineEndAfter(const char* block, int n, int p)
+{
+    const void* lf = p < n ? std::memchr(block + p, '\n', n - p) : nullptr;
+    return lf ? static_cast<int>(static_cast<const char*>(lf) - block) + 1 : n;
+}
+
 }  // namespace
 
 struct CLineFilter::Pcre {
@@ -72,9 +121,9 @@ struct CLineFilter::Pcre {
     }
 
     // 1 with the match's columns, 0 for none, -1 when the engine gave up.
-    int Find(pcre2_code* code, const char* text, int len, int col, Occurrence* at)
+    int Find(pcre2_code* code, const char* text, int len, int col, uint32_t options, Occurrence* at)
     {
-        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text), len, col, 0, data, context);
+        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text), len, col, options, data, context);
         if (rc == PCRE2_ERROR_NOMATCH)
             return 0;
         if (rc < 0)
@@ -130,26 +179,47 @@ bool CLineFilter::Compile(std::string* error)
         }
         return true;
     }
-    uint32_t options = m_query.mode == FilterMode::Plain ? PCRE2_LITERAL : 0;
+    // Plain text without case, or an expression: the engine reads UTF-8.
+    std::string pattern = m_query.text;
+    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    if (m_query.mode == FilterMode::Plain) {
+        options |= PCRE2_LITERAL;
+        if (m_query.encoding == Encoding::Cp932) {
+            CUtf8Copy copy;
+            copy.Decode(pattern.data(), static_cast<int>(pattern.size()));
+            pattern.assign(copy.Data(), copy.Size());
+        }
+    }
     if (!m_query.matchCase)
         options |= PCRE2_CASELESS;
-    if (m_query.encoding == Encoding::Utf8)
-        options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
     // A CR LF ends a line as one: '.' takes neither byte, '$' holds before both.
     pcre2_set_newline(cc, PCRE2_NEWLINE_ANYCRLF);
     m_pcre = std::make_unique<Pcre>();
     int code = 0;
     PCRE2_SIZE offset = 0;
-    const auto* pattern = reinterpret_cast<PCRE2_SPTR>(m_query.text.data());
-    m_pcre->line = pcre2_compile(pattern, m_query.text.size(), options, &code, &offset, cc);
-    if (m_pcre->line && (m_query.mode == FilterMode::Plain || LooksOnlyInsideLine(m_query.text)))
-        m_pcre->block = pcre2_compile(pattern, m_query.text.size(), options | PCRE2_MULTILINE, &code, &offset, cc);
+    auto compile = [&](const std::string& text, uint32_t more) {
+        return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options | more, &code, &offset, cc);
+    };
+    const std::string run = m_query.mode == FilterMode::Pcre2 ? WithShorthandsInClasses(pattern) : pattern;
+    m_pcre->line = compile(run, 0);
+    // Over a block, '^' and '$' hold at every line; a literal has neither.
+    if (m_pcre->line && m_query.mode == FilterMode::Plain)
+        m_pcre->block = compile(run, 0);
+    else if (m_pcre->line && LooksOnlyInsideLine(pattern))
+        m_pcre->block = compile(run, PCRE2_MULTILINE);
+    // What is told of a mistake is of the expression as typed.
+    if (!m_pcre->line)
+        pcre2_code_free(compile(pattern, 0));
     pcre2_compile_context_free(cc);
-    if (!m_pcre->line) {
-        PCRE2_UCHAR text[256];
-        pcre2_get_error_message(code, text, sizeof text);
-        return fail(std::string(reinterpret_cast<const char*>(text)) + " (" + std::to_string(offset) + ")");
+    if (!m_pcre->line)
+        return fail(Pcre2ErrorText(code, pattern, offset));
+    // Bytes every match holds, looked for in the file before the engine runs;
+    // in CP932, characters that two codes stand for are left out.
+    if (m_query.mode == FilterMode::Pcre2 && m_query.matchCase) {
+        m_strLiteral = RequiredRun(pattern);
+        if (m_query.encoding == Encoding::Cp932)
+            m_strLiteral = CUtf8Copy::UniqueCp932Run(m_strLiteral);
     }
     // Without a JIT (an unsupported machine) the interpreter runs the same code.
     for (pcre2_code* c : {m_pcre->line, m_pcre->block})
@@ -163,33 +233,26 @@ bool CLineFilter::Compile(std::string* error)
     return true;
 }
 
-bool CLineFilter::StartsCharacter(const char* text, int p) const
+const CUtf8Copy& CLineFilter::Subject(const char* text, int len)
 {
-    return m_query.encoding != Encoding::Cp932 || !IsTrailByteAt(text, p);
+    if (m_query.encoding == Encoding::Cp932)
+        m_line.Decode(text, len);
+    else
+        m_line.Use(text, len);
+    return m_line;
 }
 
-bool CLineFilter::FindRegex(const char* text, int len, int col, Occurrence* at)
+const char* CLineFilter::Folded(const char* text, int len)
 {
-    while (col <= len) {
-        const int rc = m_pcre->Find(m_pcre->line, text, len, col, at);
-        if (rc < 0)
-            m_bHitLimit = true;
-        if (rc <= 0)
-            return false;
-        if (StartsCharacter(text, at->first))
-            return true;
-        col = at->first + 1;  // began on a second byte: it is no match of a character
-    }
-    return false;
+    if (m_query.matchCase)
+        return text;
+    FoldCase(text, len, m_query.encoding, &m_strFolded);
+    return m_strFolded.c_str();
 }
 
 bool CLineFilter::FindPattern(const char* text, int len, int col, Occurrence* at)
 {
-    const char* t = text;
-    if (!m_query.matchCase) {
-        FoldCase(text, len, m_query.encoding, &m_strFolded);
-        t = m_strFolded.c_str();
-    }
+    const char* t = Folded(text, len);
     // The pattern reads a code by the high bit of its first byte; so do its starts here.
     for (int p = col; p <= len && (!m_bAnchored || p == 0); p += static_cast<unsigned char>(t[p]) >= 0x80 ? 2 : 1) {
         if (m_re->Match(m_pAtCol, t + p, len - p) && m_re->m_nGroups >= 1) {
@@ -206,8 +269,6 @@ bool CLineFilter::FindFrom(const char* text, int len, int col, Occurrence* at)
 {
     if (m_query.mode == FilterMode::Pattern)
         return FindPattern(text, len, col, at);
-    if (m_pcre)
-        return FindRegex(text, len, col, at);
     const int p = FindPlainForward(m_query.encoding, text, len, col, m_strLiteral);
     if (p < 0)
         return false;
@@ -215,49 +276,147 @@ bool CLineFilter::FindFrom(const char* text, int len, int col, Occurrence* at)
     return true;
 }
 
-bool CLineFilter::Matches(const char* text, int len)
+bool CLineFilter::FindFirst(const char* text, int len, Occurrence* at)
 {
-    if (m_query.mode != FilterMode::Pattern) {
-        Occurrence at;
-        return FindFrom(text, len, 0, &at);
-    }
-    const char* t = text;
-    if (!m_query.matchCase) {
-        FoldCase(text, len, m_query.encoding, &m_strFolded);
-        t = m_strFolded.c_str();
-    }
-    return m_re->Match(m_pLine, t, len) && m_re->m_nGroups >= 1;
+    if (m_query.mode != FilterMode::Pattern)
+        return FindFrom(text, len, 0, at);
+    // One run of the pattern over the line, as the search makes it.
+    const char* t = Folded(text, len);
+    if (!m_re->Match(m_pLine, t, len) || m_re->m_nGroups < 1)
+        return false;
+    *at = {static_cast<int>(m_re->m_pStart[0] - t), static_cast<int>(m_re->m_pEnd[0] - t)};
+    return true;
+}
+
+bool CLineFilter::FindPcre(const RowText& row, Occurrence* at)
+{
+    const CUtf8Copy& s = Subject(row.text, row.len);
+    const int to = s.ToCopy(row.to);
+    const uint32_t options = (row.startsLine ? 0 : PCRE2_NOTBOL) | (row.endsLine ? 0 : PCRE2_NOTEOL);
+    Occurrence hit;
+    const int rc = m_pcre->Find(m_pcre->line, s.Data(), s.Size(), s.ToCopy(row.from), options, &hit);
+    if (rc < 0)
+        m_bHitLimit = true;
+    // The leftmost match begins on the next row: none begins on this one.
+    if (rc <= 0 || (hit.first >= to && to < s.Size()))
+        return false;
+    if (at)
+        *at = {s.ToText(hit.first), s.ToText(hit.second)};
+    return true;
+}
+
+bool CLineFilter::FindInRow(const RowText& row, Occurrence* at)
+{
+    if (m_pcre)
+        return FindPcre(row, at);
+    Occurrence own;
+    if (!at)
+        at = &own;
+    const char* text = row.text + row.from;
+    const int len = row.len - row.from;
+    const int rowLen = row.to - row.from;
+    if (!FindFirst(text, len, at))
+        return false;
+    if (at->first >= rowLen && len > rowLen && !(FindFirst(text, rowLen, at) && at->first < rowLen))
+        return false;
+    *at = {at->first + row.from, at->second + row.from};
+    return true;
 }
 
 void CLineFilter::Occurrences(const char* text, int len, std::vector<Occurrence>* out)
 {
     out->clear();
     Occurrence at;
+    if (m_pcre) {
+        const CUtf8Copy& s = Subject(text, len);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(s.Data());
+        for (int pos = 0; pos <= s.Size() && out->size() < kMaxOccurrences;) {
+            const int rc = m_pcre->Find(m_pcre->line, s.Data(), s.Size(), pos, 0, &at);
+            if (rc < 0)
+                m_bHitLimit = true;
+            if (rc <= 0)
+                break;
+            if (at.second > at.first) {
+                out->emplace_back(s.ToText(at.first), s.ToText(at.second));
+                pos = at.second;
+            } else {
+                // An empty match: go on after its character.
+                pos = at.first < s.Size() ? at.first + Utf8CharLength(bytes + at.first, s.Size() - at.first)
+                                          : s.Size() + 1;
+            }
+        }
+        return;
+    }
     for (int col = 0; col <= len && out->size() < kMaxOccurrences && FindFrom(text, len, col, &at);) {
         if (at.second > at.first) {
             out->push_back(at);
             col = at.second;
         } else {
-            // An empty match: go on after its character.
             col = at.first < len ? at.first + CharLength(m_query.encoding, text, len, at.first) : len + 1;
         }
     }
 }
 
-int CLineFilter::NextCandidate(const char* block, int n, int pos, bool lfLines)
+void CLineFilter::SetBlock(const char* block, int n, bool lfLines)
 {
+    m_pBlock = block;
+    m_nBlock = n;
+    m_bLfLines = lfLines;
+    m_bBlockCopied = false;
+    m_bBlockHigh = false;
+    m_nAsciiTo = 0;
+}
+
+int CLineFilter::NextCandidate(int pos)
+{
+    // The bytes every match holds, first: a match may begin on their line.
+    int hit = pos;
     if (!m_strLiteral.empty()) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(block);
-        const unsigned char* hit = find_bytes(bytes + pos, n - pos,
-                                              reinterpret_cast<const unsigned char*>(m_strLiteral.data()),
-                                              m_strLiteral.size());
-        return hit ? static_cast<int>(hit - bytes) : -1;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_pBlock);
+        const unsigned char* at = find_bytes(bytes + pos, m_nBlock - pos,
+                                             reinterpret_cast<const unsigned char*>(m_strLiteral.data()),
+                                             m_strLiteral.size());
+        if (!at)
+            return -1;
+        hit = static_cast<int>(at - bytes);
     }
-    if (!m_pcre || !m_pcre->block || !lfLines)
-        return pos;
+    if (!m_pcre || !m_pcre->block || !m_bLfLines)
+        return hit;
+    // The expression over the block from the start of that line.
+    const void* lf = hit > pos ? memrchr(m_pBlock + pos, '\n', hit - pos) : nullptr;
+    const int from = lf ? static_cast<int>(static_cast<const char*>(lf) - m_pBlock) + 1 : pos;
     Occurrence at;
-    const int rc = m_pcre->Find(m_pcre->block, block, n, pos, &at);
+    if (m_query.encoding == Encoding::Utf8 || !m_bBlockHigh) {
+        // CP932 text reads as itself where it is ASCII: when the lines up to
+        // the match's (or to the block's end), still in the cache once the
+        // engine is done, hold no other byte, what it found is so.
+        const bool probe = m_query.encoding == Encoding::Cp932;
+        if (probe && !CUtf8Copy::IsAscii(m_pBlock + from, LineEndAfter(m_pBlock, m_nBlock, hit) - from)) {
+            m_bBlockHigh = true;
+        } else {
+            const int rc = m_pcre->Find(m_pcre->block, m_pBlock, m_nBlock, from, 0, &at);
+            if (rc < 0)
+                m_bHitLimit = true;
+            const int seen = rc > 0 ? LineEndAfter(m_pBlock, m_nBlock, at.second) : m_nBlock;
+            const int checked = std::max(from, m_nAsciiTo);
+            if (!probe || rc < 0 || checked >= seen || CUtf8Copy::IsAscii(m_pBlock + checked, seen - checked)) {
+                m_nAsciiTo = std::max(m_nAsciiTo, seen);
+                return rc > 0 ? at.first : -1;
+            }
+            m_bBlockHigh = true;
+        }
+    }
+    // A CP932 block with characters above ASCII: with bytes to look for, the
+    // rows they name are read in UTF-8 as each is tested; without, the whole
+    // block is, once.
+    if (!m_strLiteral.empty())
+        return hit;
+    if (!m_bBlockCopied) {
+        m_block.Decode(m_pBlock, m_nBlock);
+        m_bBlockCopied = true;
+    }
+    const int rc = m_pcre->Find(m_pcre->block, m_block.Data(), m_block.Size(), m_block.ToCopy(from), 0, &at);
     if (rc < 0)
         m_bHitLimit = true;
-    return rc > 0 ? at.first : -1;
+    return rc > 0 ? m_block.ToText(at.first) : -1;
 }

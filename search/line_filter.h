@@ -1,7 +1,11 @@
 // What the match list looks for in a line: plain text, a pattern of the
-// system's own language, or a full regular expression (PCRE2, with its JIT),
-// with or without case, in the document's encoding. A filter is used by one
-// thread only: the listing and the user-interface thread have one each.
+// system's own language, or a PCRE2 expression (with its JIT), with or
+// without case, in the document's encoding. Plain text without case and
+// PCRE2 expressions read the text as Unicode characters in either encoding:
+// CP932 text with a character above ASCII goes to the engine in UTF-8
+// (search/utf8_copy.h), so that an expression finds the same lines in a
+// Shift_JIS file as in the same text stored as UTF-8. A filter is used by
+// one thread only: the listing and the user-interface thread have one each.
 #pragma once
 
 #include <memory>
@@ -9,16 +13,20 @@
 #include <utility>
 #include <vector>
 
+#include "search/row_text.h"
+#include "search/utf8_copy.h"
 #include "text/charset.h"
 
 class CRegex;
 struct re_pattern;
 
-enum class FilterMode { Plain, Pattern, Regex };
+// The numbers are the mode box's rows.
+enum class FilterMode { Plain, Pattern, Pcre2 };
 
 struct FilterQuery {
     FilterMode mode = FilterMode::Plain;
-    std::string text;  // in the document's encoding
+    // In the document's encoding; a PCRE2 expression in UTF-8 in either.
+    std::string text;
     bool matchCase = true;
     Encoding encoding = Encoding::Cp932;
 };
@@ -33,37 +41,61 @@ public:
     CLineFilter(const CLineFilter&) = delete;
     CLineFilter& operator=(const CLineFilter&) = delete;
 
-    // false with the engine's message in error (an empty text is refused too).
+    // false with the reason in error (an empty text is refused too, with none).
     bool Compile(std::string* error);
     const FilterQuery& Query() const { return m_query; }
 
-    // Whether the line (text[len] is its zero) holds a match.
-    bool Matches(const char* text, int len);
-    // Every occurrence, left to right, none overlapping; empty ones are left out.
+    // The first match that begins on the row, in columns of row.text (its
+    // end past row.to when it runs on into the next row); at may be null.
+    // Plain text and patterns are found as the search finds them: from the
+    // row's start, a match that begins on the next row being that row's,
+    // while the row alone may still hold one. A PCRE2 expression reads the
+    // row within its line: '^' and '$' hold only at the line's ends, and what
+    // it looks back at includes the row before.
+    bool FindInRow(const RowText& row, Occurrence* at);
+    bool Matches(const RowText& row) { return FindInRow(row, nullptr); }
+    // Every occurrence in one row's text, left to right, none overlapping;
+    // empty ones are left out.
     void Occurrences(const char* text, int len, std::vector<Occurrence>* out);
-    // The first offset at or after pos of the block (whole lines with their
-    // line ends) where a matching line may begin its match, or -1 when no
-    // later line of the block can match. pos itself when the filter cannot
-    // tell: every line is then tested. lfLines: lines end at LF.
-    int NextCandidate(const char* block, int n, int pos, bool lfLines);
-    // The last match gave up at the engine's limit (a pathological pattern).
+
+    // The block that NextCandidate looks in: whole rows with their line ends,
+    // which end at LF when lfLines.
+    void SetBlock(const char* block, int n, bool lfLines);
+    // The first offset at or after pos of the block where a matching line may
+    // hold its match (the match or the bytes every match holds), or -1 when no
+    // later line of the block can match; pos itself when the filter cannot
+    // tell: every row is then tested.
+    int NextCandidate(int pos);
+    // The last match gave up at the engine's limit (a pathological expression).
     bool HitLimit() const { return m_bHitLimit; }
 
 private:
-    // The first match in text from col on that begins a character: its columns.
+    struct Pcre;
+    // The first match in text from col on, and from its start: its columns.
     bool FindFrom(const char* text, int len, int col, Occurrence* at);
-    bool FindRegex(const char* text, int len, int col, Occurrence* at);
+    bool FindFirst(const char* text, int len, Occurrence* at);
+    // text with its letters folded when without case.
+    const char* Folded(const char* text, int len);
     bool FindPattern(const char* text, int len, int col, Occurrence* at);
-    bool StartsCharacter(const char* text, int p) const;
+    bool FindPcre(const RowText& row, Occurrence* at);
+    // text as the engine reads it: itself, or its copy in UTF-8.
+    const CUtf8Copy& Subject(const char* text, int len);
 
     FilterQuery m_query;
     std::string m_strLiteral;  // a text every match holds, searched for in whole blocks
     bool m_bHitLimit = false;
-    struct Pcre;
     std::unique_ptr<Pcre> m_pcre;
     std::unique_ptr<CRegex> m_re;
     re_pattern* m_pLine = nullptr;   // the pattern anywhere in the line
     re_pattern* m_pAtCol = nullptr;  // the pattern at the start of the text given
     bool m_bAnchored = false;        // the pattern holds only at column 0
     std::string m_strFolded;         // the line with its letters folded, without case
+    CUtf8Copy m_line;                // the text the engine reads, of a line and of a block
+    CUtf8Copy m_block;
+    const char* m_pBlock = nullptr;
+    int m_nBlock = 0;
+    bool m_bLfLines = true;
+    bool m_bBlockHigh = false;    // the block holds a byte above ASCII (CP932)
+    bool m_bBlockCopied = false;  // and m_block holds its copy
+    int m_nAsciiTo = 0;           // from where the candidates have got to, the block is ASCII up to here
 };

@@ -12,13 +12,18 @@
 #include "search/line_filter.h"
 #include "search/line_starts.h"
 #include "search/mapped_view.h"
+#include "search/row_text.h"
 
 namespace {
 
 constexpr int64_t kBlockBytes = 1 << 20;
-// A block holds at least one line, at most kLineBuffer bytes with its line end;
-// the size is whole pages, as aligned_alloc asks.
+// A block holds at least one row, of at most kLineBuffer bytes with its line
+// end, and a row of its line on either side; the size is whole pages, as
+// aligned_alloc asks.
 constexpr int64_t kBufferBytes = kBlockBytes + 2 * kLineBuffer;
+// Rows tested between two looks at whether to stop, within a block: a block
+// of rows that each take the engine long must not hold up a cancel.
+constexpr int kStopEvery = 256;
 
 // Reads n bytes at offset; how many there were, or -1 when reading failed.
 int64_t ReadAt(int fd, char* buf, int64_t n, int64_t offset)
@@ -37,33 +42,56 @@ int64_t ReadAt(int fd, char* buf, int64_t n, int64_t offset)
     return held;
 }
 
-// Tests the lines first .. last-1 of the n bytes of block, which begins at
-// the file offset base; Limit when the expression gave up, else Done.
-ScanEnd ScanBlock(const ScanRange& range, CLineFilter& filter, const char* block, int n, int64_t base, int first,
-                  int last, std::vector<uint32_t>& lines)
+// Tests the rows first .. last-1 of the n bytes of block, which holds the
+// rows lead .. end-1 from the file offset base (the rows around them in
+// their lines, lead before first and end-1 past last-1, are read for the
+// joins). *next: the first row to test, moved on past the rows tested and
+// past the rest of each line found. Limit when the expression gave up,
+// Stopped when stop said so, else Done.
+ScanEnd ScanBlock(const ScanRange& range, CLineFilter& filter, const std::function<bool()>& stop, const char* block,
+                  int n, int64_t base, int lead, int first, int last, int end, int* next, std::vector<uint32_t>& lines)
 {
     const CLineStarts& starts = *range.starts;
-    char text[kLineBuffer];
-    int line = first;
-    for (int pos = 0; line < last;) {
-        const int at = filter.NextCandidate(block, n, pos, !range.crLineEnds);
+    const Encoding encoding = filter.Query().encoding;
+    auto readRow = [&](int row, char* out) {
+        const int start = static_cast<int>(starts.Offset(row) - base);
+        const int past = static_cast<int>(std::min<int64_t>(starts.Offset(row + 1) - base, n));
+        return CopyLineText(out, block + start, std::clamp(past - start, 0, kLineBuffer), range.crLineEnds, encoding);
+    };
+    char text[3 * kLineBuffer];
+    filter.SetBlock(block, n, !range.crLineEnds);
+    int row = std::max(first, *next);
+    for (int tested = 1; row < last; ++tested) {
+        if (tested % kStopEvery == 0 && stop())
+            return ScanEnd::Stopped;
+        const int pos = static_cast<int>(starts.Offset(row) - base);
+        const int at = filter.NextCandidate(pos);
         if (filter.HitLimit())
             return ScanEnd::Limit;
         if (at < 0)
             break;
-        if (at > pos)
-            line = starts.LineAt(base + at, line, last);
-        const int start = static_cast<int>(starts.Offset(line) - base);
-        const int end = static_cast<int>(std::min<int64_t>(starts.Offset(line + 1) - base, n));
-        const int len = CopyLineText(text, block + start, std::min(end - start, kLineBuffer), range.crLineEnds,
-                                     filter.Query().encoding);
-        if (filter.Matches(text, len))
-            lines.push_back(static_cast<uint32_t>(line));
+        int hit = row;
+        if (at > pos) {
+            hit = starts.LineAt(base + at, row, last);
+            // The bytes may lie past the cut of a match that begins on the row above.
+            if (hit > row && starts.Continues(hit))
+                --hit;
+        }
+        const bool before = hit > lead && starts.Continues(hit);
+        const bool after = hit + 1 < end && starts.Continues(hit + 1);
+        const bool endsLine = !starts.Continues(after ? hit + 2 : hit + 1);
+        const RowText t = JoinRow(text, hit, before, after, !starts.Continues(hit), endsLine, readRow);
+        const bool found = filter.Matches(t);
         if (filter.HitLimit())
             return ScanEnd::Limit;
-        ++line;
-        pos = end;
+        row = hit + 1;
+        if (found) {
+            lines.push_back(static_cast<uint32_t>(hit));
+            while (starts.Continues(row))
+                ++row;
+        }
     }
+    *next = row;
     return ScanEnd::Done;
 }
 
@@ -81,12 +109,18 @@ ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::functi
     // Blocks are read through a mapping where the file can be mapped, else copied.
     CMappedView view;
     std::vector<uint32_t> lines;
+    int next = range.from;
     for (int first = range.from; first < range.to;) {
         if (stop())
             return ScanEnd::Stopped;
-        const int64_t base = starts.Offset(first);
-        const int last = std::max(first + 1, starts.LineAt(base + kBlockBytes, first, range.to + 1));
-        const int64_t want = std::min(starts.Offset(last) - base, kBufferBytes);
+        // The rows around the block's in their lines come with it: the one
+        // before, for what an expression looks back at, and the one after,
+        // into which a match may run on.
+        const int lead = first > range.from && starts.Continues(first) ? first - 1 : first;
+        const int64_t base = starts.Offset(lead);
+        const int last = std::max(first + 1, starts.LineAt(starts.Offset(first) + kBlockBytes, first, range.to + 1));
+        const int end = last < range.to && starts.Continues(last) ? last + 1 : last;
+        const int64_t want = std::min(starts.Offset(end) - base, kBufferBytes);
         const char* block = nullptr;
         int64_t got = 0;
         view.Recheck();  // a file cut shorter shows as here when the block is read
@@ -99,13 +133,15 @@ ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::functi
             return ScanEnd::Failed;
         // The last line of a file without a final line end has its end entry
         // two bytes past the end, where a CR LF would put it.
-        if (got < want && (last < range.to || want - got > 2)) {
+        if (got < want && (end < range.to || want - got > 2)) {
             found(lines, first);
             return ScanEnd::Truncated;
         }
         const int n = static_cast<int>(got);
-        ScanEnd end = ScanEnd::Done;
-        auto scan = [&] { end = ScanBlock(range, filter, block, n, base, first, last, lines); };
+        ScanEnd result = ScanEnd::Done;
+        auto scan = [&] {
+            result = ScanBlock(range, filter, stop, block, n, base, lead, first, last, end, &next, lines);
+        };
         if (!mapped) {
             scan();
         } else if (!view.Read(scan)) {
@@ -114,9 +150,9 @@ ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::functi
             found(lines, first);
             return ScanEnd::Truncated;
         }
-        if (end != ScanEnd::Done)
-            return end;
-        first = last;
+        if (result != ScanEnd::Done)
+            return result;
+        first = std::min(std::max(last, next), range.to);
         found(lines, first);
         lines.clear();
     }

@@ -1,7 +1,10 @@
 // The listing's scan: every line of a range of the document that the filter
 // matches, read in large blocks through a file descriptor of the caller's
-// own. Blocks end between lines; within a block the filter names the places
-// where a match may be, and only their lines are cut out and tested.
+// own. Blocks end between rows; within a block the filter names the places
+// where a match may be, and only their rows are cut out and tested, each
+// with the rows around it in its line (search/row_text.h), so that a match
+// across the cut of a long line is found. A line is found once, by the row
+// its first match begins on; the rest of its rows are passed over.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,7 @@ class CLineStarts;
 
 enum class ScanEnd {
     Done,
-    Stopped,    // stop() said so between two blocks
+    Stopped,    // stop() said so
     Truncated,  // the file ends before the index does
     Failed,     // the file could not be read
     Limit       // the expression gave up at the engine's limit
@@ -22,13 +25,14 @@ enum class ScanEnd {
 struct ScanRange {
     int fd = -1;
     const CLineStarts* starts = nullptr;
-    int from = 0;  // lines from .. to-1; starts holds from .. to
+    int from = 0;  // rows from .. to-1; starts holds from .. to
     int to = 0;
     bool crLineEnds = false;
 };
 
-// found receives the matching lines of each block in order, and the line the
-// scan has reached; stop is asked before every block.
+// found receives the lines found in each block in order, as the rows their
+// first matches begin on, and the row the scan has reached; stop is asked
+// before every block, and within one every few hundred rows tested.
 using ScanFound = std::function<void(std::vector<uint32_t>& lines, int reached)>;
 ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::function<bool()>& stop,
                   const ScanFound& found);

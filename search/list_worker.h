@@ -1,7 +1,7 @@
 // The listing off the user-interface thread: a thread of the worker's own
 // runs one scan after another, each through a file descriptor it opens
 // itself. A listing is known by its generation; a newer one (or Cancel) stops
-// the one running between two blocks.
+// the one running before its next block or its next few hundred rows.
 //
 // Hand-over: requests go to the thread through a queue under the worker's
 // mutex; what a scan finds goes into a store under the same mutex, and a
@@ -46,7 +46,7 @@ public:
     // Queues a scan. A request of a new generation stops every older one; one
     // of the running generation (the lines that grew) runs after it.
     void Start(ListRequest request);
-    // Stops the running listing at once (before its next block).
+    // Stops the running listing at once (before its next block or few hundred rows).
     void Cancel() { m_nCurrent.fetch_add(1); }
     int NewGeneration() { return m_nCurrent.fetch_add(1) + 1; }
 

@@ -14,7 +14,7 @@ std::unique_ptr<CPrefilter> CPrefilter::Compile(const FilterQuery& query)
     case FilterMode::Pattern:
         set = PatternLiterals(CRegex().WrapPattern(query.text.c_str()), caseless, query.encoding);
         break;
-    case FilterMode::Regex: set = RegexLiterals(query.text, caseless, query.encoding); break;
+    case FilterMode::Pcre2: set = RegexLiterals(query.text, caseless, query.encoding); break;
     }
     if (set.literals.empty())
         return nullptr;

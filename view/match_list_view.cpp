@@ -41,13 +41,13 @@ QSize CMatchRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 void CMatchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const int line = m_pModel->Line(index.row());
-    const QByteArray text = m_pModel->LineText(line);
+    const int row = m_pModel->Row(index.row());
+    const QByteArray text = m_pModel->RowBytes(row);
     const bool selected = option.state & QStyle::State_Selected;
     const QRect& r = option.rect;
     char number[16];
     const CDoc* doc = m_pView->GetDocument();
-    const int n = std::snprintf(number, sizeof number, "%d: ", doc ? ShownLineOfRow(*doc, line) : line);
+    const int n = std::snprintf(number, sizeof number, "%d: ", doc ? ShownLineOfRow(*doc, row) : row);
 
     CDC dc(painter);
     dc.SetEncoding(m_pView->TextEncoding());
@@ -63,14 +63,21 @@ void CMatchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     dc.ExtTextOut(r.left(), r.top(), ETO_OPAQUE, &rc, number, n);
 
     const int x = r.left() + numberWidth;
-    dc.SetTextColor(fore);
-    dc.SetTabOrigin(x);
+    const int len = static_cast<int>(text.size());
     rc = {x, r.top(), std::max(r.right() + 1, x), r.top() + height};
-    dc.ExtTextOut(x, r.top(), ETO_OPAQUE, &rc, text.constData(), static_cast<int>(text.size()));
+    if (selected) {
+        dc.SetTextColor(fore);
+        dc.SetTabOrigin(x);
+        dc.ExtTextOut(x, r.top(), ETO_OPAQUE, &rc, text.constData(), len);
+    } else {
+        // Outside the selection a row shows the colours the rules give its line.
+        m_pView->TextColours(text.constData(), len, &m_colours);
+        m_pView->DrawColoured(&dc, x, rc, text.constData(), 0, len, m_colours);
+    }
     if (!m_pFilter)
         return void(dc.SelectObject(old));
     std::vector<Occurrence> found;
-    m_pFilter->Occurrences(text.constData(), static_cast<int>(text.size()), &found);
+    m_pFilter->Occurrences(text.constData(), len, &found);
     dc.SetBkColor(selected ? MarkColor() : GetSysColor(COLOR_HIGHLIGHT));
     dc.SetTextColor(selected ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_HIGHLIGHTTEXT));
     for (const auto& [start, end] : found) {

@@ -1,10 +1,13 @@
 // The list of matching lines: one row of the view's font a line, "number: text"
-// with the matches in the highlight colour, and the pane's own keys, which
-// go before the window's accelerators (Ctrl+C copies rows, not the selection).
+// in the colours the rules give its line, with the matches in the highlight
+// colour over them, and the pane's own keys, which go before the window's
+// accelerators (Ctrl+C copies rows, not the selection).
 #pragma once
 
 #include <QListView>
 #include <QStyledItemDelegate>
+
+#include "view/rule_set.h"
 
 class CLineFilter;
 class CMatchModel;
@@ -24,6 +27,7 @@ private:
     CVu* m_pView;
     CMatchModel* m_pModel;
     CLineFilter* m_pFilter = nullptr;
+    mutable RuleColours m_colours;  // of the row being painted, kept for its room
 };
 
 class CMatchListView : public QListView {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 
 #include "document/doc.h"
+#include "document/line_number.h"
 #include "text/codepage.h"
 
 CMatchModel::CMatchModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -19,8 +21,8 @@ CMatchModel::~CMatchModel()
 void CMatchModel::Reset(CDoc* doc)
 {
     beginResetModel();
-    m_aLines.clear();
-    m_aLines.shrink_to_fit();
+    m_aRows.clear();
+    m_aRows.shrink_to_fit();
     if (m_fd >= 0)
         ::close(m_fd);
     m_pDoc = doc;
@@ -28,40 +30,89 @@ void CMatchModel::Reset(CDoc* doc)
     endResetModel();
 }
 
-void CMatchModel::Append(const std::vector<uint32_t>& lines)
+void CMatchModel::Append(const std::vector<uint32_t>& rows)
 {
-    if (lines.empty())
+    auto from = rows.begin();
+    // Lines that grew, or a last line completed, are listed again from their rows.
+    if (m_pDoc && from != rows.end() && !m_aRows.empty()
+        && m_pDoc->LineOfRow(static_cast<int>(*from)) == m_pDoc->LineOfRow(static_cast<int>(m_aRows.back())))
+        ++from;
+    if (from == rows.end())
         return;
-    const int first = static_cast<int>(m_aLines.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(lines.size()) - 1);
-    m_aLines.insert(m_aLines.end(), lines.begin(), lines.end());
+    const int first = static_cast<int>(m_aRows.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.end() - from) - 1);
+    m_aRows.insert(m_aRows.end(), from, rows.end());
     endInsertRows();
 }
 
-QByteArray CMatchModel::LineText(int line) const
+void CMatchModel::DropFrom(int row)
 {
-    if (!m_pDoc || m_fd < 0 || line < 0 || line >= m_pDoc->m_nLines)
-        return {};
-    const int64_t start = m_pDoc->LineOffset(line);
-    const int want = static_cast<int>(std::clamp<int64_t>(m_pDoc->LineOffset(line + 1) - start, 0, kLineBuffer));
+    const auto from = std::lower_bound(m_aRows.begin(), m_aRows.end(), static_cast<uint32_t>(row));
+    if (from == m_aRows.end())
+        return;
+    beginRemoveRows(QModelIndex(), static_cast<int>(from - m_aRows.begin()), static_cast<int>(m_aRows.size()) - 1);
+    m_aRows.erase(from, m_aRows.end());
+    endRemoveRows();
+}
+
+int CMatchModel::ReadRow(int row, char* out) const
+{
+    int got = 0;
     char raw[kLineBuffer];
-    const ssize_t got = ::pread(m_fd, raw, want, start);
-    if (got <= 0)
-        return {};
+    if (m_pDoc && m_fd >= 0 && row >= 0 && row < m_pDoc->m_nLines) {
+        const int64_t start = m_pDoc->LineOffset(row);
+        const int want = static_cast<int>(std::clamp<int64_t>(m_pDoc->LineOffset(row + 1) - start, 0, kLineBuffer));
+        got = static_cast<int>(std::max<ssize_t>(::pread(m_fd, raw, want, start), 0));
+    }
+    const Encoding encoding = m_pDoc ? m_pDoc->GetEncoding() : Encoding::Cp932;
+    return CopyLineText(out, raw, got, m_pDoc && m_pDoc->HasCrLineEnds(), encoding);
+}
+
+QByteArray CMatchModel::RowBytes(int row) const
+{
     char text[kLineBuffer];
-    const int len = CopyLineText(text, raw, static_cast<int>(got), m_pDoc->HasCrLineEnds(), m_pDoc->GetEncoding());
-    return QByteArray(text, len);
+    return QByteArray(text, ReadRow(row, text));
+}
+
+RowText CMatchModel::JoinedRow(int row, char* buf) const
+{
+    auto continues = [this](int r) { return m_pDoc && r < m_pDoc->m_nLines && m_pDoc->ContinuesLine(r); };
+    const bool after = continues(row + 1);
+    return JoinRow(buf, row, continues(row), after, !continues(row), !continues(after ? row + 2 : row + 1),
+                   [this](int r, char* out) { return ReadRow(r, out); });
+}
+
+bool CMatchModel::LineBytes(int row, QByteArray* out) const
+{
+    out->clear();
+    if (!m_pDoc || row < 0 || row >= m_pDoc->m_nLines)
+        return true;
+    const int line = m_pDoc->LineOfRow(row);
+    const int first = m_pDoc->FirstRowOfLine(line);
+    const int end = m_pDoc->FirstRowOfLine(line + 1);
+    try {
+        // No row's text is longer than its bytes in the file.
+        out->reserve(m_pDoc->LineOffset(end) - m_pDoc->LineOffset(first));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    char text[kLineBuffer];
+    for (int r = first; r < end; ++r)
+        out->append(text, ReadRow(r, text));
+    return true;
 }
 
 int CMatchModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_aLines.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_aRows.size());
 }
 
 QVariant CMatchModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || !m_pDoc)
         return {};
-    const QByteArray text = LineText(Line(index.row()));
-    return QString::number(Line(index.row())) + QStringLiteral(": ") + DecodeText(m_pDoc->GetEncoding(), text.constData(), text.size());
+    const int row = Row(index.row());
+    const QByteArray text = RowBytes(row);
+    return QString::number(ShownLineOfRow(*m_pDoc, row)) + QStringLiteral(": ")
+           + DecodeText(m_pDoc->GetEncoding(), text.constData(), static_cast<int>(text.size()));
 }

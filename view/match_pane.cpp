@@ -6,15 +6,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <new>
 
 #include "document/doc.h"
+#include "platform/messages.h"
 #include "search/line_starts.h"
 #include "text/codepage.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
+#include "view/rule_store.h"
 #include "view/vu.h"
 
 namespace {
@@ -33,6 +37,33 @@ QString Grouped(qsizetype n)
 
 QString Count(qsizetype n) { return Grouped(n) + QStringLiteral(" 件"); }
 
+// The listing's state: as much of the text as fits, with an ellipsis, in a
+// width of its own, so that a long message never takes room from the text
+// field; the whole text shows as the tooltip.
+class CStateLabel : public QLabel {
+public:
+    explicit CStateLabel(QWidget* parent) : QLabel(parent) {}
+    QSize sizeHint() const override { return {kWidth, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {kWidth / 3, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+
+private:
+    static constexpr int kWidth = 220;
+};
+
+void SetStateText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setToolTip(text);
+}
+
 }  // namespace
 
 CMatchPane::CMatchPane(CVu* view, QWidget* parent)
@@ -41,17 +72,19 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
       m_pEdit(new QLineEdit(this)),
       m_pMode(new QComboBox(this)),
       m_pCase(new QCheckBox(QStringLiteral("大文字と小文字を区別"), this)),
-      m_pState(new QLabel(this)),
+      m_pState(new CStateLabel(this)),
       m_pList(new CMatchListView(this)),
       m_pModel(new CMatchModel(this)),
       m_pDelegate(new CMatchRowDelegate(view, m_pModel, this))
 {
-    m_pMode->addItems({QStringLiteral("テキスト"), QStringLiteral("パターン"), QStringLiteral("正規表現")});
+    // In FilterMode's order.
+    m_pMode->addItems({QStringLiteral("テキスト"), QStringLiteral("正規表現"), QStringLiteral("PCRE2")});
     m_pCase->setChecked(true);
-    m_pState->setMinimumWidth(160);
     m_pList->setModel(m_pModel);
     m_pList->setItemDelegate(m_pDelegate);
     m_pList->setFont(view->m_font.GetQFont());
+    // Rows show the colour rules, which another instance may change.
+    connect(&CRuleStore::Instance(), &CRuleStore::Changed, m_pList->viewport(), qOverload<>(&QWidget::update));
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(2, 2, 2, 2);
@@ -86,6 +119,13 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
     connect(&m_worker, &CListWorker::Finished, this, &CMatchPane::OnFinished);
     connect(view, &CVu::Appended, this, &CMatchPane::OnAppended);
     connect(view, &CVu::DocumentReset, this, &CMatchPane::OnDocumentReset);
+    // The file read again (cut, rotated, replaced): its lines are listed afresh.
+    connect(view, &CVu::Reread, this, [this] {
+        if (m_pFilter)
+            StartListing();
+    });
+    // A new font lays the rows out again at once, in the view's new row height.
+    connect(view, &CVu::FontChanged, this, [this] { m_pList->setFont(m_pView->m_font.GetQFont()); });
     // The typed text stands for other bytes now: the listing starts again.
     connect(view, &CVu::EncodingChanged, this, [this] {
         if (m_pFilter)
@@ -140,7 +180,8 @@ void CMatchPane::StartListing()
     FilterQuery query;
     query.mode = static_cast<FilterMode>(m_pMode->currentIndex());
     query.encoding = m_pView->TextEncoding();
-    query.text = EncodeText(query.encoding, m_pEdit->text());
+    query.text = query.mode == FilterMode::Pcre2 ? m_pEdit->text().toStdString()
+                                                 : EncodeText(query.encoding, m_pEdit->text());
     query.matchCase = m_pCase->isChecked();
     auto filter = std::make_unique<CLineFilter>(query);
     std::string error;
@@ -151,7 +192,7 @@ void CMatchPane::StartListing()
     const bool compiled = filter->Compile(&error);
     Forget();
     if (!compiled) {
-        m_pState->setText(QString::fromStdString(error));
+        SetStateText(m_pState, QString::fromStdString(error));
         return;
     }
     // The view lets go of the old filter before it goes.
@@ -162,21 +203,27 @@ void CMatchPane::StartListing()
     m_nGeneration = m_worker.NewGeneration();
     m_nListed = m_nReached = 0;
     m_bFollow = true;
-    ListLinesUpTo(doc ? doc->m_nLines : 0);
+    ListLinesUpTo(doc ? doc->m_nLines : 0, 0);
     ShowState();
 }
 
-void CMatchPane::ListLinesUpTo(int to)
+void CMatchPane::ListLinesUpTo(int to, int from)
 {
     CDoc* doc = m_pView->GetDocument();
-    if (!doc || to <= m_nListed || doc->GetPathName().empty())
+    from = std::min(from, m_nListed);
+    if (!doc || to <= from || doc->GetPathName().empty())
         return;
+    // Rows read again since they were listed are listed anew.
+    m_pModel->DropFrom(from);
+    // A row that continues the line listed last is tested with the row before.
+    if (from > 0 && doc->ContinuesLine(from))
+        --from;
     ListRequest request;
     request.generation = m_nGeneration;
     request.path = doc->GetPathName();
     request.query = m_pFilter->Query();
-    request.starts = std::make_shared<CLineStarts>(*doc, m_nListed, to);
-    request.from = m_nListed;
+    request.starts = std::make_shared<CLineStarts>(*doc, from, to);
+    request.from = from;
     request.to = to;
     request.crLineEnds = doc->HasCrLineEnds();
     m_nListed = to;
@@ -243,44 +290,61 @@ void CMatchPane::ShowState(const QString& notice)
     } else {
         text = Count(found);
     }
-    m_pState->setText(notice.isEmpty() ? text : notice + QStringLiteral("  ") + text);
+    SetStateText(m_pState, notice.isEmpty() ? text : notice + QStringLiteral("  ") + text);
 }
 
 void CMatchPane::OnAppended()
 {
     CDoc* doc = m_pView->GetDocument();
+    // The rows appended begin with a last line that was without its line end
+    // and has been read again with what came after it.
     if (m_bFollow && m_pFilter && doc)
-        ListLinesUpTo(doc->m_nLines);
+        ListLinesUpTo(doc->m_nLines, doc->m_nLines - m_pView->m_nAppended);
 }
 
 void CMatchPane::OnDocumentReset()
 {
     Forget();
-    m_pState->clear();
+    SetStateText(m_pState, QString());
 }
 
-void CMatchPane::JumpToRow(int row)
+void CMatchPane::JumpToRow(int entry)
 {
-    if (row < 0 || row >= m_pModel->rowCount() || !m_pFilter)
+    if (entry < 0 || entry >= m_pModel->rowCount() || !m_pFilter)
         return;
-    const int line = m_pModel->Line(row);
-    const QByteArray text = m_pModel->LineText(line);
-    std::vector<Occurrence> found;
-    m_pFilter->Occurrences(text.constData(), static_cast<int>(text.size()), &found);
-    const Occurrence at = found.empty() ? Occurrence{0, 0} : found.front();
-    m_pView->ShowMatch(line, at.first, at.second);
+    const int row = m_pModel->Row(entry);
+    char buf[3 * kLineBuffer];
+    const RowText text = m_pModel->JoinedRow(row, buf);
+    Occurrence at{text.from, text.from};  // the file changed since: the row's start
+    m_pFilter->FindInRow(text, &at);
+    // A match across the cut ends on the next row.
+    if (at.second > text.to)
+        m_pView->ShowMatch(row, at.first - text.from, row + 1, at.second - text.to);
+    else
+        m_pView->ShowMatch(row, at.first - text.from, row, at.second - text.from);
 }
 
 void CMatchPane::CopyRows()
 {
     QModelIndexList rows = m_pList->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    QByteArray bytes;
-    for (const QModelIndex& i : rows) {
-        if (!bytes.isEmpty())
-            bytes += "\r\n";
-        bytes += m_pModel->LineText(m_pModel->Line(i.row()));
+    CWaitCursor wait;
+    // Each line whole, the rows of a long one joined; built before the
+    // clipboard is touched, so that a copy that fails leaves it as it was.
+    QByteArray bytes, line;
+    try {
+        for (const QModelIndex& i : rows) {
+            if (!m_pModel->LineBytes(m_pModel->Row(i.row()), &line))
+                throw std::bad_alloc();
+            if (i != rows.front())  // an empty line first is a line too
+                bytes += "\r\n";
+            bytes += line;
+        }
+    } catch (const std::bad_alloc&) {
+        ErrorBox("メモリが足りません");
+        return;
     }
-    if (!rows.isEmpty())
-        SetClipboardBytes(m_pView->TextEncoding(), bytes);
+    SetClipboardBytes(m_pView->TextEncoding(), bytes);
 }

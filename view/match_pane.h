@@ -34,9 +34,9 @@ public:
     void StartListing();
     // Stops the running listing; what it found stays.
     void StopListing();
-    // Moves the view to the match of row row, selected.
-    void JumpToRow(int row);
-    // The selected rows' lines, without their numbers, onto the clipboard.
+    // Moves the view to the first match of the list's entry, selected.
+    void JumpToRow(int entry);
+    // The selected entries' lines, whole, without their numbers, onto the clipboard.
     void CopyRows();
 
     bool IsListing() const { return m_nPending > 0; }
@@ -51,7 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void ListLinesUpTo(int to);
+    // Lists the rows from (or from where the last listing ended, if before) to to.
+    void ListLinesUpTo(int to, int from);
     void OnFound(int generation, const QVector<uint32_t>& lines, int reached);
     void OnFinished(int generation, int end, int reached);
     void OnAppended();

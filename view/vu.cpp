@@ -20,6 +20,7 @@ CVu::CVu(QWidget* parent) : CView(parent)
     setPalette(pal);
     setAutoFillBackground(true);
     OnCreate();
+    FollowColourRules();
 }
 
 CVu::~CVu()

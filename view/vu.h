@@ -4,12 +4,15 @@
 
 #include <QElapsedTimer>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/doc_host.h"
 #include "regex/regex.h"
 #include "platform/clipboard.h"
 #include "platform/view.h"
+#include "view/rule_set.h"
 
 class CDoc;
 class CFindDlg;
@@ -100,6 +103,19 @@ public:
     // filter stays the caller's.
     void SetMarks(CLineFilter* filter);
 
+    // Colour rules (view/vu_rules.cpp). Columns [from, to) of a row (its
+    // text of len bytes starting at x) in the colours it shows outside the
+    // selection, over the run's rectangle rc: its line's rule's or the
+    // window's, under the occurrences of the match-only rules, under the
+    // match list's marks.
+    void DrawPlainRun(CDC* pDC, int x, const CRect& rc, const char* text, int len, int from, int to, int row);
+    // The colours the rules give a text of its own, such as a row of the
+    // match list (nothing without rules), and columns [from, to) of such a
+    // text starting at x drawn in them over rc, opaque.
+    void TextColours(const char* text, int len, RuleColours* out);
+    void DrawColoured(CDC* pDC, int x, const CRect& rc, const char* text, int from, int to, const RuleColours& colours);
+    void OnViewHighlight();
+
     // Keyboard, scroll bars and wheel.
     void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags) override;
     void OnVScroll(int code, int pos) override;
@@ -130,7 +146,7 @@ public:
     void OnFindPrevKey();
     void OnSearchAbort() { m_bAbort = 1; }
     // Shows a match the way a search does: on the page, selected.
-    void ShowMatch(int line, int start, int end);
+    void ShowMatch(int line, int start, int endLine, int end);
     void OnEditFind();
     long OnFindReplace(unsigned flags, const char* findText, int regexOpt);
 
@@ -162,6 +178,8 @@ public:
     int m_bSearching = 0;
     int m_bAbort = 0;
     CLineFilter* m_pMarks = nullptr;
+    CRuleSet m_rules;
+    bool m_bRulesStale = true;  // the store's rules changed since m_rules was compiled
     CFont m_font;
     // Rows painted since construction (text and blank rows); tests and the
     // benchmark read it to see what a paint drew.
@@ -176,11 +194,14 @@ public:
     bool m_bPaneResize = false;
 
 signals:
-    // Lines were appended to the document, it was reset (a new file), or its
-    // text is read in another encoding.
+    // Lines were appended to the document, it was reset (a new file), read
+    // again (cut or replaced under its name), its text is read in another
+    // encoding, or the view's font changed.
     void Appended();
     void DocumentReset();
+    void Reread();
     void EncodingChanged();
+    void FontChanged();
 
 private:
     // The selection's bytes as the file holds them, zero bytes read as the
@@ -241,4 +262,24 @@ private:
     // The same end state, shown at once: the new rows on the page, then one
     // scroll by the rows the end moved.
     void FollowEndPainted(int oldLast);
+
+    // Colour rules: repaints when the store's rules change; compiles them
+    // for the text's encoding when they or it changed, and tells whether
+    // there are any.
+    void FollowColourRules();
+    bool RulesReady();
+    // The colours of a row. A line cut into rows is coloured by what its
+    // first rows hold, read and tested once for all its rows on the page.
+    void RowColours(int row, const char* text, int len, RuleColours* out);
+    struct CutLine {
+        int first = -1;            // the line's first row; -1: none held
+        int64_t from = 0, to = 0;  // the file's bytes its rows read span
+        std::vector<int> rowStarts{0};  // where each row begins in the rows' text, and their end
+        RuleColours colours;       // in the rows' text
+    };
+    const CutLine& CutLineOf(int row);
+    CutLine m_cutLine;
+    RuleColours m_runColours;  // of the run being painted
+    std::vector<RuleStretch> m_runStretches;
+    std::vector<int> m_runLefts;  // where each stretch's background begins, and the last one's end
 };

@@ -28,6 +28,10 @@ bool CVu::OnCmdMsg(int nID, CCmdUI* pUI)
         if (!pUI)
             OnViewFont();
         return true;
+    case ID_VIEW_HIGHLIGHT:
+        if (!pUI)
+            OnViewHighlight();
+        return true;
     case ID_JUMP:
         if (!pUI)
             OnJump();

@@ -56,6 +56,7 @@ void CVu::OnViewFont()
     WriteProfileString(Settings::FaceName, face.c_str());
     WriteProfileInt(Settings::PointSize, size);
     RecalcGeometry();
+    emit FontChanged();
     DestroyCaret();
     SetupCaret();
     RepaintAll(true);

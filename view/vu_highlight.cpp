@@ -28,13 +28,15 @@ void CVu::PaintRun(int line, int first, int last, int on)
     const int x2 = dc->GetTextExtent(text, end);
     const int top = (line - m_nTopLine) * m_nLineHeight;
     const CRect rc{g + x1, top, g + x2, top + m_nLineHeight};
-    dc->SetBkColor(GetSysColor(on ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    dc->SetTextColor(GetSysColor(on ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    dc->SetTabOrigin(g);
     HideCaret();
-    dc->ExtTextOut(rc.left, rc.top, ETO_OPAQUE, &rc, text + first, end - first);
-    if (!on)
-        DrawMarks(dc, g, top, text, first, end);
+    if (on) {
+        dc->SetBkColor(GetSysColor(COLOR_HIGHLIGHT));
+        dc->SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        dc->SetTabOrigin(g);
+        dc->ExtTextOut(rc.left, rc.top, ETO_OPAQUE, &rc, text + first, end - first);
+    } else {
+        DrawPlainRun(dc, g, rc, text, len, first, end, line);
+    }
     ShowCaret();
     dc->SelectObject(old);
     ReleaseDC(dc);

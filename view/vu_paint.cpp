@@ -38,6 +38,7 @@ void CVu::OnDraw(CDC* pDC)
     CDoc* doc = GetDocument();
     std::vector<std::string> lines;
     const int got = doc ? doc->ReadLines(lines, m_nTopLine, m_nPageLines + 1) : 0;
+    m_cutLine.first = -1;  // the lines may read otherwise than at the last paint
     if (got == 0)
         return;
     for (int i = 0; i < got; ++i)
@@ -98,10 +99,7 @@ void CVu::DrawRow(CDC* pDC, int x, int y, const char* text, int line)
         RowTextOut(pDC, x, y, CRect{x, y, x + m_nGutterWidth, y + m_nLineHeight}, number, n);
         x += m_nGutterWidth;
     }
-    pDC->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
-    pDC->SetTabOrigin(x);
-    RowTextOut(pDC, x, y, CRect{x, y, right, y + m_nLineHeight}, text, n);
-    DrawMarks(pDC, x, y, text, 0, n);
+    DrawPlainRun(pDC, x, CRect{x, y, right, y + m_nLineHeight}, text, n, 0, n, line);
     pDC->SelectObject(old);
 }
 

@@ -122,9 +122,9 @@ void Finish(CVu& vu, SearchResult result, const SearchHit& hit)
 
 }  // namespace
 
-void CVu::ShowMatch(int line, int start, int end)
+void CVu::ShowMatch(int line, int start, int endLine, int end)
 {
-    ::ShowMatch(*this, SearchHit{line, start, end, line});
+    ::ShowMatch(*this, SearchHit{line, start, end, endLine});
 }
 
 int CVu::MatchInLine(const char* text, int len, int startCol, int* matchStart, int* matchEnd)

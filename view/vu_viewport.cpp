@@ -129,7 +129,7 @@ void CVu::OnUpdate(DocUpdate update, int rowsBefore)
 {
     if (update == DocUpdate::Reindexed || update == DocUpdate::RowsCut) {
         KeepPlaceAfterReindex(rowsBefore, update == DocUpdate::RowsCut);
-        emit DocumentReset();
+        emit Reread();
         return;
     }
     if (update == DocUpdate::Encoding) {

@@ -1,16 +1,23 @@
-// Listing every matching line of the 10 000 000-line log on the worker's
-// thread, against grep -c with the same expression in one run: a text that
-// 5 % of the lines hold, in each mode, and one that every line holds for the
-// list's memory a line. Hot cache: the file is read before timing.
+// Listing every matching line on the worker's thread, against grep -c with
+// the same expression in one run. The 10 000 000-line log is ASCII, which
+// reads the same as Shift_JIS and as UTF-8: a text that 5 % of its lines hold,
+// in each mode and each encoding, and one that every line holds for the
+// list's memory a line. Then a Japanese log of 2 000 000 lines made here,
+// stored as Shift_JIS and as UTF-8: the same expressions in both, each
+// against grep on the UTF-8 twin, which is what the Shift_JIS listing reads
+// as. Hot cache: every file is read before timing.
 //   bench_matchlist [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +25,14 @@
 #include "document/doc.h"
 #include "search/line_starts.h"
 #include "search/list_worker.h"
+#include "text/codepage.h"
 #include "bench_env.h"
 #include "bench_tools.h"
 
 namespace {
 
 constexpr int kRuns = 3;
+constexpr int kJapaneseLines = 2'000'000;
 
 // The lines found, in the list's store.
 std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query)
@@ -56,9 +65,64 @@ std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query)
 struct Figure {
     const char* what;
     FilterMode mode;
-    const char* text;
+    const char* text;  // UTF-8
     std::vector<std::string> grep;
 };
+
+// A log in Japanese, in UTF-8: levels, threads, ids, words of a handful of
+// scripts (kanji, katakana, half-width katakana) and times, 5 % of its
+// lines with a handler's name, and CR LF line ends.
+std::string JapaneseLog(int lines)
+{
+    static const char* kLevels[] = {"情報", "情報", "警告", "エラー"};
+    static const char* kWords[] = {"要求", "受付", "接続", "切断", "タイムアウト", "再試行", "ｷｬｯｼｭ",
+                                   "データ", "保存", "表示", "利用者", "ログイン", "セッション"};
+    std::string out;
+    unsigned state = 20261205;
+    auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+    for (int i = 0; i < lines; ++i) {
+        out += "2026-12-05 " + std::to_string(10 + i % 14) + ":00:00 " + kLevels[next() % 4] + " [ワーカー-"
+               + std::to_string(next() % 64) + "] id=" + std::to_string(next() % 10'000'000);
+        for (unsigned w = 2 + next() % 5; w > 0; --w)
+            out += std::string(" ") + kWords[next() % 13];
+        out += " 所要 " + std::to_string(next() % 5000) + "ms" + (next() % 20 == 0 ? " 処理部" : "") + "\r\n";
+    }
+    return out;
+}
+
+bool Open(CDoc& doc, const std::string& path)
+{
+    return access(path.c_str(), R_OK) == 0 && doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex();
+}
+
+// Times each figure over doc, as read in encoding, beside grep over grepPath
+// in locale; false when a count differs from grep's.
+bool Run(CListWorker& worker, CDoc& doc, Encoding encoding, const std::string& grepPath, const char* locale,
+         const std::vector<Figure>& figures)
+{
+    bool same = true;
+    setenv("LC_ALL", locale, 1);
+    for (const Figure& f : figures) {
+        // A PCRE2 expression comes in UTF-8; the rest in the document's encoding.
+        const std::string text =
+            f.mode == FilterMode::Pcre2 ? f.text : EncodeText(encoding, QString::fromUtf8(f.text));
+        std::vector<uint32_t> lines;
+        const double zabo = BestSeconds(kRuns, [&] { lines = List(worker, doc, {f.mode, text, true, encoding}); });
+        long count = 0;
+        const double grep = BestSeconds(kRuns, [&] { count = GrepCount(f.grep, grepPath); });
+        if (count != static_cast<long>(lines.size())) {
+            std::fprintf(stderr, "bench_matchlist: %s listed %zu lines, grep counts %ld\n", f.what, lines.size(), count);
+            same = false;
+        }
+        std::printf("%-44s %9zu %8.3fs %8.3fs %7.2f %7.1f\n", f.what, lines.size(), zabo, grep, zabo / grep, 1.5);
+    }
+    return same;
+}
+
+void Header(const char* title)
+{
+    std::printf("%s\n%-44s %9s %9s %9s %7s %7s\n", title, "", "lines", "zabo", "grep", "ratio", "target");
+}
 
 }  // namespace
 
@@ -68,37 +132,56 @@ int main(int argc, char** argv)
     const std::string dir = argc > 1 ? argv[1] : BenchDataDir();
     const std::string path = dir + "/log-10m-crlf.txt";
     CDoc doc;
-    if (access(path.c_str(), R_OK) != 0 || !(doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex())) {
+    if (!Open(doc, path)) {
         std::fprintf(stderr, "bench_matchlist: cannot index %s (run bench/make-data)\n", path.c_str());
         return 1;
     }
     setenv("LC_ALL", "C", 1);
     GrepCount({"-F", "-c", "LASTLINE-MARKER"}, path);  // warm the page cache
     CListWorker worker;
-    std::printf("%d lines of %s\n", doc.m_nLines, path.c_str());
-    std::printf("%-36s %9s %9s %9s %7s %7s\n", "", "lines", "zabo", "grep", "ratio", "target");
-    const Figure figures[] = {
+    int status = 0;
+    const std::vector<Figure> ascii = {
         {"plain \"ms handler\" (grep -F)", FilterMode::Plain, "ms handler", {"-F", "-c", "ms handler"}},
         {"pattern \"[0-9]ms handler\" (grep -E)", FilterMode::Pattern, "[0-9]ms handler",
          {"-E", "-c", "[0-9]ms handler"}},
-        {"full \"[0-9]ms handler\" (grep -E)", FilterMode::Regex, "[0-9]ms handler", {"-E", "-c", "[0-9]ms handler"}},
-        {"full \"\\dms handler\" (grep -P)", FilterMode::Regex, "\\dms handler", {"-P", "-c", "\\dms handler"}},
+        {"PCRE2 \"[0-9]ms handler\" (grep -E)", FilterMode::Pcre2, "[0-9]ms handler", {"-E", "-c", "[0-9]ms handler"}},
+        {"PCRE2 \"\\dms handler\" (grep -P)", FilterMode::Pcre2, "\\dms handler", {"-P", "-c", "\\dms handler"}},
     };
-    int status = 0;
-    for (const Figure& f : figures) {
-        std::vector<uint32_t> lines;
-        const double zabo = BestSeconds(kRuns, [&] { lines = List(worker, doc, {f.mode, f.text, true, Encoding::Cp932}); });
-        long count = 0;
-        const double grep = BestSeconds(kRuns, [&] { count = GrepCount(f.grep, path); });
-        if (count != static_cast<long>(lines.size())) {
-            std::fprintf(stderr, "bench_matchlist: %s listed %zu lines, grep counts %ld\n", f.what, lines.size(), count);
-            status = 1;
-        }
-        std::printf("%-36s %9zu %8.3fs %8.3fs %7.2f %7.1f\n", f.what, lines.size(), zabo, grep, zabo / grep, 1.5);
+    for (const auto& [encoding, name] : {std::pair{Encoding::Cp932, "as Shift_JIS"}, std::pair{Encoding::Utf8, "as UTF-8"}}) {
+        Header((std::to_string(doc.m_nLines) + " lines of " + path + ", " + name).c_str());
+        status |= !Run(worker, doc, encoding, path, "C", ascii);
     }
     // Every line matches: the list's store, by what it holds allocated.
     const std::vector<uint32_t> all = List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932});
     std::printf("every line listed: %zu lines, %.2f bytes a line held (target 8)\n", all.size(),
                 all.empty() ? 0.0 : 4.0 * all.capacity() / all.size());
+
+    // The Japanese twins, made for this run.
+    QTemporaryDir temp;
+    const std::string utf8 = JapaneseLog(kJapaneseLines);
+    const std::string utf8Path = temp.path().toStdString() + "/ja-utf8.txt";
+    const std::string sjisPath = temp.path().toStdString() + "/ja-sjis.txt";
+    std::ofstream(utf8Path, std::ios::binary) << utf8;
+    std::ofstream(sjisPath, std::ios::binary) << EncodeText(Encoding::Cp932, QString::fromStdString(utf8));
+    CDoc sjis, inUtf8;
+    if (!Open(sjis, sjisPath) || !Open(inUtf8, utf8Path)) {
+        std::fprintf(stderr, "bench_matchlist: cannot index the Japanese logs in %s\n", temp.path().toUtf8().constData());
+        return 1;
+    }
+    for (const std::string& p : {sjisPath, utf8Path})
+        GrepCount({"-F", "-c", "LASTLINE-MARKER"}, p);
+    const std::vector<Figure> japanese = {
+        {"PCRE2 \"[0-9]ms 処理部\" (grep -P)", FilterMode::Pcre2, "[0-9]ms 処理部", {"-P", "-c", "[0-9]ms 処理部"}},
+        // grep's JIT lets no \S outside a class take a character above ASCII: it is asked in the class form.
+        {"PCRE2 \"タイム\\S+ \\S*表示\" (grep -P)", FilterMode::Pcre2, "タイム\\S+ \\S*表示",
+         {"-P", "-c", "タイム[\\S]+ [\\S]*表示"}},
+        {"PCRE2 \"[ア-ン]{5}\" (grep -P)", FilterMode::Pcre2, "[ア-ン]{5}", {"-P", "-c", "[ア-ン]{5}"}},
+        {"PCRE2 \"^\\S+ 1\\d:.{6}警告\" (grep -P)", FilterMode::Pcre2, "^\\S+ 1\\d:.{6}警告",
+         {"-P", "-c", "^\\S+ 1\\d:.{6}警告"}},
+    };
+    Header((std::to_string(kJapaneseLines) + " lines of a Japanese log, as Shift_JIS (grep on its UTF-8 twin)").c_str());
+    status |= !Run(worker, sjis, Encoding::Cp932, utf8Path, "C.UTF-8", japanese);
+    Header((std::to_string(kJapaneseLines) + " lines of the same log, as UTF-8").c_str());
+    status |= !Run(worker, inUtf8, Encoding::Utf8, utf8Path, "C.UTF-8", japanese);
     return status;
 }

@@ -81,7 +81,7 @@ long CountLines(const char* file, const std::vector<size_t>& blocks, CLineFilter
                 const int len = CopyLineText(text, block + start,
                                              static_cast<int>(std::min<size_t>(end - start, kLineBuffer)), false,
                                              filter.Query().encoding);
-                count += filter.Matches(text, len);
+                count += filter.Matches(WholeRow(text, len));
             }
             pos = end;
         }
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     };
     int status = 0;
     for (const Figure& f : figures) {
-        const FilterQuery query{FilterMode::Regex, f.text, f.matchCase, Encoding::Cp932};
+        const FilterQuery query{FilterMode::Pcre2, f.text, f.matchCase, Encoding::Cp932};
         CLineFilter filter(query);
         if (!filter.Compile(nullptr)) {
             std::fprintf(stderr, "bench_prefilter: %s does not compile\n", f.text);
@@ -147,7 +147,8 @@ int main(int argc, char** argv)
         };
         auto everyLine = [](const char*, size_t, size_t pos) { return static_cast<int64_t>(pos); };
         auto today = [&](const char* block, size_t n, size_t pos) {
-            return static_cast<int64_t>(filter.NextCandidate(block, static_cast<int>(n), static_cast<int>(pos), true));
+            filter.SetBlock(block, static_cast<int>(n), true);
+            return static_cast<int64_t>(filter.NextCandidate(static_cast<int>(pos)));
         };
         auto sure = [&](const char* line, size_t len, size_t col) {
             return prefilter && prefilter->MatchesAt(line, len, col);

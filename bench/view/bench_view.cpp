@@ -1,7 +1,8 @@
 // Page moves and one-row scrolls of the text view, per call and in rows
 // drawn, on the ten-million-line log and on its first thousand lines; the
-// figures must not depend on the file's size. Batches of the files take
-// turns, so that the machine's load weighs on each alike.
+// figures must not depend on the file's size. Page moves on the large log
+// once more with twenty colour rules, against the same moves without. Batches
+// of the files take turns, so that the machine's load weighs on each alike.
 //   bench_view [DATAFILE...]   default: log-10m-crlf.txt and log-1k-crlf.txt
 //                              in $ZABO_BENCH_DATA (default bench-data/ at the top)
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "document/doc.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
+#include "view/rule_store.h"
 #include "view/vu.h"
 #include "bench_env.h"
 
@@ -29,6 +31,34 @@ constexpr int kCalls = 200;
 constexpr int kBatches = 15;
 
 using Clock = std::chrono::steady_clock;
+
+// Each rule in colours of its own.
+ColourRule Rule(const char* text, FilterMode mode, bool matchCase, bool wholeLine)
+{
+    static int n = 0;
+    ++n;
+    return ColourRule{QString::fromUtf8(text), mode, matchCase, QColor(n * 12, 0, 255 - n * 12),
+                      QColor(255, 200 + n, 255 - n), wholeLine};
+}
+
+// Ten whole-line and ten match-only rules of the three kinds, on words the
+// log holds in some lines, in most or in none.
+ColourRules TwentyRules()
+{
+    using enum FilterMode;
+    return {
+        Rule("FIRSTLINE-MARKER", Plain, true, true),   Rule("error", Plain, false, true),
+        Rule("\\bWARN\\b", Pcre2, true, true),         Rule("timeout.*retry", Pattern, true, true),
+        Rule("LASTLINE-MARKER", Plain, true, true),    Rule("worker-6[0-3]\\]", Pcre2, true, true),
+        Rule("id=99[0-9]*", Pattern, true, true),      Rule("handler", Plain, true, true),
+        Rule("took [0-9]{4}ms", Pcre2, false, true),   Rule("FATAL", Plain, true, true),
+        Rule("timeout", Plain, true, false),           Rule("cache", Plain, false, false),
+        Rule("id=\\d+", Pcre2, true, false),            Rule("worker-[0-9]+", Pattern, true, false),
+        Rule("login", Plain, true, false),             Rule("\\d+ms", Pcre2, true, false),
+        Rule("se.sion", Pattern, true, false),         Rule("DEBUG", Plain, true, false),
+        Rule("conn\\w+", Pcre2, false, false),          Rule("miss", Plain, true, false),
+    };
+}
 
 // One measured operation: batches of calls, each batch prepared untimed.
 struct Series {
@@ -64,7 +94,7 @@ struct Bench {
     std::string name;
     CDoc doc;
     CVu view;
-    Series page, scroll;
+    Series page, scroll, pageRules;
     bool pageDown = true;
 
     bool Open(const std::string& path)
@@ -82,9 +112,13 @@ struct Bench {
             std::fprintf(stderr, "bench_view: page of %d rows, not %d\n", view.m_nPageLines, kRows);
             return false;
         }
-        // Page moves from the middle, turning round at an end.
+        // Page moves from the middle, turning round at an end; the rules are
+        // compiled while the page is prepared.
         const int middle = doc.m_nLines / 2;
-        page.prepare = [this, middle] { view.GotoLine(middle); };
+        page.prepare = [this, middle] {
+            CRuleStore::Instance().Save({});
+            view.GotoLine(middle);
+        };
         page.call = [this] {
             const int top = view.m_nTopLine;
             Move();
@@ -93,8 +127,14 @@ struct Bench {
                 Move();
             }
         };
+        pageRules.prepare = [this, middle] {
+            CRuleStore::Instance().Save(TwentyRules());
+            view.GotoLine(middle);
+        };
+        pageRules.call = page.call;
         // Caret on the last whole row: every LineDown scrolls one row.
         scroll.prepare = [this] {
+            CRuleStore::Instance().Save({});
             view.GotoLine(1);
             view.SetCaret(0, view.m_nTopLine + kRows - 1, 0, 0);
         };
@@ -130,11 +170,13 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    for (int b = 0; b < kBatches; ++b)
+    for (int b = 0; b < kBatches; ++b) {
         for (auto& bench : benches) {
             bench->page.Batch(bench->view);
             bench->scroll.Batch(bench->view);
         }
+        benches.front()->pageRules.Batch(benches.front()->view);
+    }
 
     bool ok = true;
     for (auto& bench : benches) {
@@ -152,7 +194,12 @@ int main(int argc, char** argv)
         auto near = [](double r) { return r > 0.8 && r < 1.2; };
         ok = ok && near(pageRatio) && near(scrollRatio);
     }
-    std::printf("targets (page move < 2 ms, one-row scroll draws 2 rows, size-independent): %s\n",
+    const Bench& first = *benches.front();
+    const double rulesRatio = first.pageRules.Median() / first.page.Median();
+    std::printf("%-20s with 20 colour rules: PageDown/Up %7.1f us/call, %.2f x without (target <= 1.30, < 3 ms)\n",
+                first.name.c_str(), first.pageRules.Median(), rulesRatio);
+    ok = ok && rulesRatio <= 1.3 && first.pageRules.Median() < 3000;
+    std::printf("targets (page move < 2 ms, one-row scroll draws 2 rows, size-independent, rules <= 1.3 x): %s\n",
                 ok ? "met" : "NOT met");
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <QMenu>
+#include <QSet>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -495,4 +496,25 @@ TEST_F(FrameTest, EncodingSubmenuShowsTheDocumentsChoiceAsRadioItems)
     EXPECT_TRUE(utf8->isChecked());
     EXPECT_FALSE(automatic->isChecked());
     EXPECT_EQ(GetProfileInt(Settings::Encoding), 2);
+}
+
+// An access key opens one item of its menu: no two items of one menu, nor two
+// menus of the bar, share one.
+TEST_F(FrameTest, NoTwoItemsOfAMenuShareAnAccessKey)
+{
+    std::function<void(const QList<QAction*>&, const QString&)> check = [&](const QList<QAction*>& items,
+                                                                          const QString& where) {
+        QSet<QChar> keys;
+        for (QAction* item : items) {
+            const QString text = item->text();
+            if (const qsizetype amp = text.indexOf(u'&'); amp >= 0 && amp + 1 < text.size()) {
+                const QChar key = text.at(amp + 1).toUpper();
+                EXPECT_FALSE(keys.contains(key)) << where.toStdString() << ": " << text.toStdString();
+                keys.insert(key);
+            }
+            if (item->menu())
+                check(item->menu()->actions(), text);
+        }
+    };
+    check(MainFrame()->menuBar()->actions(), QStringLiteral("menu bar"));
 }

@@ -33,6 +33,7 @@
 #include "tests/support/message_recorder.h"
 #include "platform/profile.h"
 #include "tests/support/gui_env.h"
+#include "view/rule_store.h"
 #include "view/vu.h"
 
 extern char** environ;
@@ -107,7 +108,7 @@ protected:
         ASSERT_TRUE(s.isWritable());
         for (const auto& k : kIntKeys)
             s.setValue(QString::fromStdString(Key(k.section, k.key)), v);
-        for (const auto& k : {Settings::FaceName, Settings::HomePage})
+        for (const auto& k : {Settings::FaceName, Settings::HomePage, Settings::HighlightRules})
             s.setValue(QString::fromStdString(Key(k.section, k.key)), v);
         if (g.number)
             s.setValue(QString::fromStdString(Key(Settings::FaceName.section, Settings::FaceName.key)),
@@ -268,6 +269,66 @@ TEST_P(StartUpOnGarbage, OnlyAnUnusableFontIsReported)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StartUpOnGarbage, ::testing::ValuesIn(kGarbage), kName);
+
+// Colour rules that are garbage or cannot compile: the program paints with
+// the rules that can, and says nothing about the others.
+struct RuleGarbage {
+    const char* name;
+    std::string stored;
+    size_t rules;  // the rules read
+};
+
+void PrintTo(const RuleGarbage& g, std::ostream* os) { *os << g.name; }
+
+std::string Repeated(const std::string& line, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += line + "\n";
+    return text;
+}
+
+const RuleGarbage kRuleGarbage[] = {
+    {"uncompilable", "line regex case #000000 #ffffff [\nline pcre2 nocase #000000 #ffffff (\n"
+                     "match regex case #000000 #ffffff \\\nline text case #000000 #ffffff line", 4},
+    {"pathological", "match pcre2 case #000000 #ffffff (.*)*(.*)*(.*)*x\nline pcre2 case #000000 #ffffff (a|a?)+$", 2},
+    {"thousands", Repeated("match text nocase #102030 #405060 e", 5000), kMaxColourRules},
+    {"half_rules", "line text\nmatch\n#ffffff\nline text case #000000", 0},
+    {"binary", "line text case #000000 #ffffff \xff\xfe\x80\x81\n\x01\x02\x7f", 1},
+};
+
+class RulesGarbage : public ProgramOnStore, public WithGuiApp, public ::testing::WithParamInterface<RuleGarbage> {};
+
+TEST_P(RulesGarbage, ProgramPaintsWithTheRulesItCanAndNoMessage)
+{
+    {
+        QSettings s(QString::fromStdString(Ini()), QSettings::IniFormat);
+        s.setValue(QString::fromStdString(Key(Settings::HighlightRules.section, Settings::HighlightRules.key)),
+                   QString::fromLatin1(GetParam().stored.data(), static_cast<qsizetype>(GetParam().stored.size())));
+    }
+    ASSERT_TRUE(RunAndClose());
+    const std::string base = m_dir.path().toStdString();
+    setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + base + "/no-bus").c_str(), 1);
+    const std::string file = base + "/shown.txt";
+    MessageRecorder boxes;
+    {
+        CApp app;
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(app.OpenDocumentFile(file.c_str()));
+        auto* view = dynamic_cast<CVu*>(app.m_pMainWnd->GetActiveView());
+        ASSERT_TRUE(view);
+        view->Invalidate(false);
+        view->UpdateWindow();
+        EXPECT_EQ(CRuleStore::Instance().Rules().size(), GetParam().rules);
+        app.m_pMainWnd->close();
+        app.ExitInstance();
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RulesGarbage, ::testing::ValuesIn(kRuleGarbage), kName);
 
 // Window rectangles of instance 0 that are no rectangle a screen can show.
 const Garbage kRectangles[] = {

@@ -1,7 +1,9 @@
-// The listing on its thread over real files: the lines it finds against grep
-// for a table of expressions in each mode, and how a listing stops: cancelled,
-// at a truncated file, at the engine's limit. Built once more with
-// ThreadSanitizer, so it needs no document: the line starts are the file's LFs.
+// The listing on its thread over real files indexed by a real document: the
+// lines it finds against grep for a table of expressions in each mode, the
+// same lines in a Shift_JIS file as in its UTF-8 twin, lines longer than a
+// row, the end of a file without a line end, and how a listing stops:
+// cancelled, at a file cut before or while it is read, at the engine's limit.
+// Built once more with ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,37 +11,33 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTemporaryDir>
+#include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "document/doc.h"
+#include "tests/document/doc_files.h"
 #include "search/line_filter.h"
 #include "search/line_starts.h"
 #include "search/list_scan.h"
 #include "search/list_worker.h"
+#include "search/pcre_literal.h"
+#include "text/codepage.h"
 
 namespace {
 
-std::string Cp932(const char* utf8);  // below
+// The scan's blocks: a block ends at the row that holds its 1 MiB.
+constexpr size_t kBlockTestBytes = 1 << 20;
 
-// The starts of the file's LF-ended lines, with the end entry.
-std::shared_ptr<CLineStarts> StartsOf(const std::string& path, int* lines)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<uint32_t> low{0};
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == '\n')
-            low.push_back(static_cast<uint32_t>(i + 1));
-    *lines = static_cast<int>(low.size()) - 1;
-    return std::make_shared<CLineStarts>(0, std::move(low), std::vector<int>{});
-}
+std::string Cp932(const char* utf8) { return EncodeText(Encoding::Cp932, QString::fromUtf8(utf8)); }
 
 std::string Quoted(const std::string& s)
 {
@@ -66,11 +64,11 @@ std::vector<uint32_t> Grep(const std::string& locale, const std::string& flags, 
 }
 
 struct Listing {
-    std::vector<uint32_t> lines;
+    std::vector<uint32_t> lines;  // as the document numbers them
     ScanEnd end = ScanEnd::Failed;
 };
 
-class ListWorkerTest : public testing::Test {
+class ListWorkerTest : public DocFiles {
 protected:
     static void SetUpTestSuite()
     {
@@ -81,33 +79,40 @@ protected:
             new QCoreApplication(argc, argv);
     }
 
-    std::string Write(const std::string& name, const std::string& text)
+    // The file indexed by a document of its own, for a request of the whole.
+    CDoc& Index(const std::string& path)
     {
-        const std::string path = m_dir.path().toStdString() + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        m_docs.push_back(std::make_unique<CDoc>());
+        EXPECT_TRUE(OpenWhole(*m_docs.back(), path));
+        return *m_docs.back();
     }
 
     ListRequest Request(const std::string& path, FilterQuery query)
     {
+        const CDoc& doc = Index(path);
         ListRequest r;
         r.generation = m_worker.NewGeneration();
         r.path = path;
         r.query = std::move(query);
-        r.starts = StartsOf(path, &r.to);
+        r.starts = std::make_shared<CLineStarts>(doc, 0, doc.m_nLines);
+        r.to = doc.m_nLines;
+        r.crLineEnds = doc.HasCrLineEnds();
         return r;
     }
 
     // Runs the request on the worker's thread until its end arrives.
     Listing Run(ListRequest request)
     {
+        const CDoc& doc = *m_docs.back();
         Listing out;
         const int generation = request.generation;
         QEventLoop loop;
         auto found = QObject::connect(&m_worker, &CListWorker::Found, &loop,
-                                      [&](int g, const QVector<uint32_t>& lines, int) {
-                                          if (g == generation)
-                                              out.lines.insert(out.lines.end(), lines.begin(), lines.end());
+                                      [&](int g, const QVector<uint32_t>& rows, int) {
+                                          if (g != generation)
+                                              return;
+                                          for (uint32_t row : rows)
+                                              out.lines.push_back(doc.LineOfRow(static_cast<int>(row)));
                                       });
         auto finished = QObject::connect(&m_worker, &CListWorker::Finished, &loop, [&](int g, int end, int) {
             if (g == generation) {
@@ -122,10 +127,43 @@ protected:
         QObject::disconnect(finished);
         return out;
     }
+    Listing Run(const std::string& path, FilterQuery query) { return Run(Request(path, std::move(query))); }
 
-    QTemporaryDir m_dir;
+    struct GrepCase {
+        FilterMode mode;
+        const char* text;
+        bool matchCase;
+        const char* grepFlags;
+    };
+    // Lists each case over path, read in encoding, and expects the lines
+    // grep finds in locale, some at least.
+    void ExpectLinesGrepFinds(const std::string& path, const std::vector<GrepCase>& cases, Encoding encoding,
+                              const std::string& locale)
+    {
+        for (const GrepCase& c : cases) {
+            SCOPED_TRACE(c.text);
+            const Listing got = Run(path, {c.mode, c.text, c.matchCase, encoding});
+            EXPECT_EQ(got.end, ScanEnd::Done);
+            const std::vector<uint32_t> want = Grep(locale, c.grepFlags, c.text, path);
+            EXPECT_FALSE(want.empty());
+            EXPECT_EQ(got.lines, want);
+        }
+    }
+
+    std::vector<std::unique_ptr<CDoc>> m_docs;
     CListWorker m_worker;
 };
+
+// count lines, each written by line from a number of its own, the same in every run.
+std::string MakeLines(int count, unsigned seed, const std::function<void(std::ostream&, unsigned)>& line)
+{
+    std::ostringstream out;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        line(out, seed >> 8);
+    }
+    return out.str();
+}
 
 // A log of many kinds of line: levels in both cases, numbers, users, blank
 // lines, and CP932 text.
@@ -134,41 +172,19 @@ std::string LogText(int lines)
     static const char* kLevels[] = {"INFO", "WARN", "ERROR", "error", "Error", "DEBUG"};
     static const char* kUsers[] = {"alice", "bob", "eve", "[x]", "mallory"};
     const std::string jp = Cp932("エラー発生");
-    std::ostringstream out;
-    unsigned state = 12345;
-    for (int i = 0; i < lines; ++i) {
-        state = state * 1103515245u + 12345u;
-        const unsigned r = state >> 8;
-        if (r % 17 == 0) {
+    return MakeLines(lines, 12345, [&](std::ostream& out, unsigned r) {
+        if (r % 17 == 0)
             out << (r % 2 ? "" : "   ") << "\n";
-            continue;
-        }
-        out << "2026-01-01 12:" << (r % 60) << " " << kLevels[r % 6] << " id=" << (r % 1000) << " user="
-            << kUsers[(r >> 4) % 5] << (r % 7 == 0 ? " " + jp : "") << " msg\n";
-    }
-    return out.str();
+        else
+            out << "2026-01-01 12:" << (r % 60) << " " << kLevels[r % 6] << " id=" << (r % 1000) << " user="
+                << kUsers[(r >> 4) % 5] << (r % 7 == 0 ? " " + jp : "") << " msg\n";
+    });
 }
-
-std::string Cp932(const char* utf8)
-{
-    // The few characters the tests use, by their code-page bytes.
-    const std::string s(utf8);
-    if (s == "エラー発生")
-        return "\x83\x47\x83\x89\x81\x5b\x94\xad\x90\xb6";
-    return s;
-}
-
-struct GrepCase {
-    FilterMode mode;
-    const char* text;
-    bool matchCase;
-    const char* grepFlags;
-};
 
 TEST_F(ListWorkerTest, ListsTheLinesGrepFindsInEveryMode)
 {
     const std::string path = Write("log.txt", LogText(30000));
-    const GrepCase cases[] = {
+    ExpectLinesGrepFinds(path, {
         {FilterMode::Plain, "ERROR", true, "-F"},
         {FilterMode::Plain, "error", false, "-F -i"},
         {FilterMode::Plain, "user=[x]", true, "-F"},
@@ -178,22 +194,13 @@ TEST_F(ListWorkerTest, ListsTheLinesGrepFindsInEveryMode)
         {FilterMode::Pattern, "bob msg$", true, "-E"},
         {FilterMode::Pattern, "warn id=9", false, "-E -i"},
         {FilterMode::Pattern, "user=[a-c][^ ]*e", true, "-E"},
-        {FilterMode::Regex, "(WARN|DEBUG) id=\\d{2}\\b", true, "-P"},
-        {FilterMode::Regex, "user=(?:bob|eve) msg", true, "-P"},
-        {FilterMode::Regex, "^\\s*$", true, "-P"},
-        {FilterMode::Regex, "error id=7\\d?\\d?\\s", false, "-P -i"},
-        {FilterMode::Regex, "id=(\\d)\\1\\b", true, "-P"},
-        {FilterMode::Regex, "id=\\d+(?= user=eve)", true, "-P"},  // looks ahead: line by line
-        {FilterMode::Regex, "\\x83\\x47", true, "-P"},
-    };
-    for (const GrepCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        const Listing got = Run(Request(path, {c.mode, c.text, c.matchCase, Encoding::Cp932}));
-        EXPECT_EQ(got.end, ScanEnd::Done);
-        const std::vector<uint32_t> want = Grep("C", c.grepFlags, c.text, path);
-        EXPECT_FALSE(want.empty());
-        EXPECT_EQ(got.lines, want);
-    }
+        {FilterMode::Pcre2, "(WARN|DEBUG) id=\\d{2}\\b", true, "-P"},
+        {FilterMode::Pcre2, "user=(?:bob|eve) msg", true, "-P"},
+        {FilterMode::Pcre2, "^\\s*$", true, "-P"},
+        {FilterMode::Pcre2, "error id=7\\d?\\d?\\s", false, "-P -i"},
+        {FilterMode::Pcre2, "id=(\\d)\\1\\b", true, "-P"},
+        {FilterMode::Pcre2, "id=\\d+(?= user=eve)", true, "-P"},  // looks ahead: line by line
+    }, Encoding::Cp932, "C");
 }
 
 TEST_F(ListWorkerTest, FullExpressionsReadUtf8Characters)
@@ -202,25 +209,164 @@ TEST_F(ListWorkerTest, FullExpressionsReadUtf8Characters)
     for (int i = 0; i < 3000; ++i)
         text += std::string(i % 3 ? "Ärger im café " : "ärger am cafe ") + std::to_string(i) + (i % 5 ? " ñ\n" : "\n");
     const std::string path = Write("utf8.txt", text);
-    const GrepCase cases[] = {
-        {FilterMode::Regex, "caf.\\s\\d*7$", true, "-P"},
-        {FilterMode::Regex, "ärger [ai]m", false, "-P -i"},
+    ExpectLinesGrepFinds(path, {
+        {FilterMode::Pcre2, "caf.\\s\\d*5$", true, "-P"},
+        {FilterMode::Pcre2, "ärger [ai]m", false, "-P -i"},
         {FilterMode::Plain, "ÄRGER IM", false, "-F -i"},
         {FilterMode::Plain, "é 1", true, "-F"},
+    }, Encoding::Utf8, "C.UTF-8");
+}
+
+// Japanese log lines, several blocks of them: katakana, kanji whose second
+// byte in Shift_JIS is '\', '[', ']' or '|', half-width katakana, and ASCII
+// words and numbers between them.
+std::string JapaneseLog(int lines)
+{
+    static const char* kLevels[] = {"INFO", "WARN", "ERROR", "error"};
+    static const char* kWords[] = {"タイムアウト", "データ転送", "表示", "ソ能", "ゼゾ", "ポ|ボ", "十予",
+                                   "ﾃｽﾄｶﾞ", "ヂ", "アプリ[1]", "ー", "要求", "ｱｲｳ"};
+    static const char* kTails[] = {"", " 完了", " OK", " ok 表示"};
+    return MakeLines(lines, 4242, [&](std::ostream& out, unsigned r) {
+        if (r % 23 == 0)
+            out << (r % 2 ? "" : kWords[r % 13]) << "\n";
+        else
+            out << kLevels[r % 4] << " " << kWords[(r >> 3) % 13] << kWords[(r >> 7) % 13] << " ID=" << (r % 5000)
+                << kTails[(r >> 11) % 4] << "\n";
+    });
+}
+
+// Every expression lists the same lines in a Shift_JIS file as in the same
+// text stored as UTF-8: characters are matched whole, never a byte of one.
+TEST_F(ListWorkerTest, ShiftJisAndUtf8ListTheSameLines)
+{
+    const std::string utf8 = JapaneseLog(40000);
+    const std::string sjisPath = Write("sjis.txt", Cp932(utf8.c_str()));
+    const std::string utf8Path = Write("utf8.txt", utf8);
+    const struct {
+        FilterMode mode;
+        const char* text;
+        bool matchCase;
+        // grep -P's own JIT lets no \S, \D or \W outside a class take a
+        // character above ASCII: it is asked in the class form.
+        const char* grepText = nullptr;
+    } cases[] = {
+        {FilterMode::Pcre2, "タイム", true},
+        {FilterMode::Pcre2, "表示", true},
+        {FilterMode::Pcre2, "ソ能", true},
+        {FilterMode::Pcre2, "データ", true},
+        {FilterMode::Pcre2, "ゾ", true},
+        {FilterMode::Pcre2, "ポ\\|", true},
+        {FilterMode::Pcre2, "^\\w{4} .{4} ID=\\d+$", true},
+        {FilterMode::Pcre2, "^\\S+ タ.ム", true},
+        {FilterMode::Pcre2, "[ア-ン]{3}", true},
+        {FilterMode::Pcre2, "[^ -~]{2}", true},
+        {FilterMode::Pcre2, "^[^ア-ン]*$", true},
+        {FilterMode::Pcre2, "[表能]", true},
+        {FilterMode::Pcre2, "[ｱ-ﾝ]ﾞ", true},
+        {FilterMode::Pcre2, "タイム|表示$", true},
+        {FilterMode::Pcre2, "(?:ソ|ポ)\\S", true, "(?:ソ|ポ)[\\S]"},
+        {FilterMode::Pcre2, "ソ\\W\\D", true, "ソ[\\W][\\D]"},
+        {FilterMode::Pcre2, "ID=\\d{4}\\b", true},
+        {FilterMode::Pcre2, "\\bOK\\b", true},
+        {FilterMode::Pcre2, "^INFO", true},
+        {FilterMode::Pcre2, "完了$", true},
+        {FilterMode::Pcre2, "\\x{30bf}", true},
+        {FilterMode::Pcre2, "(?<=ー)要", true},
+        {FilterMode::Pcre2, "error ソ", false},
+        {FilterMode::Pcre2, "ﾃｽﾄ", false},
+        {FilterMode::Plain, "ア", false},  // not ヂ, whose second byte is a small 'a'
+        {FilterMode::Plain, "ERROR タ", false},
     };
-    for (const GrepCase& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const Listing got = Run(Request(path, {c.mode, c.text, c.matchCase, Encoding::Utf8}));
-        EXPECT_EQ(got.lines, Grep("C.UTF-8", c.grepFlags, c.text, path));
+        // A PCRE2 expression comes in UTF-8 whatever the file's encoding.
+        const std::string sjisText = c.mode == FilterMode::Pcre2 ? c.text : Cp932(c.text);
+        const Listing sjis = Run(sjisPath, {c.mode, sjisText, c.matchCase, Encoding::Cp932});
+        const Listing inUtf8 = Run(utf8Path, {c.mode, c.text, c.matchCase, Encoding::Utf8});
+        const std::vector<uint32_t> want = Grep("C.UTF-8", c.mode == FilterMode::Plain ? "-F -i" : c.matchCase ? "-P" : "-P -i",
+                                                c.grepText ? c.grepText : c.text, utf8Path);
+        ASSERT_FALSE(want.empty());
+        ASSERT_LT(want.size(), 40000u);
+        EXPECT_EQ(inUtf8.lines, want);
+        EXPECT_EQ(sjis.lines, want);
+        EXPECT_EQ(sjis.end, ScanEnd::Done);
+    }
+}
+
+// A character that the code page has under two codes is found under either:
+// the bytes looked for first leave it out.
+TEST_F(ListWorkerTest, ACharacterOfTwoCodesIsFoundUnderEither)
+{
+    // "≒" as the NEC code and as the JIS one; "∵" as both and as the IBM one.
+    const std::string path = Write("twice.txt", "\x87\x90x\n\x81\xe0x\nx\n\x81\xe6y\n\x87\x9ay\n\xfa\x5by\n");
+    EXPECT_EQ(Run(path, {FilterMode::Pcre2, "≒x", true, Encoding::Cp932}).lines, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(Run(path, {FilterMode::Pcre2, "^∵y$", true, Encoding::Cp932}).lines, (std::vector<uint32_t>{3, 4, 5}));
+}
+
+// A line longer than a row is held as several; it is listed once, and a
+// match across a cut between two of its rows is found, also where the cut
+// ends a block of the scan (1 MiB), and where a row begins a block.
+TEST_F(ListWorkerTest, ALineOfManyRowsIsListedOnceWithMatchesAcrossItsCuts)
+{
+    auto place = [](std::string& line, size_t at, const char* text) { line.replace(at, std::strlen(text), text); };
+    std::string lines[6] = {"short a line", std::string(20000, 'a'), " NEEDLE here", "", "NEEDLE at the start", "zzz"};
+    place(lines[1], kMaxLineText - 3, "NEEDLE");
+    size_t start = 0;  // of line 3
+    for (int i = 0; i < 3; ++i)
+        start += lines[i].size() + 1;
+    // Line 3's rows: the first block ends at the row that holds its 1 MiB,
+    // the second 128 rows on.
+    const size_t firstCut = (kBlockTestBytes - start) / kMaxLineText * kMaxLineText;
+    const size_t secondCut = firstCut + kBlockTestBytes / kMaxLineText * kMaxLineText;
+    lines[3] = std::string(3 << 20, 'a');
+    place(lines[3], firstCut, "NEEDLE");       // begins the second block's first row
+    place(lines[3], secondCut - 3, "NEEDLE");  // across the second block's last cut
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    const std::string path = Write("long.txt", text);
+    ExpectLinesGrepFinds(path, {
+        {FilterMode::Plain, "NEEDLE", true, "-F"},
+        {FilterMode::Plain, "a", true, "-F"},
+        {FilterMode::Plain, "needle", false, "-F -i"},
+        {FilterMode::Pattern, "aNEE.LE", true, "-E"},
+        {FilterMode::Pattern, "N.E.LE", true, "-E"},  // the bytes looked for ("LE") lie past the cut
+        {FilterMode::Pcre2, "aNEE.LEa", true, "-P"},
+        {FilterMode::Pcre2, "\\bNEEDLE", true, "-P"},
+        {FilterMode::Pcre2, "^NEEDLE", true, "-P"},
+        {FilterMode::Pcre2, "(?<=a)NEEDLE", true, "-P"},
+        {FilterMode::Pcre2, "a$", true, "-P"},
+    }, Encoding::Cp932, "C");
+}
+
+// The document gives a last line without its line end an end entry past the
+// end of the file: that is no sign of a file cut shorter.
+TEST_F(ListWorkerTest, ALastLineWithoutItsLineEndIsListed)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<uint32_t> want;
+    } cases[] = {
+        {"LF", "x\nhit\nx\nhit", {1, 3}},
+        {"CR LF", "x\r\nhit\r\nhit", {1, 2}},
+        {"CR", "x\rhit\rx\rhit", {1, 3}},
+        {"long", "hit\n" + std::string(20000, 'x') + "hit", {0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Listing got = Run(Write("end.txt", c.text), {FilterMode::Plain, "hit", true, Encoding::Cp932});
+        EXPECT_EQ(got.end, ScanEnd::Done);
+        EXPECT_EQ(got.lines, c.want);
     }
 }
 
 TEST_F(ListWorkerTest, ANewListingStopsTheOneRunningAndListsAfresh)
 {
     const std::string path = Write("big.txt", LogText(400000));
-    ListRequest first = Request(path, {FilterMode::Regex, "user=\\w+ msg", true, Encoding::Cp932});
+    ListRequest first = Request(path, {FilterMode::Pcre2, "user=\\w+ msg", true, Encoding::Cp932});
     m_worker.Start(std::move(first));
-    const Listing second = Run(Request(path, {FilterMode::Plain, "WARN", true, Encoding::Cp932}));
+    const Listing second = Run(path, {FilterMode::Plain, "WARN", true, Encoding::Cp932});
     EXPECT_EQ(second.end, ScanEnd::Done);
     EXPECT_EQ(second.lines, Grep("C", "-F", "WARN", path));
 
@@ -247,7 +393,7 @@ TEST_F(ListWorkerTest, ANewListingStopsTheOneRunningAndListsAfresh)
     EXPECT_GT(reached, 0);
 }
 
-TEST_F(ListWorkerTest, ATruncatedFileEndsTheListingWithWhatWasFound)
+TEST_F(ListWorkerTest, AFileCutBeforeItIsListedEndsTheListingWithWhatWasFound)
 {
     const std::string path = Write("cut.txt", LogText(200000));
     ListRequest request = Request(path, {FilterMode::Plain, "ERROR", true, Encoding::Cp932});
@@ -260,57 +406,104 @@ TEST_F(ListWorkerTest, ATruncatedFileEndsTheListingWithWhatWasFound)
     EXPECT_TRUE(std::equal(got.lines.begin(), got.lines.end(), before.begin()));
 }
 
-// Cut shorter by another program while it is listed: the listing ends at the
-// block the file no longer holds, with the lines found before it.
-TEST_F(ListWorkerTest, AFileCutDuringTheListingEndsItWithWhatWasFound)
+// Cut shorter by another program while it is listed, between two blocks or
+// while a block is read through the mapping (its pages then fault): the
+// listing ends at the block the file no longer holds, with the lines the
+// blocks before it found.
+TEST_F(ListWorkerTest, AFileCutWhileItIsListedEndsTheListingWithWhatWasFound)
 {
-    const std::string path = Write("cut_later.txt", LogText(200000));
-    const std::vector<uint32_t> before = Grep("C", "-F", "ERROR", path);
-    int lines = 0;
-    const std::shared_ptr<CLineStarts> starts = StartsOf(path, &lines);
-    CLineFilter filter({FilterMode::Plain, "ERROR", true, Encoding::Cp932});
-    std::string error;
-    ASSERT_TRUE(filter.Compile(&error));
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    std::vector<uint32_t> got;
-    bool cut = false;
-    const ScanEnd end = ScanLines({fd, starts.get(), 0, lines}, filter, [] { return false; },
-                                  [&](std::vector<uint32_t>& found, int) {
-                                      if (!cut) {  // after the first block
-                                          cut = true;
-                                          EXPECT_EQ(::truncate(path.c_str(), 3 << 20), 0);
-                                      }
-                                      got.insert(got.end(), found.begin(), found.end());
-                                  });
-    ::close(fd);
-    EXPECT_EQ(end, ScanEnd::Truncated);
-    ASSERT_FALSE(got.empty());
-    EXPECT_LT(got.size(), before.size());
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), before.begin()));
+    const struct {
+        const char* name;
+        int cutAt;  // the look at whether to stop, counted from the first block's end
+    } cases[] = {{"between two blocks", 1}, {"within a block", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("cut_later.txt", LogText(200000));
+        const std::vector<uint32_t> before = Grep("C", "-P", "ERROR(?= id)", path);
+        const CDoc& doc = Index(path);
+        const CLineStarts starts(doc, 0, doc.m_nLines);
+        // Looks ahead: every row is tested, and the scan looks at whether to stop within blocks.
+        CLineFilter filter({FilterMode::Pcre2, "ERROR(?= id)", true, Encoding::Cp932});
+        ASSERT_TRUE(filter.Compile(nullptr));
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        std::vector<uint32_t> got;
+        int blocks = 0, looks = 0, reached = 0;
+        auto stop = [&] {
+            if (blocks > 0 && ++looks == c.cutAt) {
+                EXPECT_EQ(::truncate(path.c_str(), 0), 0);
+            }
+            return false;
+        };
+        const ScanEnd end = ScanLines({fd, &starts, 0, doc.m_nLines}, filter, stop,
+                                      [&](std::vector<uint32_t>& found, int at) {
+                                          ++blocks;
+                                          if (blocks == 1)
+                                              reached = at;
+                                          got.insert(got.end(), found.begin(), found.end());
+                                          EXPECT_EQ(at, reached);  // nothing past the first block
+                                      });
+        ::close(fd);
+        EXPECT_EQ(end, ScanEnd::Truncated);
+        const auto firstBlock = std::lower_bound(before.begin(), before.end(), static_cast<uint32_t>(reached));
+        ASSERT_GT(firstBlock - before.begin(), 0);
+        EXPECT_EQ(got, std::vector<uint32_t>(before.begin(), firstBlock));
+    }
 }
 
 TEST_F(ListWorkerTest, APathologicalExpressionStopsAtTheEnginesLimit)
 {
     const std::string path = Write("bad.txt", "ok\n" + std::string(40, 'a') + "b\nok\n");
-    const Listing got = Run(Request(path, {FilterMode::Regex, "^(a|a)+$", true, Encoding::Cp932}));
+    const Listing got = Run(path, {FilterMode::Pcre2, "^(a|a)+$", true, Encoding::Cp932});
     EXPECT_EQ(got.end, ScanEnd::Limit);
 }
 
-TEST(LineFilterTest, RefusesBadInputWithTheEnginesMessage)
+TEST(LineFilterTest, RefusesBadInputWithAMessageOfWhereAndWhat)
 {
-    const std::pair<FilterQuery, bool> cases[] = {
-        {{FilterMode::Regex, "a(b", true, Encoding::Cp932}, true},
-        {{FilterMode::Regex, "x{2,1}", true, Encoding::Cp932}, true},
-        {{FilterMode::Pattern, "a\\(b", true, Encoding::Cp932}, true},
-        {{FilterMode::Plain, "", true, Encoding::Cp932}, false},
+    const std::pair<FilterQuery, const char*> cases[] = {
+        {{FilterMode::Pcre2, "a(b", true, Encoding::Cp932}, "式の末尾: 閉じる ) がありません"},
+        {{FilterMode::Pcre2, "[タア", true, Encoding::Cp932}, "式の末尾: 閉じる ] がありません"},
+        {{FilterMode::Pcre2, "表示)", true, Encoding::Cp932}, "式の 3 文字目: 対応する ( のない ) があります"},
+        {{FilterMode::Pcre2, "ソ{2,1}", true, Encoding::Utf8}, "式の 6 文字目: {} の数の大小が逆です"},
+        {{FilterMode::Pcre2, "[タ-ア]", true, Encoding::Cp932}, "式の 4 文字目: [] の範囲の大小が逆です"},
+        {{FilterMode::Pcre2, "a\\", true, Encoding::Cp932}, "式の末尾: \\ の後に文字がありません"},
+        {{FilterMode::Pcre2, "*a", true, Encoding::Cp932}, "式の 1 文字目: 繰り返す対象がありません"},
+        {{FilterMode::Pcre2, "(?<=a+)b", true, Encoding::Cp932}, "式の 1 文字目: 後読みの長さが一定ではありません"},
+        {{FilterMode::Pcre2, "(?C256)", true, Encoding::Cp932}, "式の 7 文字目に誤りがあります (PCRE2 の誤り 138)"},
+        {{FilterMode::Pattern, "a\\(b", true, Encoding::Cp932}, nullptr},  // the pattern compiler's own
+        {{FilterMode::Plain, "", true, Encoding::Cp932}, ""},
     };
     for (const auto& [query, message] : cases) {
         SCOPED_TRACE(query.text);
         CLineFilter filter(query);
         std::string error;
         EXPECT_FALSE(filter.Compile(&error));
-        EXPECT_EQ(!error.empty(), message) << error;
+        if (message)
+            EXPECT_EQ(error, message);
+        else
+            EXPECT_FALSE(error.empty());
+    }
+}
+
+// \S, \D and \W take characters above ASCII wherever they stand; what a
+// class, a quoted run or an escaped backslash holds is left as written.
+TEST(LineFilterTest, NegatedShorthandsTakeEveryCharacter)
+{
+    const struct {
+        const char* expression;
+        const char* line;
+        bool matches;
+    } cases[] = {
+        {"a\\S{2}b", "a能能b", true},   {"a\\D\\Wb", "aéñb", true},   {"(?<=\\S)x", "能x", true},
+        {"[^]\\S]", "能", false},        {"[^]\\S]", " ", true},         {"[\\S]\\S", "能能", true},
+        {"\\Q\\S\\E", "\\S", true}, {"\\Q\\S\\E", "能", false}, {"\\\\S", "\\S", true},
+        {"\\\\S", "能", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.expression) + " on " + c.line);
+        CLineFilter filter({FilterMode::Pcre2, c.expression, true, Encoding::Utf8});
+        ASSERT_TRUE(filter.Compile(nullptr));
+        EXPECT_EQ(filter.Matches(WholeRow(c.line, static_cast<int>(std::strlen(c.line)))), c.matches);
     }
 }
 
@@ -326,10 +519,12 @@ TEST(LineFilterTest, OccurrencesBeginOnCharactersAndNeverOverlap)
     } cases[] = {
         {FilterMode::Plain, "A", true, {{3, 4}, {4, 5}, {8, 9}}},
         {FilterMode::Plain, "a", false, {{3, 4}, {4, 5}, {8, 9}}},
-        {FilterMode::Regex, "A+", true, {{3, 5}, {8, 9}}},
+        {FilterMode::Pcre2, "A+", true, {{3, 5}, {8, 9}}},
+        {FilterMode::Pcre2, "ア.", true, {{0, 3}, {6, 9}}},
+        {FilterMode::Pcre2, "[^ ]A", true, {{3, 5}, {6, 9}}},
         {FilterMode::Pattern, "A+", true, {{3, 5}, {8, 9}}},
         {FilterMode::Pattern, "a", false, {{3, 4}, {4, 5}, {8, 9}}},
-        {FilterMode::Regex, "x*", true, {}},
+        {FilterMode::Pcre2, "x*", true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -338,8 +533,41 @@ TEST(LineFilterTest, OccurrencesBeginOnCharactersAndNeverOverlap)
         std::vector<Occurrence> got;
         filter.Occurrences(line.c_str(), static_cast<int>(line.size()), &got);
         EXPECT_EQ(got, c.want);
-        EXPECT_TRUE(filter.Matches(line.c_str(), static_cast<int>(line.size())));
+        EXPECT_TRUE(filter.Matches(WholeRow(line.c_str(), static_cast<int>(line.size()))));
     }
+}
+
+// The run of characters every match holds, read cautiously: nothing that
+// may be missing from a match, nothing where the reading is unsure.
+TEST(RequiredRunTest, TakesOnlyCharactersEveryMatchHolds)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc", "abc"},          {"ab?cd", "cd"},        {"ab*c", "a"},          {"abc?", "ab"},
+        {"a{0,2}bc", "bc"},      {"ab{2}c", "ab"},       {"abc+d", "abc"},       {"ab+?c", "ab"},
+        {"(ab|cd)ef", "ef"},     {"ab|cd", ""},          {"[abc]de", "de"},      {"[]x]yz", "yz"},
+        {"[[:alpha:]]xy", "xy"}, {"a\\.b", "a.b"},     {"\\d+ms x", "ms x"}, {"a(?=bcd)e", "a"},
+        {"x(?:yz)+w", "x"},      {"タイム\\S+表示", "タイム"},  {"(?i)abc", ""},  {"\\p{Han}abc", ""},
+        {"\\Qab\\E", ""},    {"a\\1bc", ""},       {"(*UTF)ab", ""},       {"a{,2}b", ""},
+        {"^ab$", "ab"},          {"a.bc", "bc"},
+    };
+    for (const auto& [pattern, run] : cases)
+        EXPECT_EQ(RequiredRun(pattern), run) << pattern;
+}
+
+// The 4 GiB steps of the index: offsets and the lookup of a row across them.
+TEST(LineStartsTest, OffsetsAndLookupsCrossTheFourGiBSteps)
+{
+    constexpr int64_t kStep = int64_t{1} << 32;
+    // Rows 10 .. 15; the second 4 GiB begins at row 12, the third at 14.
+    const CLineStarts starts(10, {0xFFFFF000u, 0xFFFFFF00u, 0x100u, 0xFFFFFFF0u, 0x10u, 0x20u}, {12, 14});
+    const int64_t offsets[] = {0xFFFFF000, 0xFFFFFF00, kStep + 0x100, kStep + 0xFFFFFFF0, 2 * kStep + 0x10,
+                               2 * kStep + 0x20};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(starts.Offset(10 + i), offsets[i]) << "row " << 10 + i;
+    const std::pair<int64_t, int> lookups[] = {{0xFFFFFFFF, 11}, {kStep + 0xFF, 11}, {kStep + 0x100, 12},
+                                               {2 * kStep, 13},  {2 * kStep + 0x10, 14}, {3 * kStep, 15}};
+    for (const auto& [offset, row] : lookups)
+        EXPECT_EQ(starts.LineAt(offset, 10, 16), row) << offset;
 }
 
 }  // namespace

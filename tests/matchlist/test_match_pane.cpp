@@ -1,6 +1,9 @@
 // The match pane over a real document and view: a listing and its count,
-// the jump to a row, the pane's keys, lines appended meanwhile, the bar's
-// messages, and the marks on the page checked against a reference rendering.
+// the jump to a row, the pane's keys, lines appended meanwhile, a file read
+// again, lines longer than a row, a Shift_JIS file read by PCRE2, the bar's
+// messages and how they fit, the rows after a change of font, the colour
+// rules in its rows, and the marks on the page checked against a reference
+// rendering.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -8,21 +11,30 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "tests/input/input_fixture.h"
 #include "search/line_filter.h"
-#include "tests/search/vu_fixture.h"
+#include "text/codepage.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
 #include "view/match_pane.h"
+#include "view/rule_store.h"
 
 namespace {
 
-class MatchPaneTest : public VuFixture {
+// Long enough for the follow to see another program's write.
+constexpr int kWaitMs = 10000;
+
+class MatchPaneTest : public InputTest {
 protected:
     void SetUp() override
     {
-        VuFixture::SetUp();
+        InputTest::SetUp();
         m_pane = std::make_unique<CMatchPane>(m_view, nullptr);
         m_pane->resize(640, 300);
         m_pane->show();
@@ -30,13 +42,15 @@ protected:
     void TearDown() override
     {
         m_pane.reset();
-        VuFixture::TearDown();
+        InputTest::TearDown();
     }
 
-    // Lists text in mode and waits for the listing's end.
-    void List(const QString& text, int mode = 0)
+    // Lists text in the mode of that name and waits for the listing's end.
+    void List(const QString& text, const QString& mode = QStringLiteral("テキスト"))
     {
-        m_pane->ModeBox()->setCurrentIndex(mode);
+        const int index = m_pane->ModeBox()->findText(mode);
+        ASSERT_GE(index, 0) << mode.toStdString();
+        m_pane->ModeBox()->setCurrentIndex(index);
         m_pane->TextField()->setText(text);
         m_pane->StartListing();
         Settle();
@@ -49,12 +63,22 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
     }
+    // The lines listed, as the document numbers them.
     std::vector<int> Rows() const
     {
         std::vector<int> lines;
         for (int r = 0; r < m_pane->Model()->rowCount(); ++r)
-            lines.push_back(m_pane->Model()->Line(r));
+            lines.push_back(m_doc.LineOfRow(m_pane->Model()->Row(r)));
         return lines;
+    }
+    std::string Path() const { return m_xdg.Path().toStdString() + "/text.txt"; }
+    // Another program's write to the end of the file.
+    void Write(const std::string& text, const std::string& path = {})
+    {
+        const int fd = ::open((path.empty() ? Path() : path).c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
     }
     std::string State() const { return m_pane->StateLabel()->text().toStdString(); }
 
@@ -85,6 +109,14 @@ TEST_F(MatchPaneTest, ListsCountsAndJumpsToTheMatchSelected)
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
               "line 5 ERROR a\r\nline 1200 x ERROR\r\nline 2500ERROR ERROR");
+
+    // Empty lines copy as lines too, the first of them included.
+    OpenBytes("\r\nx\r\n\r\n");
+    List("^$", QStringLiteral("PCRE2"));
+    ASSERT_EQ(Rows(), (std::vector<int>{0, 2}));
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text().toStdString(), "\r\n");
 }
 
 TEST_F(MatchPaneTest, AppendedLinesThatMatchJoinTheList)
@@ -99,18 +131,105 @@ TEST_F(MatchPaneTest, AppendedLinesThatMatchJoinTheList)
     EXPECT_EQ(State(), "3 件");
 }
 
+// A file that another program cuts or rotates is read again: the list shows
+// its lines afresh and goes on with the lines written after.
+TEST_F(MatchPaneTest, AFileReadAgainIsListedAgainAndFollowed)
+{
+    const struct {
+        const char* name;
+        bool rotate;  // renamed away and written anew, else cut to nothing
+    } cases[] = {{"truncated", false}, {"rotated", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(Numbered(200, {{10, " hit"}, {150, " hit"}}));
+        List("hit");
+        ASSERT_EQ(Rows(), (std::vector<int>{10, 150}));
+        if (c.rotate)
+            ASSERT_EQ(::rename(Path().c_str(), (Path() + ".1").c_str()), 0);
+        else
+            ASSERT_EQ(::truncate(Path().c_str(), 0), 0);
+        Write("new hit\r\nnone\r\n");
+        EXPECT_TRUE(WaitUntil([&] { return Rows() == std::vector<int>{0} && !m_pane->IsListing(); }, kWaitMs));
+        EXPECT_EQ(State(), "1 件");
+        Write("more\r\nhit again\r\n");
+        EXPECT_TRUE(WaitUntil([&] { return Rows() == std::vector<int>{0, 3}; }, kWaitMs));
+        EXPECT_EQ(State(), "2 件");
+    }
+}
+
+// A last line without its line end is read again with what is written after
+// it: completed, it is tested again and listed once.
+TEST_F(MatchPaneTest, ALastLineCompletedLaterIsListed)
+{
+    OpenBytes("one\r\nhi");
+    List("hit");
+    ASSERT_TRUE(Rows().empty());
+    Write("t\r\nx");
+    EXPECT_TRUE(WaitUntil([&] { return Rows() == std::vector<int>{1}; }, kWaitMs));
+    Write("hit\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return Rows() == std::vector<int>{1, 2}; }, kWaitMs));
+    List("h");
+    EXPECT_EQ(Rows(), (std::vector<int>{1, 2}));
+
+    // A match of the part read before that the whole line no longer holds goes.
+    Write("hi");
+    ASSERT_TRUE(WaitUntil([&] { return m_doc.CountLines() == 4; }, kWaitMs));
+    List("i$", QStringLiteral("PCRE2"));
+    ASSERT_EQ(Rows(), (std::vector<int>{3}));
+    Write("t\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return Rows().empty() && !m_pane->IsListing(); }, kWaitMs));
+    EXPECT_EQ(State(), "見つかりません");
+}
+
+// A line longer than a row is one entry, numbered by its line; a match
+// across a cut is found and selected across it; copy gives the line whole.
+TEST_F(MatchPaneTest, ALongLineIsOneEntryAndCopiesWhole)
+{
+    std::string longLine = std::string(20000, 'a');
+    longLine.replace(kMaxLineText - 3, 6, "NEEDLE");
+    OpenBytes("x a\r\n" + longLine + "\r\nend a\r\n");
+    List("NEEDLE");
+    EXPECT_EQ(Rows(), (std::vector<int>{1}));
+    EXPECT_EQ(State(), "1 件");
+    EXPECT_EQ(m_pane->Model()->data(m_pane->Model()->index(0), Qt::DisplayRole).toString().left(8), "1: aaaaa");
+    m_pane->JumpToRow(0);
+    EXPECT_EQ(GetSelection(), (Selection{1, kMaxLineText - 3, 2, 3}));
+
+    List("a", QStringLiteral("PCRE2"));
+    EXPECT_EQ(Rows(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(State(), "3 件");
+    CMatchListView* list = m_pane->List();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "x a\r\n" + longLine + "\r\nend a");
+}
+
+// A PCRE2 expression typed in the bar reads a Shift_JIS file's characters
+// whole: the jump selects the bytes of the characters it matched.
+TEST_F(MatchPaneTest, APcre2ExpressionJumpsToWholeCharactersOfAShiftJisFile)
+{
+    OpenBytes(EncodeText(Encoding::Cp932, QString::fromUtf8("ソ能 x\r\na ソ能表示 b\r\n")));
+    ASSERT_EQ(m_doc.GetEncoding(), Encoding::Cp932);
+    List(QString::fromUtf8("能.示"), QStringLiteral("PCRE2"));
+    EXPECT_EQ(Rows(), (std::vector<int>{1}));
+    m_pane->JumpToRow(0);
+    EXPECT_EQ(GetSelection(), (Selection{1, 4, 1, 10}));
+}
+
 TEST_F(MatchPaneTest, TheBarSaysWhatWentWrong)
 {
     Open(Numbered(50));
     const struct {
         QString text;
-        int mode;
+        QString mode;
         const char* state;  // the start of the bar's text
     } cases[] = {
-        {"nowhere", 0, "見つかりません"},
-        {"a(b", 2, "missing closing parenthesis"},
-        {"^(a|a)+$", 2, "見つかりません"},  // no line long enough to give up on
-        {"line 4", 1, "11 件"},
+        {"nowhere", "テキスト", "見つかりません"},
+        {"a(b", "PCRE2", "式の末尾: 閉じる ) がありません"},
+        {"^(a|a)+$", "PCRE2", "見つかりません"},  // no line long enough to give up on
+        {"line 4", "正規表現", "11 件"},
+        {"line [1-2]$", "正規表現", "2 件"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -118,6 +237,42 @@ TEST_F(MatchPaneTest, TheBarSaysWhatWentWrong)
         EXPECT_EQ(State().rfind(c.state, 0), 0u) << State();
     }
     EXPECT_TRUE(m_messages.boxes.empty());
+}
+
+// A message longer than the state's room is cut short with an ellipsis; the
+// text field keeps its width, and the whole message shows as the tooltip.
+TEST_F(MatchPaneTest, ALongMessageLeavesTheTextFieldItsWidth)
+{
+    Open(Numbered(50));
+    List("line", "正規表現");
+    const int field = m_pane->TextField()->width();
+    const int state = m_pane->StateLabel()->width();
+    List("(?<name>a)(?<name>b)", "PCRE2");
+    const QString message = QString::fromUtf8("式の 19 文字目: 同じ名前のグループが二つあります");
+    ASSERT_EQ(m_pane->StateLabel()->text(), message);
+    ASSERT_GT(m_pane->StateLabel()->fontMetrics().horizontalAdvance(message), state);
+    EXPECT_EQ(m_pane->TextField()->width(), field);
+    EXPECT_EQ(m_pane->StateLabel()->width(), state);
+    EXPECT_EQ(m_pane->StateLabel()->toolTip(), message);
+}
+
+// A new font through the font dialog: the list's rows take its height at once.
+TEST_F(MatchPaneTest, RowsTakeTheHeightOfANewFont)
+{
+    Open(Numbered(50));
+    List("line 1");
+    CMatchListView* list = m_pane->List();
+    const int before = m_view->m_nLineHeight;
+    ASSERT_EQ(list->visualRect(m_pane->Model()->index(1)).height(), before);
+    OnModal([](CDialog* dlg) {
+        Type(dlg, 1138, QStringLiteral("24"));  // the size list's edit line
+        Click(dlg, IDOK);
+    });
+    m_view->OnViewFont();
+    ASSERT_GT(m_view->m_nLineHeight, before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->visualRect(m_pane->Model()->index(1)).height(), m_view->m_nLineHeight);
+    EXPECT_EQ(list->visualRect(m_pane->Model()->index(2)).top(), 2 * m_view->m_nLineHeight);
 }
 
 TEST_F(MatchPaneTest, MarksEveryOccurrenceOnThePageUnderTheText)
@@ -158,6 +313,29 @@ TEST_F(MatchPaneTest, MarksEveryOccurrenceOnThePageUnderTheText)
     const QImage other = surface.copy(0, 4 * h, surface.width(), h);
     for (int x = 0; x < other.width(); x += 3)
         ASSERT_NE(other.pixelColor(x, h / 2), MarkColor());
+}
+
+TEST_F(MatchPaneTest, RowsShowTheColourRulesOutsideTheSelection)
+{
+    const QColor back(20, 160, 90);
+    CRuleStore::Instance().Save({ColourRule{QStringLiteral("warn"), FilterMode::Plain, true, Qt::black, back, true}});
+    Open(Numbered(20, {{2, " warn"}, {5, " error"}, {7, " warn"}}));
+    List("line [257] ", QStringLiteral("正規表現"));
+    ASSERT_EQ(Rows(), (std::vector<int>{2, 5, 7}));
+    CMatchListView* list = m_pane->List();
+    list->setCurrentIndex(m_pane->Model()->index(2, 0));
+    QCoreApplication::processEvents();
+    const QImage shown = list->viewport()->grab().toImage();
+    // Past the text's end each row shows its background: the rule's, the
+    // window's, and the selection's, which wins over the rule.
+    auto backAt = [&](int row) {
+        const QRect r = list->visualRect(m_pane->Model()->index(row, 0));
+        return shown.pixelColor(shown.width() - 4, r.center().y());
+    };
+    EXPECT_EQ(backAt(0), back);
+    EXPECT_EQ(backAt(1), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(backAt(2), GetSysColor(COLOR_HIGHLIGHT));
+    CRuleStore::Instance().Save({});
 }
 
 }  // namespace

@@ -100,33 +100,33 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {FilterMode::Regex, "error|warn", true, false},
-    {FilterMode::Regex, "ERROR|WARN", true, false},
-    {FilterMode::Regex, "(?i)fatal|panic", true, false},
-    {FilterMode::Regex, "foo(bar|baz)", true, false},
-    {FilterMode::Regex, "colou?r", true, false},
-    {FilterMode::Regex, "(?i)timeout", true, false},
-    {FilterMode::Regex, "INFO", true, false},
-    {FilterMode::Regex, "[Ee]rror", true, false},
-    {FilterMode::Regex, "(?i)kelvin|session", true, false},
-    {FilterMode::Regex, "\\d+ ms handler", false, false},
-    {FilterMode::Regex, "INFO$", false, false},
-    {FilterMode::Regex, "R\\xffO", false, false},
-    {FilterMode::Regex, "\\bINFO|(?-i)ERROR", false, false},
-    {FilterMode::Regex, "^\\S+ ERROR .*timeout", false, false},
-    {FilterMode::Regex, "user [0-9]+ logged", false, false},
-    {FilterMode::Regex, "(?i:ERR)or", false, false},
-    {FilterMode::Regex, "(?<=x)x err\\b", false, false},
-    {FilterMode::Regex, "(err)\\1*or", false, false},
-    {FilterMode::Regex, "foo\\Kba[rz]", false, false},
-    {FilterMode::Regex, "a{2}|b{1,3}c", false, false},
-    {FilterMode::Regex, "\\x{45}RROR|\\Qwarn\\E", true, false},
-    {FilterMode::Regex, "エラー|警告", true, false},
-    {FilterMode::Regex, "表示|ソ能", true, false},
-    {FilterMode::Regex, "タイム.*ト", false, false},
-    {FilterMode::Regex, "(?i)straße", false, true},
-    {FilterMode::Regex, "(?i)été", false, true},
-    {FilterMode::Regex, "café", false, true},
+    {FilterMode::Pcre2, "error|warn", true, false},
+    {FilterMode::Pcre2, "ERROR|WARN", true, false},
+    {FilterMode::Pcre2, "(?i)fatal|panic", true, false},
+    {FilterMode::Pcre2, "foo(bar|baz)", true, false},
+    {FilterMode::Pcre2, "colou?r", true, false},
+    {FilterMode::Pcre2, "(?i)timeout", true, false},
+    {FilterMode::Pcre2, "INFO", true, false},
+    {FilterMode::Pcre2, "[Ee]rror", true, false},
+    {FilterMode::Pcre2, "(?i)kelvin|session", true, false},
+    {FilterMode::Pcre2, "\\d+ ms handler", false, false},
+    {FilterMode::Pcre2, "INFO$", false, false},
+    {FilterMode::Pcre2, "R\\xffO", false, false},
+    {FilterMode::Pcre2, "\\bINFO|(?-i)ERROR", false, false},
+    {FilterMode::Pcre2, "^\\S+ ERROR .*timeout", false, false},
+    {FilterMode::Pcre2, "user [0-9]+ logged", false, false},
+    {FilterMode::Pcre2, "(?i:ERR)or", false, false},
+    {FilterMode::Pcre2, "(?<=x)x err\\b", false, false},
+    {FilterMode::Pcre2, "(err)\\1*or", false, false},
+    {FilterMode::Pcre2, "foo\\Kba[rz]", false, false},
+    {FilterMode::Pcre2, "a{2}|b{1,3}c", false, false},
+    {FilterMode::Pcre2, "\\x{45}RROR|\\Qwarn\\E", true, false},
+    {FilterMode::Pcre2, "エラー|警告", true, false},
+    {FilterMode::Pcre2, "表示|ソ能", true, false},
+    {FilterMode::Pcre2, "タイム.*ト", false, false},
+    {FilterMode::Pcre2, "(?i)straße", false, true},
+    {FilterMode::Pcre2, "(?i)été", false, true},
+    {FilterMode::Pcre2, "café", false, true},
     {FilterMode::Plain, "error", true, false},
     {FilterMode::Plain, "INFO", true, false},
     {FilterMode::Plain, "a.b|c", true, false},
@@ -167,7 +167,7 @@ class Reference {
 public:
     explicit Reference(const FilterQuery& query) : m_filter(query)
     {
-        if (query.mode != FilterMode::Regex) {
+        if (query.mode != FilterMode::Pcre2) {
             EXPECT_TRUE(m_filter.Compile(nullptr)) << query.text;
             return;
         }
@@ -192,7 +192,7 @@ public:
     bool Matches(std::string text)
     {
         if (!m_code)
-            return m_filter.Matches(text.data(), static_cast<int>(text.size()));
+            return m_filter.Matches(WholeRow(text.data(), static_cast<int>(text.size())));
         return pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, m_data,
                            nullptr) > 0;
     }
@@ -318,12 +318,12 @@ TEST(Prefilter, ReadsLiteralsFromTheExpression)
         bool caseless;
     };
     const Row rows[] = {
-        {FilterMode::Regex, "error|warn", false, {"error", "warn"}, true},
-        {FilterMode::Regex, "foo(bar|baz)", true, {"foobar", "foobaz"}, false},
-        {FilterMode::Regex, "\\d+ ms handler", true, {" ms handler"}, false},
-        {FilterMode::Regex, "(?i)kelvin", true, {"kelvin", "\u212Aelvin"}, true},
-        {FilterMode::Regex, "id=[0-9]{3}", true, {"id="}, false},
-        {FilterMode::Regex, "(a|b)*xyz", true, {"xyz"}, false},
+        {FilterMode::Pcre2, "error|warn", false, {"error", "warn"}, true},
+        {FilterMode::Pcre2, "foo(bar|baz)", true, {"foobar", "foobaz"}, false},
+        {FilterMode::Pcre2, "\\d+ ms handler", true, {" ms handler"}, false},
+        {FilterMode::Pcre2, "(?i)kelvin", true, {"kelvin", "\u212Aelvin"}, true},
+        {FilterMode::Pcre2, "id=[0-9]{3}", true, {"id="}, false},
+        {FilterMode::Pcre2, "(a|b)*xyz", true, {"xyz"}, false},
         {FilterMode::Pattern, "[0-9]+ms handler", true, {"ms handler"}, false},
         {FilterMode::Plain, "a.b", false, {"a.b"}, true},
     };
@@ -349,7 +349,7 @@ TEST(Prefilter, GivesNoneWhereNothingUsefulIsKnown)
     };
     for (const char* r : regexes)
         for (Encoding encoding : {Encoding::Utf8, Encoding::Cp932})
-            EXPECT_EQ(CPrefilter::Compile({FilterMode::Regex, r, true, encoding}), nullptr) << r;
+            EXPECT_EQ(CPrefilter::Compile({FilterMode::Pcre2, r, true, encoding}), nullptr) << r;
     for (const char* p : {".*", "[abc]", "a?b*"})
         EXPECT_EQ(CPrefilter::Compile({FilterMode::Pattern, p, true, Encoding::Cp932}), nullptr) << p;
     EXPECT_EQ(CPrefilter::Compile({FilterMode::Plain, "", true, Encoding::Utf8}), nullptr);
@@ -357,7 +357,7 @@ TEST(Prefilter, GivesNoneWhereNothingUsefulIsKnown)
     EXPECT_EQ(CPrefilter::Compile({FilterMode::Plain, "été", false, Encoding::Utf8})->Literals().literals,
               std::vector<std::string>{"t"});
     // A zero byte reads as 0xFF in a line's text: no literal holds either.
-    EXPECT_EQ(CPrefilter::Compile({FilterMode::Regex, "\\xff|\\x00", true, Encoding::Cp932}), nullptr);
+    EXPECT_EQ(CPrefilter::Compile({FilterMode::Pcre2, "\\xff|\\x00", true, Encoding::Cp932}), nullptr);
 }
 
 std::string Utf8(char32_t code)

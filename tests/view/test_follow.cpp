@@ -340,7 +340,7 @@ TEST_F(Follow, ASelectionStaysThroughGrowthAndGoesWhenTheFileIsReadFromItsStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Open(text, 10);
-        m_view->ShowMatch(1, 0, 10);  // as a search selects HEADNEEDLE
+        m_view->ShowMatch(1, 0, 1, 10);  // as a search selects HEADNEEDLE
         const int caretLine = m_view->m_nCaretLine, caretCol = m_view->m_nCaretCol;
         const int anchorLine = m_view->m_nAnchorLine, anchorCol = m_view->m_nAnchorCol;
         ASSERT_TRUE(m_view->CanCopy());
