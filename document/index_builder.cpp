@@ -12,6 +12,7 @@
 #include "document/line_text.h"
 #include "document/line_ends.h"
 #include "document/page_mapping.h"
+#include "posix/retry_io.h"
 #include "text/codepage.h"
 
 namespace {
@@ -34,9 +35,7 @@ void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bo
     // The n bytes at offset, or nullptr where the file no longer has them.
     auto bytesAt = [&](int64_t offset, int64_t n) -> const char* {
         if (offset < held || offset + n > heldEnd) {
-            ssize_t read;
-            while ((read = ::pread(fd, buf.Data(), kReadChunk, offset)) < 0 && errno == EINTR) {
-            }
+            const ssize_t read = PreadRetried(fd, buf.Data(), kReadChunk, offset);
             held = offset;
             heldEnd = offset + std::max<ssize_t>(read, 0);
             if (offset + n > heldEnd)

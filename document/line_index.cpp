@@ -15,6 +15,7 @@
 #include "document/doc.h"
 #include "document/eol_scan.h"
 #include "document/page_mapping.h"
+#include "posix/retry_io.h"
 #include "text/codepage.h"
 #include "text/detect_encoding.h"
 #include "platform/errno_text.h"
@@ -209,9 +210,7 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
     size_t have = kLineBuffer, start = kLineBuffer, scan = kLineBuffer;
     while (ok) {
         const int64_t left = to - (base + static_cast<int64_t>(have));
-        ssize_t got = ::read(fd, buf + kLineBuffer, static_cast<size_t>(std::min<int64_t>(kReadChunk, left)));
-        if (got < 0 && errno == EINTR)
-            continue;
+        ssize_t got = ReadRetried(fd, buf + kLineBuffer, static_cast<size_t>(std::min<int64_t>(kReadChunk, left)));
         if (got < 0) {
             Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
             break;
@@ -283,9 +282,7 @@ bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
             Error("メモリが足りません");
             return false;
         }
-        ssize_t got;
-        while ((got = ::pread(fd, buf.Data(), kReadChunk, 0)) < 0 && errno == EINTR) {
-        }
+        const ssize_t got = PreadRetried(fd, buf.Data(), kReadChunk, 0);
         if (got <= 0) {
             if (got < 0)
                 Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());

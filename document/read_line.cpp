@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "document/doc.h"
+#include "posix/retry_io.h"
 #include "text/codepage.h"
 
 namespace {
@@ -34,22 +35,12 @@ bool CDoc::LoadReadAhead(int64_t start, int size)
     DropReadAhead();
     if (!m_pReadAhead && !(m_pReadAhead = static_cast<char*>(std::aligned_alloc(kPage, kReadAheadRun))))
         return false;
-    int fd = fileno(m_fp);
-    int held = 0;
-    while (held < size) {
-        ssize_t got = ::pread(fd, m_pReadAhead + held, size - held, start + held);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0) {
-            m_bReadAheadEof = true;
-            break;
-        }
-        held += static_cast<int>(got);
-    }
+    const ssize_t held = PreadFull(fileno(m_fp), m_pReadAhead, size, start);
+    if (held < 0)
+        return false;
+    m_bReadAheadEof = held < size;
     m_nReadAheadStart = start;
-    m_nReadAhead = held;
+    m_nReadAhead = static_cast<int>(held);
     return true;
 }
 
@@ -96,19 +87,12 @@ int CDoc::ReadBlock(char* out, int64_t offset, int size)
 {
     if (!OpenStream())
         return 0;
-    int held = 0;
-    while (held < size) {
-        ssize_t got = ::pread(fileno(m_fp), out + held, size - held, offset + held);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            Error("fseek error (1)");
-            return -1;
-        }
-        if (got == 0)
-            break;
-        held += static_cast<int>(got);
+    const ssize_t got = PreadFull(fileno(m_fp), out, size, offset);
+    if (got < 0) {
+        Error("fseek error (1)");
+        return -1;
     }
+    int held = static_cast<int>(got);
     // Where the read-ahead block holds bytes, the line reader shows those,
     // even when the file changed since: a search must find what is shown.
     const int64_t aheadEnd = m_nReadAheadStart + m_nReadAhead;

@@ -19,6 +19,7 @@
 
 #include "app/window_shown.h"
 #include "document/write_guard.h"
+#include "posix/retry_io.h"
 
 extern char** environ;
 
@@ -160,9 +161,7 @@ CViewer::CViewer(const std::string& path)
 void CViewer::TakeNews()
 {
     char shown = 0;
-    const ssize_t n = ::read(m_fd, &shown, 1);
-    if (n < 0 && errno == EINTR)
-        return;
+    const ssize_t n = ReadRetried(m_fd, &shown, 1);
     if (n == 1)
         m_shown = Shown::Yes;
     else
@@ -190,18 +189,10 @@ void CViewer::NoWindow(const char* why)
 // Writes n bytes; returns how many of them could not be written (0 when all were).
 size_t WriteAll(int fd, const char* p, size_t n, int* err)
 {
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            *err = put < 0 ? errno : ENOSPC;
-            break;
-        }
-        p += put;
-        n -= static_cast<size_t>(put);
-    }
-    return n;
+    const size_t put = WriteFull(fd, p, n);
+    if (put < n)
+        *err = errno;
+    return n - put;
 }
 
 const char* RiskText(WriteRisk risk)
