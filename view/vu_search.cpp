@@ -4,7 +4,7 @@
 
 #include "document/doc.h"
 #include "document/line_number.h"
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 #include "search/pattern.h"
 #include "search/plain.h"
 #include "search/search.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/mainfrm.h"
 #include "res/resource.h"
 #include "platform/appstate.h"
 #include "platform/document.h"
@@ -67,7 +68,7 @@ protected:
     CSingleDocTemplate* PlainTemplate()
     {
         auto* tpl = new CSingleDocTemplate(
-            IDR_MAINFRAME, [] { return new CountingDoc; }, [] { return new CFrameWnd; },
+            IDR_MAINFRAME, [] { return new CountingDoc; }, [] { return new CFrameWnd(MainFrameResources()); },
             [](QWidget* parent) -> CView* { return new CommandView(parent); });
         m_app.AddDocTemplate(tpl);
         return tpl;

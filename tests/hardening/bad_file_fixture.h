@@ -20,7 +20,7 @@
 
 #include "document/doc.h"
 #include "tests/document/doc_files.h"
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 #include "tests/search/vu_fixture.h"
 #include "platform/messages.h"
 #include "platform/profile.h"

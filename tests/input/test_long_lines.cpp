@@ -11,7 +11,7 @@
 
 #include "document/line_number.h"
 #include "tests/input/input_fixture.h"
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 #include "view/jumpdlg.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "tests/input/input_fixture.h"
 #include "res/resource.h"
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 #include "text/codepage.h"
 
 namespace {
