@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 #include "platform/messages.h"
 #include "platform/statusbar.h"
 #include "view/vu.h"
