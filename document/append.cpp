@@ -211,6 +211,7 @@ int CDoc::Append(const char* text)
     m_nIndexedEnd = LineOffset(m_nLines);
     m_nAppend -= bytes;
     std::memmove(m_szAppend, m_szAppend + bytes, m_nAppend);
+    FindStampFormat();
     m_host.Appended(*this, {n, m_bAutoScroll ? AutoScroll::On : AutoScroll::Off});
     return 1;
 }

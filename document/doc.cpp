@@ -55,6 +55,7 @@ void CDoc::DropIndex()
     m_bBom = false;
     m_nAppend = 0;
     m_szAppend[0] = 0;
+    ForgetStamps();
     CloseStream();
 }
 
@@ -143,7 +144,13 @@ void CDoc::ApplyEncoding()
         m_pLineTop[0] = m_encoding == Encoding::Utf8 ? kUtf8BomLength : 0;
         DropReadAhead();
     }
-    m_host.ProgressTip(m_encoding == Encoding::Utf8 ? "文字ｺｰﾄﾞ: UTF-8" : "文字ｺｰﾄﾞ: Shift_JIS");
+    ShowFileTip();
+}
+
+void CDoc::ShowFileTip()
+{
+    const std::string tip = (m_encoding == Encoding::Utf8 ? "文字ｺｰﾄﾞ: UTF-8" : "文字ｺｰﾄﾞ: Shift_JIS") + StampTip();
+    m_host.ProgressTip(tip);
 }
 
 void CDoc::SetEncodingChoice(EncodingChoice choice)

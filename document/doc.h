@@ -26,6 +26,8 @@
 #include "document/row_marks.h"
 #include "platform/document.h"
 #include "text/charset.h"
+#include "timestamp/stamp_parser.h"
+#include "timestamp/time_search.h"
 
 constexpr int kIndexStep = 524288;     // index capacity grows by this many entries
 constexpr int64_t kIndexPieceBytes = 1 << 20;  // what one thread of the index build reads at a time
@@ -34,6 +36,14 @@ constexpr int kAppendBuffer = 8192;    // pending append text, with its zero
 // How a document's encoding is chosen: from its first bytes, or by the user
 // (the values are those stored in the settings).
 enum class EncodingChoice { Auto = 0, Cp932 = 1, Utf8 = 2 };
+
+// How a document's time stamps are read: in the format found in its first
+// rows, or as the kind the user chose (None: not at all).
+struct StampChoice {
+    bool automatic = true;
+    StampKind kind = StampKind::None;  // when not automatic
+    bool operator==(const StampChoice&) const = default;
+};
 
 // The size of fd's text, given the size its file reports: that size, or -1
 // for a file that reports none but has bytes all the same (the kernel's
@@ -92,6 +102,31 @@ public:
     Encoding GetEncoding() const { return m_encoding; }
     EncodingChoice GetEncodingChoice() const { return m_encodingChoice; }
     void SetEncodingChoice(EncodingChoice choice);
+
+    // Time stamps (document/doc_time.cpp). The format is found in the first
+    // rows (kDetectLines rows or kDetectBytes bytes at most) when a file
+    // opens or is read again from its start, and again as rows come while
+    // those showed none; or it is the kind chosen. A choice applies at once
+    // and becomes the one the next file opens with.
+    StampChoice GetStampChoice() const { return m_stampChoice; }
+    void SetStampChoice(StampChoice choice);
+    const StampFormat& GetStampFormat() const { return m_stampParser.Format(); }
+    // Changes with the format and with the rows it reads, so that a view
+    // knows when the stamp it shows may be stale.
+    unsigned StampGeneration() const { return m_nStampGeneration; }
+    // The stamp of row, kNoStamp for a row without one or one that continues
+    // a line; zone: what the stamp said of its zone. One row read.
+    int64_t RowStamp(int row, StampZone* zone = nullptr);
+    // The stamp of the record that holds row: its own, or the nearest above
+    // it, looked for at most kStampStepReach rows up.
+    int64_t RecordStamp(int row, StampZone* zone = nullptr);
+    // What a time typed at row is read against: its record's stamp, or where
+    // none lies within reach above (the rows before the first stamp) the
+    // nearest below, kStampStepReach rows down at most.
+    int64_t ReferenceStamp(int row, StampZone* zone = nullptr);
+    // The first row at or after stamp (m_nLines when none is), by binary
+    // search over the rows: O(log m_nLines) rows read.
+    TimeSearch FindRowAtTime(int64_t stamp);
 
     // Offset of the start of row i (0 <= i <= m_nLines).
     int64_t LineOffset(int i) const;
@@ -190,6 +225,8 @@ private:
     // Applies the choice to the encoding found; a UTF-8 byte-order mark is
     // then no part of line 0.
     void ApplyEncoding();
+    // The tooltip of pane 1: the encoding and the time-stamp format.
+    void ShowFileTip();
 
     // Text of line into out: 1, or 0 when the file cannot be read.
     int ReadRawLine(char* out, int line);
@@ -210,6 +247,20 @@ private:
     bool WriteAtEnd(const char* p, size_t n, int64_t end);
     // Forgets the lines that start at or past size; whether there were any.
     bool DropLinesPast(int64_t size);
+
+    // Time stamps (document/doc_time.cpp): a file opens with the last choice
+    // made; the format from the first rows, unless those already settled it;
+    // the format forgotten with the index.
+    void OpenStamps();
+    void FindStampFormat();
+    void ForgetStamps();
+    std::string StampTip() const;
+    bool OnStampCmdMsg(int nID, CCmdUI* pUI);
+    // A row's stamp into *stamp; false when the row cannot be read (after the message).
+    bool ReadRowStamp(int row, int64_t* stamp, StampZone* zone);
+    // The first stamp from row on, a row a step (1 or -1), kStampStepReach rows at most.
+    int64_t NearestStamp(int row, int step, StampZone* zone);
+    int64_t StampFileTime() const;
 
     // Following (document/doc_follow.cpp).
     enum class FileTrouble { None, Gone, NotRegular, Unreadable };
@@ -244,5 +295,9 @@ private:
     Encoding m_detected = Encoding::Cp932;  // what the file's first bytes show
     bool m_bBom = false;                    // the file begins with a UTF-8 byte-order mark
     Encoding m_encoding = Encoding::Cp932;
+    StampChoice m_stampChoice;
+    CStampParser m_stampParser{StampFormat{}};
+    bool m_bStampsSettled = false;  // the first rows were enough to find the format
+    unsigned m_nStampGeneration = 0;
     CDocHost& m_host;
 };

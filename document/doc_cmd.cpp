@@ -35,7 +35,7 @@ bool CDoc::OnCmdMsg(int nID, CCmdUI* pUI)
         return true;
     }
     default:
-        return CDocument::OnCmdMsg(nID, pUI);
+        return OnStampCmdMsg(nID, pUI) || CDocument::OnCmdMsg(nID, pUI);
     }
 }
 

@@ -28,6 +28,7 @@ bool CDoc::OnOpenDocument(const char* path)
     m_bFallbackTold = false;
     if (!IsIndexing() && m_follow.IsOn())
         m_follow.Watch(GetPathName());
+    OpenStamps();
     return true;
 }
 
@@ -143,6 +144,7 @@ void CDoc::IndexGrowth(int64_t size)
     }
     DropReadAhead();
     ShowCount();
+    FindStampFormat();
     // Cut shorter while being read: the lines dropped above did not come back.
     if (m_nLines < before) {
         m_host.Updated(*this, DocUpdate::RowsCut, before);
@@ -189,6 +191,7 @@ bool CDoc::Reindex(const char* notice, int sameFile)
     else
         m_follow.Watch(path);
     m_trouble = FileTrouble::None;
+    FindStampFormat();
     m_host.Updated(*this, DocUpdate::Reindexed, before);
     if (notice)
         m_host.Notice(notice);

@@ -30,7 +30,8 @@ enum class DocUpdate {
     Reset,      // the index was dropped: a new file, or none; the view starts over
     Encoding,   // the same bytes are read in another encoding
     Reindexed,  // read again from its start (cut, replaced, rewritten): the view keeps its place
-    RowsCut     // the rows past the file's new end are gone; place and selection stay where they can
+    RowsCut,    // the rows past the file's new end are gone; place and selection stay where they can
+    StampFormat // the rows' time stamps are read in another format, or no longer
 };
 
 class CDocHost {

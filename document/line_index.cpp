@@ -361,6 +361,7 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
         m_nIndexedEnd = LineOffset(m_nLines);
     if (batch.readError)
         Error("ファイルを読めません。");
+    FindStampFormat();
     const bool done = batch.end != IndexBatch::End::More;
     if (done)
         ShowCount();

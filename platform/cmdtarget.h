@@ -4,14 +4,26 @@
 // checked; a disabled command is never delivered.
 #pragma once
 
+#include <string>
+#include <utility>
+
 class CCmdUI {
 public:
     explicit CCmdUI(int id) : m_nID(id) {}
     void Enable(bool on = true) { m_bEnabled = on; }
     void SetCheck(int check = 1) { m_nCheck = check; }
+    // The item's text from now on (UTF-8, as the menu table writes it), for
+    // an item that names what it stands for at the moment.
+    void SetText(std::string text)
+    {
+        m_strText = std::move(text);
+        m_bText = true;
+    }
     int m_nID;
     bool m_bEnabled = true;
     int m_nCheck = 0;
+    bool m_bText = false;
+    std::string m_strText;
 };
 
 class CCmdTarget {

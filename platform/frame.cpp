@@ -358,6 +358,8 @@ void CFrameWnd::UpdateCommandAction(int nID, QAction* action)
         action->setCheckable(checked);
     if (action->isChecked() != checked)
         action->setChecked(checked);
+    if (state.m_bText && action->text() != QString::fromUtf8(state.m_strText))
+        action->setText(QString::fromUtf8(state.m_strText));
 }
 
 void CFrameWnd::UpdateMenu(QMenu* menu)

@@ -195,6 +195,16 @@ void StatusSetTip(int pane, const char* tip)
         bar->SetPaneTip(pane, QString::fromUtf8(tip));
 }
 
+void StatusShowTime(const char* text)
+{
+    CStatusBar* bar = MainStatusBar();
+    if (!bar)
+        return;
+    bar->ShowTimePane(text != nullptr);
+    if (text)
+        bar->SetPaneText(kTimePane, QString::fromUtf8(text), false);
+}
+
 void StatusPrintf(int pane, const char* fmt, ...)
 {
     CStatusBar* bar = MainStatusBar();

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/status_panes.h"
+
 class QWidget;
 
 // The Beep option; one per process.
@@ -34,15 +36,15 @@ public:
     CMessagesAfterwards& operator=(const CMessagesAfterwards&) = delete;
 };
 
-// The panes of the status line: the prompts, the search's progress and
-// notices; the count of lines indexed.
-enum StatusPane : int { kPromptPane = 0, kCountPane = 1 };
-
 // Writes a formatted text into pane 0 or 1 of the main window's status bar and
 // paints it before returning; does nothing while there is no status bar.
 void StatusPrintf(int pane, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // The tooltip of a pane of the main window's status bar.
 void StatusSetTip(int pane, const char* tip);
+// The time pane of the main window's status bar: shown with text, painted
+// when the event loop next runs (a caret that moves fast costs no paint a
+// move), or hidden for null.
+void StatusShowTime(const char* text);
 
 // A notice in pane 0 that gives way to the idle prompt after kNoticeMs,
 // unless something else has been written there meanwhile.

@@ -50,6 +50,9 @@ inline constexpr IntKey Beep{"Option", "Beep", 0};
 inline constexpr IntKey LineNumber{"Option", "LineNumber", 1};
 inline constexpr IntKey Encoding{"Option", "Encoding", 0};  // the last one chosen: 0 auto, 1 Shift_JIS, 2 UTF-8
 inline constexpr IntKey CountFromOne{"Option", "CountFromOne", 0};  // line numbers start at 1
+// The last time-stamp format chosen: 0 found in the first lines, 1 to 7 the
+// kinds in the menu's order, 8 none.
+inline constexpr IntKey StampFormat{"Option", "StampFormat", 0};
 inline constexpr IntKey Forget{"WindowPos", "Forget", 0};
 inline constexpr TextKey WindowPos{"WindowPos", "Instance%d", nullptr};  // "%d %d %d %d"
 inline constexpr IntKey InstanceCount{"Instance", "Count", 0};           // default 1 when read at exit

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "res/resource.h"
-#include "platform/messages.h"
 
 CStatusPane::CStatusPane(QWidget* parent) : QFrame(parent), m_paint([this] { repaint(); }, this)
 {
@@ -56,18 +55,32 @@ CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent)
 
 void CStatusBar::SetPaneText(int pane, const QString& text, bool update)
 {
-    if (pane < kPromptPane || pane > kCountPane)
-        return;
-    m_pane[pane]->SetText(text, update);
+    if (pane >= 0 && pane < kStatusPanes && m_pane[pane])
+        m_pane[pane]->SetText(text, update);
 }
 
 void CStatusBar::SetPaneTip(int pane, const QString& tip)
 {
-    if (pane >= kPromptPane && pane <= kCountPane)
+    if (pane >= 0 && pane < kStatusPanes && m_pane[pane])
         m_pane[pane]->setToolTip(tip);
+}
+
+void CStatusBar::ShowTimePane(bool shown)
+{
+    // Made when first shown: a bar that never shows a time has two panes.
+    if (!m_pane[kTimePane] && shown) {
+        auto* time = new CStatusPane(this);
+        time->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        const int widest = time->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000000 +00:00"));
+        time->setFixedWidth(widest + 4 + 2 * time->frameWidth());
+        addPermanentWidget(time);
+        m_pane[kTimePane] = time;
+    }
+    if (m_pane[kTimePane])
+        m_pane[kTimePane]->setVisible(shown);
 }
 
 QString CStatusBar::GetPaneText(int pane) const
 {
-    return pane >= kPromptPane && pane <= kCountPane ? m_pane[pane]->Text() : QString();
+    return pane >= 0 && pane < kStatusPanes && m_pane[pane] ? m_pane[pane]->Text() : QString();
 }

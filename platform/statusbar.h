@@ -1,11 +1,15 @@
-// The two-pane status line: pane 0 stretches without border, pane 1 is 64
-// pixels wide (wider when the largest count needs it) and sunken. Panes are written by index and can be painted at once.
+// The status line: pane 0 stretches without border, pane 1 is 64 pixels
+// wide (wider when the largest count needs it) and sunken, and pane 2, after
+// it, shows the time of the caret's line: it is there only while shown, as
+// wide as the longest time it writes, sunken. Panes are written by index and
+// can be painted at once; what is written to a pane not there is dropped.
 #pragma once
 
 #include <QFrame>
 #include <QStatusBar>
 
 #include "platform/framepacer.h"
+#include "platform/status_panes.h"
 
 // One pane: a text that never changes the pane's size, so writing it costs a
 // repaint of the pane alone, never a new layout of the window. A text written
@@ -37,7 +41,8 @@ public:
     void SetPaneText(int pane, const QString& text, bool update = true);
     QString GetPaneText(int pane) const;
     void SetPaneTip(int pane, const QString& tip);
+    void ShowTimePane(bool shown);
 
 private:
-    CStatusPane* m_pane[2];  // by StatusPane
+    CStatusPane* m_pane[kStatusPanes] = {};
 };

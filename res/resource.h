@@ -5,6 +5,7 @@
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDD_JUMP = 130;
 constexpr int IDD_HIGHLIGHT = 131;
+constexpr int IDD_TIME_JUMP = 132;
 constexpr int IDD_FONT = 1544;
 constexpr int IDP_OLE_INIT_FAILED = 100;
 
@@ -46,3 +47,10 @@ constexpr int ID_ENCODING_SJIS = 32791;
 constexpr int ID_ENCODING_UTF8 = 32792;
 constexpr int ID_VIEW_COUNT_FROM_ONE = 32793;
 constexpr int ID_VIEW_HIGHLIGHT = 32794;
+
+// The time-stamp format: found from the file's first lines, each kind in the
+// menu's order (32801 to 32807), or none; and the jump to a time.
+constexpr int ID_STAMP_AUTO = 32800;
+constexpr int ID_STAMP_KIND_FIRST = 32801;
+constexpr int ID_STAMP_OFF = 32808;
+constexpr int ID_TIME_JUMP = 32809;

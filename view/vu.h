@@ -138,6 +138,16 @@ public:
     void OnViewFont();
     void OnJump();
 
+    // Time stamps (view/vu_time.cpp). The time pane is there while the
+    // document reads stamps and shows the time of the caret's record; it
+    // reads a row only when the caret's line or the stamps' format changed.
+    void ShowCaretTime();
+    bool HasStamps() const;
+    // Asks for a time and puts the first line at or after it on top, the
+    // caret on it, as the jump to a line does.
+    void OnTimeJump();
+    void JumpToTime(int64_t stamp);
+
     // Search.
     void FindNext();
     void FindPrev();
@@ -192,6 +202,11 @@ public:
     // Set while a pane beside the view opens or closes and the window lays
     // it out: that resize keeps caret and anchor where they are.
     bool m_bPaneResize = false;
+    // What the time pane shows: the caret's line it was read for, and the
+    // document's stamp generation then.
+    bool m_bTimePaneShown = false;
+    int m_nTimeLine = -1;
+    unsigned m_nTimeGeneration = 0;
 
 signals:
     // Lines were appended to the document, it was reset (a new file), read

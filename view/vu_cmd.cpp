@@ -36,6 +36,12 @@ bool CVu::OnCmdMsg(int nID, CCmdUI* pUI)
         if (!pUI)
             OnJump();
         return true;
+    case ID_TIME_JUMP:
+        if (pUI)
+            pUI->Enable(HasStamps());
+        else
+            OnTimeJump();
+        return true;
     case ID_EDIT_FIND:
         if (pUI)
             pUI->Enable(!m_bSearching);

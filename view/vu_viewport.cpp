@@ -132,6 +132,10 @@ void CVu::OnUpdate(DocUpdate update, int rowsBefore)
         emit Reread();
         return;
     }
+    if (update == DocUpdate::StampFormat) {
+        ShowCaretTime();
+        return;
+    }
     if (update == DocUpdate::Encoding) {
         // The same bytes in other characters: the caret comes back onto a
         // character's start, the selection goes, the search text follows.
@@ -298,6 +302,7 @@ void CVu::PlaceCaret()
     const int len = ReadLineText(m_nCaretLine, text);  // an unreadable line counts as empty
     m_nCaretCol = std::clamp(m_nCaretCol, 0, len);
     SetCaretPos(CPoint{m_nHOffset + MeasureColumn(text, m_nCaretCol), (m_nCaretLine - m_nTopLine) * m_nLineHeight});
+    ShowCaretTime();
 }
 
 void CVu::SetupCaret()

@@ -498,6 +498,50 @@ TEST_F(FrameTest, EncodingSubmenuShowsTheDocumentsChoiceAsRadioItems)
     EXPECT_EQ(GetProfileInt(Settings::Encoding), 2);
 }
 
+TEST_F(FrameTest, StampFormatSubmenuNamesEachKindAndTheJumpToATimeWaitsForOne)
+{
+    CMainFrame* frame = MainFrame();
+    QMenu* view = frame->menuBar()->actions().at(2)->menu();
+    QMenu* formats = nullptr;
+    for (QAction* a : view->actions())
+        if (a->menu() && a->text() == QString::fromUtf8("時刻の形式(&K)"))
+            formats = a->menu();
+    ASSERT_TRUE(formats);
+    const QList<QAction*> items = formats->actions();
+    ASSERT_EQ(items.size(), 9);
+    EXPECT_EQ(items[0], frame->GetCommandAction(ID_STAMP_AUTO));
+    // Each kind under the name the status line's tip gives it.
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_EQ(items[i + 1], frame->GetCommandAction(ID_STAMP_KIND_FIRST + i));
+        EXPECT_TRUE(items[i + 1]->text().startsWith(QString::fromUtf8(StampKindName(kStampKinds[i])) + "(&"))
+            << items[i + 1]->text().toStdString();
+    }
+    EXPECT_EQ(items[8], frame->GetCommandAction(ID_STAMP_OFF));
+    QAction* automatic = frame->GetCommandAction(ID_STAMP_AUTO);
+    ASSERT_TRUE(automatic->actionGroup() && automatic->actionGroup()->isExclusive());
+
+    QAction* jump = frame->GetCommandAction(ID_TIME_JUMP);
+    EXPECT_EQ(jump->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Shift+G")});
+    EXPECT_EQ(frame->GetCommandAction(ID_JUMP)->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+G")});
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_FALSE(jump->isEnabled());
+
+    const std::string log = PathOf("stamped.log");
+    std::ofstream(log) << "2026-12-01 10:00:00 a\r\n2026-12-01 10:00:01 b\r\n";
+    ASSERT_TRUE(m_app.OpenDocumentFile(log.c_str()));
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_TRUE(jump->isEnabled());
+    emit formats->aboutToShow();
+    EXPECT_TRUE(automatic->isChecked());
+    EXPECT_EQ(automatic->text(), QString::fromUtf8("自動判定: ISO 8601(&A)"));
+    ASSERT_TRUE(frame->OnCommand(ID_STAMP_OFF));
+    emit formats->aboutToShow();
+    EXPECT_TRUE(items[8]->isChecked());
+    EXPECT_EQ(automatic->text(), QString::fromUtf8("自動判定(&A)"));
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_FALSE(jump->isEnabled());
+}
+
 // An access key opens one item of its menu: no two items of one menu, nor two
 // menus of the bar, share one.
 TEST_F(FrameTest, NoTwoItemsOfAMenuShareAnAccessKey)
