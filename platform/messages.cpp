@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/frame.h"
 #include "platform/statusbar.h"
 #include "res/resource.h"
-#include "res/strings.h"
 #include "text/codepage.h"
 #include "text/text_message.h"
 
@@ -184,8 +184,9 @@ void StatusNotice(const char* text)
     const QString notice = QString::fromUtf8(text);
     bar->SetPaneText(kPromptPane, notice, true);
     QTimer::singleShot(kNoticeMs, bar, [bar, notice] {
-        if (bar->GetPaneText(kPromptPane) == notice)
-            bar->SetPaneText(kPromptPane, QString::fromUtf8(LoadResString(AFX_IDS_IDLEMESSAGE)), true);
+        auto* frame = qobject_cast<CFrameWnd*>(bar->window());
+        if (frame && bar->GetPaneText(kPromptPane) == notice)
+            frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
     });
 }
 
