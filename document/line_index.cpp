@@ -15,6 +15,7 @@
 #include "document/doc.h"
 #include "document/eol_scan.h"
 #include "document/page_mapping.h"
+#include "posix/page_size.h"
 #include "posix/retry_io.h"
 #include "text/codepage.h"
 #include "text/detect_encoding.h"
@@ -310,7 +311,7 @@ void CDoc::BackEntries(int first, int n)
     // One call for the pages of a whole batch costs less than a page fault
     // for each; only the pages about to be written are backed. Where the
     // system cannot do it (before Linux 5.14), the copy faults them in.
-    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t page = PageSize();
     const uintptr_t lo = reinterpret_cast<uintptr_t>(m_pLineTop + first) & ~(page - 1);
     const uintptr_t hi = (reinterpret_cast<uintptr_t>(m_pLineTop + first + n) + page - 1) & ~(page - 1);
 #ifdef MADV_POPULATE_WRITE

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "document/doc.h"
+#include "posix/page_size.h"
 #include "posix/retry_io.h"
 #include "text/codepage.h"
 
@@ -17,9 +18,9 @@ namespace {
 // pages of its line. Blocks start on a page so that the copy runs between
 // aligned addresses.
 constexpr int kReadAheadRun = 256 * 1024;
-constexpr int64_t kPage = 4096;
 
-int64_t PageStart(int64_t offset) { return offset & ~(kPage - 1); }
+int64_t Page() { return static_cast<int64_t>(PageSize()); }
+int64_t PageStart(int64_t offset) { return offset & ~(Page() - 1); }
 
 }  // namespace
 
@@ -33,7 +34,7 @@ void CDoc::DropReadAhead()
 bool CDoc::LoadReadAhead(int64_t start, int size)
 {
     DropReadAhead();
-    if (!m_pReadAhead && !(m_pReadAhead = static_cast<char*>(std::aligned_alloc(kPage, kReadAheadRun))))
+    if (!m_pReadAhead && !(m_pReadAhead = static_cast<char*>(std::aligned_alloc(PageSize(), WholePages(kReadAheadRun)))))
         return false;
     const ssize_t held = PreadFull(fileno(m_fp), m_pReadAhead, size, start);
     if (held < 0)
@@ -53,12 +54,12 @@ const char* CDoc::Fetch(int64_t offset, int want, int* got)
         // Each block holds the whole line: its page start lies less than a
         // page before it, and a run's block is more than a page plus a line long.
         int64_t start = PageStart(offset);
-        int size = static_cast<int>(PageStart(offset + std::max(want, 1) - 1) + kPage - start);
+        int size = static_cast<int>(PageStart(offset + std::max(want, 1) - 1) + Page() - start);
         if (m_nReadAhead > 0 && offset >= m_nReadAheadStart && offset < heldEnd + kReadAheadRun) {
             size = kReadAheadRun;  // going forward
         } else if (m_nReadAhead > 0 && offset < m_nReadAheadStart && offset + kReadAheadRun > m_nReadAheadStart) {
             size = kReadAheadRun;  // going backward: the block ends with this line
-            start = std::max<int64_t>(0, PageStart(offset + want - kReadAheadRun + kPage - 1));
+            start = std::max<int64_t>(0, PageStart(offset + want - kReadAheadRun + Page() - 1));
         }
         if (!LoadReadAhead(start, size)) {
             *got = -1;

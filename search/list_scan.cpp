@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "document/line_text.h"
+#include "posix/page_size.h"
 #include "posix/retry_io.h"
 #include "search/line_filter.h"
 #include "search/line_starts.h"
@@ -19,8 +20,7 @@ namespace {
 
 constexpr int64_t kBlockBytes = 1 << 20;
 // A block holds at least one row, of at most kLineBuffer bytes with its line
-// end, and a row of its line on either side; the size is whole pages, as
-// aligned_alloc asks.
+// end, and a row of its line on either side.
 constexpr int64_t kBufferBytes = kBlockBytes + 2 * kLineBuffer;
 // Rows tested between two looks at whether to stop, within a block: a block
 // of rows that each take the engine long must not hold up a cancel.
@@ -85,8 +85,9 @@ ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::functi
                   const ScanFound& found)
 {
     const CLineStarts& starts = *range.starts;
-    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(4096, kBufferBytes)),
-                                                    &std::free);
+    // Whole pages, as aligned_alloc asks.
+    std::unique_ptr<char, decltype(&std::free)> buf(
+        static_cast<char*>(std::aligned_alloc(PageSize(), WholePages(kBufferBytes))), &std::free);
     if (!buf)
         return ScanEnd::Failed;
     ::posix_fadvise(range.fd, 0, 0, POSIX_FADV_SEQUENTIAL);

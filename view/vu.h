@@ -22,6 +22,11 @@ class CLineFilter;
 // right at least; the widest row shown so far widens both.
 constexpr int kRowWidth = 4096;
 
+// What the next paint draws: the page whole, or only the row that came into
+// view at the top, only the bottom rows (the partial row with those a shift
+// brought in), or only the rows of the last append that fall on the page.
+enum class PaintMode { Page = 0, TopRow = 1, BottomRows = 2, AppendedRows = 3 };
+
 // Hit-test flags of HitTest.
 enum : int {
     HIT_CHAR = 1, HIT_GUTTER = 2, HIT_EOL = 4, HIT_ABOVE = 8, HIT_BELOW = 16, HIT_OUTSIDE = 32
@@ -165,8 +170,8 @@ public:
     int m_nPageLines = 1;  // the whole rows, and 1 in a view shorter than a row
     int m_nLineHeight = 1;
     CRect m_rcBottomRow;
-    int m_nPaintMode = 0;
-    int m_nShiftRows = 1;  // rows the last shift down moved, which paint mode 2 draws with the partial row
+    PaintMode m_nPaintMode = PaintMode::Page;
+    int m_nShiftRows = 1;  // rows the last shift down moved, which PaintMode::BottomRows draws with the partial row
     int m_nAppended = 0;
     int m_nCaretLine = 0, m_nCaretCol = 0;
     int m_nAnchorLine = 0, m_nAnchorCol = 0;

@@ -96,10 +96,10 @@ void CVu::ShowAppended(const AppendedRows& added)
             return;
         HideCaret();
         if (oldLast == m_nTopLine + rows - 1) {  // it falls on the partial row
-            m_nPaintMode = 2;
+            m_nPaintMode = PaintMode::BottomRows;
             InvalidateRect(&m_rcBottomRow, true);
         } else {
-            m_nPaintMode = 3;
+            m_nPaintMode = PaintMode::AppendedRows;
             Invalidate(false);
         }
         UpdateWindow();
@@ -143,7 +143,7 @@ void CVu::FollowEndPainted(int oldLast)
     // ends here, and its highlight must not outlive it on the screen.
     HideCaret();
     if (oldLast < m_nTopLine + m_nPageLines - 1) {
-        m_nPaintMode = 3;
+        m_nPaintMode = PaintMode::AppendedRows;
         Invalidate(false);
         UpdateWindow();
     }
