@@ -293,10 +293,6 @@ QWidget* CView::ClientWidget() const { return m_client; }
 
 QScrollBar* CView::Bar(int bar) const { return bar == SB_VERT ? m_vbar : m_hbar; }
 
-void CView::PostMessage(unsigned msg, long wParam, long lParam)
-{
-    QMetaObject::invokeMethod(this, [=, this] { WindowProc(msg, wParam, lParam); }, Qt::QueuedConnection);
-}
 
 void CView::PostMouseMove(unsigned flags, CPoint pt)
 {

@@ -40,12 +40,6 @@ public:
     void CopyRows();
 
     bool IsListing() const { return m_nPending > 0; }
-    QLineEdit* TextField() const { return m_pEdit; }
-    QComboBox* ModeBox() const { return m_pMode; }
-    QCheckBox* CaseBox() const { return m_pCase; }
-    QLabel* StateLabel() const { return m_pState; }
-    CMatchListView* List() const { return m_pList; }
-    CMatchModel* Model() const { return m_pModel; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

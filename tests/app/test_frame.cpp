@@ -32,6 +32,7 @@
 #include "platform/statusbar.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
+#include "tests/matchlist/pane_parts.h"
 #include "view/match_pane.h"
 #include "view/screen_host.h"
 #include "view/vu.h"
@@ -306,7 +307,7 @@ TEST_F(FrameTest, CtrlLShowsTheMatchListWhichTheSettingsKeep)
     QApplication::setActiveWindow(frame);
     action->trigger();
     EXPECT_TRUE(frame->m_pMatchPane->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), frame->m_pMatchPane->TextField());
+    EXPECT_EQ(QApplication::focusWidget(), TextField(frame->m_pMatchPane));
     frame->m_pSplitter->setSizes({400, 150});
     frame->close();
     EXPECT_EQ(GetProfileInt(Settings::MatchListShown), 1);
@@ -326,7 +327,7 @@ TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     auto* view = static_cast<CVu*>(frame->GetActiveView());
     CMatchPane* pane = frame->m_pMatchPane;
-    QLineEdit* field = pane->TextField();
+    QLineEdit* field = TextField(pane);
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto press = [frame](Qt::Key key) { QTest::keyClick(frame->windowHandle(), key, Qt::ControlModifier); };
     for (bool selection : {false, true}) {
@@ -343,9 +344,9 @@ TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
         waited.start();
         while (pane->IsListing() && waited.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_EQ(pane->Model()->rowCount(), 2);
+        ASSERT_EQ(Model(pane)->rowCount(), 2);
 
-        pane->List()->setFocus();
+        List(pane)->setFocus();
         clipboard->clear();
         press(Qt::Key_A);
         press(Qt::Key_C);
