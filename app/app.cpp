@@ -1,9 +1,13 @@
 #include "app/app.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QTimer>
 #include <QWindow>
 
@@ -13,15 +17,19 @@
 
 #include "app/aboutdlg.h"
 #include "app/mainfrm.h"
+#include "app/spool.h"
+#include "app/stdin_document.h"
 #include "app/window_shown.h"
 #include "document/automation.h"
 #include "document/doc.h"
+#include "document/save_copy.h"
 #include "regex/regex_message.h"
 #include "res/resource.h"
 #include "res/strings.h"
 #include "platform/appstate.h"
 #include "platform/frame.h"
 #include "platform/installation.h"
+#include "platform/errno_text.h"
 #include "platform/messages.h"
 #include "desktop/process.h"
 #include "platform/profile.h"
@@ -33,6 +41,14 @@ namespace {
 // The view makes its font from the settings as it is constructed; a second
 // OnCreate would repeat a failure's message box.
 CView* NewView(QWidget* parent) { return new CVu(parent); }
+
+// What a program writes into a pipeline, or a FIFO or socket: not a
+// terminal, nor the /dev/null of a start from the desktop.
+bool IsPipedInput(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
 
 }  // namespace
 
@@ -92,6 +108,11 @@ bool CApp::InitInstance()
         return pDocTemplate->OpenDocumentFile(path, true, false, false);
     });
     m_server.ConnectTemplate(pDocTemplate);
+    // Another file shown in the window after standard input ends the reading of it.
+    pDocTemplate->m_onDocumentOpened = [this](CDocument* doc) {
+        if (m_pStdin && m_pStdin->IsShown() && !m_pStdin->IsShownBy(doc))
+            m_pStdin.reset();
+    };
 
     if (automation) {
         m_bServer = 1;
@@ -115,6 +136,16 @@ bool CApp::InitInstance()
         }
     }
 
+    // What windows killed or crashed have left behind.
+    if (m_bTakePipedInput && !automation)
+        SweepSpools(SpoolFolder());
+    // The copier starts before the window, so that nothing of the window runs in it.
+    const bool readsInput =
+        !automation && (cmdInfo.m_bStdin || (m_bTakePipedInput && cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew
+                                             && IsPipedInput(STDIN_FILENO)));
+    if (readsInput && !StartStandardInput(STDIN_FILENO))
+        return false;
+
     if (cmdInfo.m_nShellCommand != CCommandLineInfo::FileNew) {
         OnFileNew();
         if (!m_pMainWnd)
@@ -123,17 +154,13 @@ bool CApp::InitInstance()
     }
     if (!ProcessShellCommand(cmdInfo))
         return false;
+    if (readsInput && !ShowStandardInput())
+        return false;
 
     m_pMainWnd->DragAcceptFiles();
     CDoc* doc = GetDocument();
-    if (doc && cmdInfo.m_bTail) {
-        doc->AutoScrollForThisWindow();
-        // The end of the whole file. What the user types meanwhile is meant
-        // for the end, and acts once it is shown.
-        doc->WaitForIndex(false);
-        if (auto* view = dynamic_cast<CVu*>(doc->GetFirstView()))
-            view->GotoBottom(0);
-    }
+    if (doc && cmdInfo.m_bTail)
+        FollowTheEnd(doc);
     if (doc)
         doc->m_hWndMain = static_cast<int32_t>(m_pMainWnd->GetWindowHandle());
     // Only now, with the window's handle in place, may a client reach the document.
@@ -163,8 +190,82 @@ void CApp::ShowMainWindowNow()
     NotifyWindowShown();
 }
 
+void CApp::FollowTheEnd(CDoc* doc)
+{
+    doc->AutoScrollForThisWindow();
+    // The end of the whole file. What the user types meanwhile is meant
+    // for the end, and acts once it is shown.
+    doc->WaitForIndex(false);
+    if (auto* view = dynamic_cast<CVu*>(doc->GetFirstView()))
+        view->GotoBottom(0);
+}
+
+bool CApp::StartStandardInput(int input)
+{
+    m_pStdin = std::make_unique<CStdinDocument>();
+    if (m_pStdin->Start(input))
+        return true;
+    m_pStdin.reset();
+    return false;
+}
+
+bool CApp::ShowStandardInput()
+{
+    CSingleDocTemplate* pTemplate = GetDocTemplate();
+    // Shown, never written, and no file of the user's to reopen later.
+    if (!m_pStdin || !pTemplate || !pTemplate->OpenDocumentFile(m_pStdin->SpoolPath().c_str(), true, true, false))
+        return false;
+    CDoc* doc = GetDocument();
+    m_pStdin->Shown(doc, m_pMainWnd);
+    FollowTheEnd(doc);
+    return true;
+}
+
+std::string CApp::DialogFolder() const
+{
+    // The spool's folder is no place of the user's.
+    if (m_pStdin)
+        return QFile::encodeName(QDir::currentPath()).toStdString();
+    return CWinApp::DialogFolder();
+}
+
+void CApp::OnFileSaveAs()
+{
+    CDoc* doc = GetDocument();
+    if (!doc || doc->GetPathName().empty() || !doc->WaitForIndex())
+        return;
+    const std::string& path = doc->GetPathName();
+    const std::string name = m_pStdin ? std::string(CStdinDocument::kTitle) + ".txt" : path.substr(path.rfind('/') + 1);
+    const QString chosen = QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("名前を付けて保存"),
+                                                        QFile::decodeName((DialogFolder() + "/" + name).c_str()),
+                                                        QStringLiteral("すべてのﾌｧｲﾙ (*)"));
+    if (chosen.isEmpty())
+        return;
+    const std::string target = QFile::encodeName(chosen).toStdString();
+    // The text the window shows, as it is now: more may come while it is written.
+    const int64_t size = doc->m_nIndexedEnd;
+    SaveCopyResult result;
+    {
+        CWaitCursor wait;
+        result = SaveCopy(target, size,
+                          [doc](char* out, int64_t offset, int n) { return doc->ReadBlock(out, offset, n); });
+    }
+    if (result.saved) {
+        StatusNotice((target + " に保存しました").c_str());
+        return;
+    }
+    if (result.risk != WriteRisk::None)
+        ErrorBox("%s に保存できません。\n%s は%s", target.c_str(), result.where.c_str(), WriteRiskReason(result.risk));
+    else if (result.error == ENODATA)
+        ErrorBox("%s に保存できません。\n保存するうちに元のファイルが短くなりました。", target.c_str());
+    else if (result.error != 0)
+        ErrorBox("%s に保存できません。\n%s", target.c_str(), ErrnoText(result.error).c_str());
+}
+
 int CApp::ExitInstance()
 {
+    // The window has closed: its standard input is read no more, and its spool goes.
+    m_pStdin.reset();
     CProfileBatch exitWrites;  // every value of the exit in one write
     if (m_bSettingsRead) {
         WriteProfileInt(Settings::Beep, g_bBeep);
@@ -203,6 +304,14 @@ bool CApp::OnCmdMsg(int nID, CCmdUI* pUI)
             pUI->SetCheck(g_bBeep ? 1 : 0);
         else
             OnBeep();
+        return true;
+    case ID_FILE_SAVE_AS:
+        if (pUI) {
+            CDoc* doc = GetDocument();
+            pUI->Enable(doc && !doc->GetPathName().empty());
+        } else {
+            OnFileSaveAs();
+        }
         return true;
     case ID_README:
         if (pUI)

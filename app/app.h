@@ -14,6 +14,7 @@
 
 class CAboutDlg;
 class CDoc;
+class CStdinDocument;
 
 class CApp : public CWinApp {
 public:
@@ -32,6 +33,20 @@ public:
     void OnBeep();
     void OnReadme();
     bool ReadmeExists() const;
+    // Command 32810: a copy of the document's bytes under a name the user chooses.
+    void OnFileSaveAs();
+    // The dialogs of a window showing its standard input start in the current folder.
+    std::string DialogFolder() const override;
+
+    // The program itself, not a test: a pipe, FIFO or socket on standard
+    // input is read as the document when no file is named.
+    void TakePipedInput() { m_bTakePipedInput = true; }
+    // Standard input as the document: the copier starts on input before the
+    // window exists, the window shows the spool once it does. False after
+    // the message.
+    bool StartStandardInput(int input);
+    bool ShowStandardInput();
+    CStdinDocument* StandardInput() const { return m_pStdin.get(); }
 
     COleTemplateServer m_server;
     int m_bServer = 0;   // started by an automation client
@@ -43,6 +58,8 @@ private:
     CDoc* GetDocument() const;
     // Waits until the main window is shown and painted on the screen.
     void ShowMainWindowNow();
+    // The whole file indexed, its end shown and followed with auto-scroll on.
+    void FollowTheEnd(CDoc* doc);
 
     // How far start-up got: only what was read is written back, only a
     // counter that was raised is lowered.
@@ -54,6 +71,8 @@ private:
     std::optional<std::string> m_browser;
     bool m_bBrowserAsked = false;
     QPointer<CAboutDlg> m_pAbout;
+    bool m_bTakePipedInput = false;
+    std::unique_ptr<CStdinDocument> m_pStdin;
     std::unique_ptr<QObject> m_pLookUps = std::make_unique<QObject>();
 };
 

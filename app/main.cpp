@@ -13,18 +13,24 @@ namespace {
 
 const char kUsage[] =
     "Usage: zabo [--tail] [FILE]\n"
+    "       zabo [--tail] -\n"
     "       zabo -Automation\n"
     "Shows FILE, a text file of any size in Shift_JIS (CP932) or UTF-8 with CR LF,\n"
     "LF or mixed line ends, or an empty window, and follows what other programs add\n"
-    "to it. Ctrl+L lists every line that matches a text, a pattern or a PCRE2\n"
-    "regular expression. Another program can show a live log in zabo through the\n"
-    "automation interface Zabo.Server on the D-Bus session bus, as zabo-tail does.\n"
+    "to it. With -, or with no FILE while standard input is a pipe, a FIFO or a\n"
+    "socket (some-program | zabo), it shows standard input as it arrives with the\n"
+    "newest line in view; the input is kept in $XDG_RUNTIME_DIR/zabo/ until the\n"
+    "window closes, and Ctrl+Shift+S saves a copy. Ctrl+L lists every line that\n"
+    "matches a text, a pattern or a PCRE2 regular expression. Another program can\n"
+    "show a live log in zabo through the automation interface Zabo.Server on the\n"
+    "D-Bus session bus, as zabo-tail does.\n"
     "\n"
     "  -Automation, -Embedding  start as the automation server of one client (the\n"
     "                           session bus does this; /Automation and /Embedding\n"
     "                           are the same)\n"
     "  --tail                   show the end of FILE and keep it in view as FILE\n"
     "                           grows (auto-scroll on in this window)\n"
+    "  -                        show standard input\n"
     "  --                       every argument after it is a file name\n"
     "  --help                   show this help and exit\n"
     "  --version                show the version and exit\n"
@@ -57,5 +63,6 @@ int main(int argc, char* argv[])
     InstallToolkitTranslation(qapp);
     CloseOnTerminationSignals();
     CApp theApp;
+    theApp.TakePipedInput();
     return theApp.Run();
 }

@@ -91,3 +91,21 @@ inline double BestSeconds(int runs, const std::function<void()>& run)
     }
     return best;
 }
+
+// A log streamed the way a program writes one: LF lines of about 100 bytes,
+// bytes long or a line more.
+inline std::string MakeLogStream(size_t bytes)
+{
+    std::string stream;
+    stream.reserve(bytes + 160);
+    for (unsigned i = 0; stream.size() < bytes; ++i) {
+        char line[160];
+        const int n = std::snprintf(line, sizeof line,
+                                    "2026-12-05 %02u:%02u:%02u.%03u INFO  [worker-%02u] id=%07u request accepted "
+                                    "connection closed took %ums\n",
+                                    i / 3600000 % 24, i / 60000 % 60, i / 1000 % 60, i % 1000, i % 64,
+                                    i * 2654435761u % 10000000u, i * 7919u % 5000u);
+        stream.append(line, static_cast<size_t>(n));
+    }
+    return stream;
+}

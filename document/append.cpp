@@ -99,22 +99,10 @@ bool CDoc::CreateFile(const char* path, bool report) const
     }
     if (!report)
         return false;
-    const char* where = file.where.c_str();
-    switch (file.risk) {
-    case WriteRisk::ForeignLink:
-        Error("%s に書き込みません。\n共有フォルダーにある他のユーザーのリンクです。", where);
-        break;
-    case WriteRisk::ForeignFile:
-        Error("%s に書き込みません。\n共有フォルダーにある他のユーザーのファイルです。", where);
-        break;
-    case WriteRisk::LinkedFile:
-        Error("%s に書き込みません。\n共有フォルダーにある、ほかの名前も持つファイル（ハードリンク）です。", where);
-        break;
-    case WriteRisk::None:
-    case WriteRisk::NotRegular:
+    if (file.risk == WriteRisk::None || file.risk == WriteRisk::NotRegular)
         Error("can't open %s", path);
-        break;
-    }
+    else
+        Error("%s に書き込みません。\n%s", file.where.c_str(), WriteRiskReason(file.risk));
     return false;
 }
 

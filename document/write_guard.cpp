@@ -184,6 +184,18 @@ bool ReadLink(int linkFd, std::string* target)
 
 }  // namespace
 
+const char* WriteRiskReason(WriteRisk risk)
+{
+    switch (risk) {
+    case WriteRisk::ForeignLink: return "共有フォルダーにある他のユーザーのリンクです。";
+    case WriteRisk::ForeignFile: return "共有フォルダーにある他のユーザーのファイルです。";
+    case WriteRisk::LinkedFile: return "共有フォルダーにある、ほかの名前も持つファイル（ハードリンク）です。";
+    case WriteRisk::NotRegular: return "通常のファイルではありません。";
+    case WriteRisk::None: break;
+    }
+    return "";
+}
+
 GuardedFile OpenForWriting(const std::string& path, int flags, mode_t mode)
 {
     GuardedFile out;

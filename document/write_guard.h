@@ -31,6 +31,10 @@ struct GuardedFile {
     std::string where;  // the link or file that poses the risk
 };
 
+// Why the guard refuses a file, as the user reads it (a sentence in
+// Japanese); the empty text for None.
+const char* WriteRiskReason(WriteRisk risk);
+
 // Opens path with flags (O_WRONLY or O_RDWR, with O_CREAT and O_APPEND as
 // wanted; never O_TRUNC, since the file is judged once it is open) and mode
 // for a file it creates. The caller closes fd.

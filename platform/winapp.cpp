@@ -131,6 +131,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
             app->AddToRecentFileList(fullPath);
     }
     m_pFrame->InitialUpdateFrame(m_pDocument, makeVisible);
+    if (m_onDocumentOpened)
+        m_onDocumentOpened(m_pDocument);
     return m_pDocument;
 }
 
@@ -273,13 +275,19 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo
                 info.m_bTail = true;
                 continue;
             }
+            if (arg == "-") {
+                if ((info.m_bStdin || info.m_nShellCommand == CCommandLineInfo::FileOpen) && info.m_strError.empty())
+                    info.m_strError = "only one file can be opened: -";
+                info.m_bStdin = true;
+                continue;
+            }
             if (arg.size() > 1 && arg[0] == '-') {
                 if (info.m_strError.empty())
                     info.m_strError = "unknown option: " + arg;
                 continue;
             }
         }
-        if (info.m_nShellCommand == CCommandLineInfo::FileOpen) {
+        if (info.m_nShellCommand == CCommandLineInfo::FileOpen || info.m_bStdin) {
             if (info.m_strError.empty())
                 info.m_strError = "only one file can be opened: " + arg;
             continue;
@@ -287,6 +295,8 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo
         info.m_nShellCommand = CCommandLineInfo::FileOpen;
         info.m_strFileName = arg;
     }
+    if (info.m_bStdin && (info.m_bRunEmbedded || info.m_bRunAutomated) && info.m_strError.empty())
+        info.m_strError = "an automation instance does not read standard input: -";
     // A server starts with an empty window and waits for its client.
     if ((info.m_bRunEmbedded || info.m_bRunAutomated) && info.m_nShellCommand == CCommandLineInfo::FileNew)
         info.m_nShellCommand = CCommandLineInfo::FileNothing;
@@ -436,12 +446,16 @@ void CWinApp::OnFileNew()
         m_pDocTemplate->OpenDocumentFile(nullptr);
 }
 
+std::string CWinApp::DialogFolder() const
+{
+    if (CDocument* doc = m_pDocTemplate ? m_pDocTemplate->GetDocument() : nullptr; doc && !doc->GetPathName().empty())
+        return Encoded(QFileInfo(Decoded(doc->GetPathName())).absolutePath());
+    return Encoded(QDir::currentPath());
+}
+
 void CWinApp::OnFileOpen()
 {
-    QString dir = QDir::currentPath();
-    if (CDocument* doc = m_pDocTemplate ? m_pDocTemplate->GetDocument() : nullptr; doc && !doc->GetPathName().empty())
-        dir = QFileInfo(Decoded(doc->GetPathName())).absolutePath();
-    QString path = QFileDialog::getOpenFileName(m_pMainWnd, QStringLiteral("開く"), dir,
+    QString path = QFileDialog::getOpenFileName(m_pMainWnd, QStringLiteral("開く"), Decoded(DialogFolder()),
                                                 QStringLiteral("すべてのﾌｧｲﾙ (*)"));
     if (!path.isEmpty())
         OpenDocumentFile(Encoded(path).c_str());

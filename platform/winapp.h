@@ -56,6 +56,8 @@ public:
 
     // Runs just before the document is deleted.
     std::function<void(CDocument*)> m_onDocumentClosing;
+    // Runs once a file (or a new document) has become the document.
+    std::function<void(CDocument*)> m_onDocumentOpened;
 
 private:
     bool CreateDocumentAndFrame();
@@ -109,14 +111,17 @@ public:
     bool m_bRunAutomated = false;
     // "--tail": show the file's end and follow it with auto-scroll on.
     bool m_bTail = false;
+    // "-": the document is what comes on standard input.
+    bool m_bStdin = false;
     // Set when an argument was not understood; the text says which.
     std::string m_strError;
 };
 
 // Parses the arguments after the program name. "-Embedding", "/Embedding",
 // "-Automation" and "/Automation" (in any case) are the automation switches;
-// after "--" every argument is a file name; any other argument starting with
-// "-" is an error, and so is a second file name.
+// after "--" every argument is a file name; before it "-" stands for standard
+// input; any other argument starting with "-" is an error, and so is a second
+// file name.
 void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo& info);
 
 class CWinApp : public CCmdTarget {
@@ -156,6 +161,8 @@ public:
 
     // A file that is shown but never written to, however it is opened.
     virtual bool IsReadOnlyPath(const std::string& path) const { (void)path; return false; }
+    // Where the file dialogs start: the document's folder, else the current one.
+    virtual std::string DialogFolder() const;
     // From the main window's destruction to the end of the exit step, the
     // settings writes are held back and reach the store in one write.
     void BeginExitWrites();

@@ -7,6 +7,7 @@
 inline constexpr MenuRes kMainMenu[] = {
     {MENU_POPUP, "ﾌｧｲﾙ(&F)"},
     {ID_FILE_OPEN, "開く(&O)...\tCtrl+O"},
+    {ID_FILE_SAVE_AS, "名前を付けて保存(&A)...\tCtrl+Shift+S"},
     {MENU_SEPARATOR, nullptr},
     {ID_FILE_MRU_FILE1, "最新のﾌｧｲﾙ"},
     {MENU_SEPARATOR, nullptr},
@@ -65,6 +66,7 @@ inline constexpr MenuRes kMainMenu[] = {
 
 inline constexpr AccelRes kMainAccel[] = {
     {ID_FILE_OPEN, "Ctrl+O"},
+    {ID_FILE_SAVE_AS, "Ctrl+Shift+S"},
     {ID_APP_EXIT, "Ctrl+W"},  // this window only, as a desktop's programs close one
     {ID_EXIT_ALL, "Alt+X"},
     {ID_EDIT_COPY, "Ctrl+C"},

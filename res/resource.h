@@ -54,3 +54,4 @@ constexpr int ID_STAMP_AUTO = 32800;
 constexpr int ID_STAMP_KIND_FIRST = 32801;
 constexpr int ID_STAMP_OFF = 32808;
 constexpr int ID_TIME_JUMP = 32809;
+constexpr int ID_FILE_SAVE_AS = 32810;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/window_shown.h"
+#include "document/input_copy.h"
 #include "document/write_guard.h"
 #include "posix/retry_io.h"
 
@@ -25,7 +26,6 @@ extern char** environ;
 
 namespace {
 
-constexpr size_t kBlock = 1 << 20;
 // How long zabo-tail waits, once its input has ended, for its zabo to show
 // a window (or to end without one).
 constexpr int kShowWaitMs = 30000;
@@ -186,15 +186,6 @@ void CViewer::NoWindow(const char* why)
     std::fprintf(stderr, "zabo-tail: no window could be shown: %s\n", why);
 }
 
-// Writes n bytes; returns how many of them could not be written (0 when all were).
-size_t WriteAll(int fd, const char* p, size_t n, int* err)
-{
-    const size_t put = WriteFull(fd, p, n);
-    if (put < n)
-        *err = errno;
-    return n - put;
-}
-
 const char* RiskText(WriteRisk risk)
 {
     switch (risk) {
@@ -251,13 +242,9 @@ int main(int argc, char** argv)
     sa.sa_flags = SA_RESETHAND;  // a second one ends zabo-tail at once
     ::sigaction(SIGINT, &sa, nullptr);
 
-    // A pipe as large as a block: the program before us writes on while we
-    // write, with a wake-up a block instead of one every 64 KiB.
-    ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, static_cast<int>(kBlock));
+    GrowPipeToBlock(STDIN_FILENO);
     CViewer viewer(path);
-    std::vector<char> buf(kBlock);
-    unsigned long long lost = 0;
-    int err = 0;
+    CInputCopy copy(STDIN_FILENO, fd);
     while (!g_interrupted) {
         // The news of the window is told as it comes, while the input goes on.
         struct pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {viewer.Fd(), POLLIN, 0}};
@@ -271,31 +258,23 @@ int main(int argc, char** argv)
             viewer.TakeNews();
         if (!ready[0].revents)
             continue;
-        const ssize_t n = ::read(STDIN_FILENO, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            std::fprintf(stderr, "zabo-tail: standard input: %s\n", std::strerror(errno));
+        const bool wasWriting = copy.WriteError() == 0;
+        const CInputCopy::Step step = copy.Read();
+        if (wasWriting && copy.WriteError() != 0)
+            std::fprintf(stderr, "zabo-tail: cannot write to %s: %s\n", argv[1], std::strerror(copy.WriteError()));
+        if (step == CInputCopy::Step::ReadFailed)
+            std::fprintf(stderr, "zabo-tail: standard input: %s\n", std::strerror(copy.ReadError()));
+        if (step != CInputCopy::Step::More)
             break;
-        }
-        if (n == 0)
-            break;
-        // After a failed write nothing more goes to the file: the log keeps
-        // no gap. The rest of the input is still read, to tell how much it was.
-        const size_t left = err == 0 ? WriteAll(fd, buf.data(), static_cast<size_t>(n), &err) : static_cast<size_t>(n);
-        if (left == 0)
-            continue;
-        if (lost == 0)
-            std::fprintf(stderr, "zabo-tail: cannot write to %s: %s\n", argv[1], std::strerror(err));
-        lost += left;
     }
     int status = 0;
-    if (::close(fd) != 0 && err == 0) {
+    if (::close(fd) != 0 && copy.WriteError() == 0) {
         std::fprintf(stderr, "zabo-tail: cannot write to %s: %s\n", argv[1], std::strerror(errno));
         status = 1;
     }
-    if (lost > 0) {
-        std::fprintf(stderr, "zabo-tail: %llu bytes of the input were not written to %s\n", lost, argv[1]);
+    if (copy.Lost() > 0) {
+        std::fprintf(stderr, "zabo-tail: %llu bytes of the input were not written to %s\n",
+                     static_cast<unsigned long long>(copy.Lost()), argv[1]);
         status = 1;
     }
     if (viewer.State() == CViewer::Shown::Waiting)

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_tools.h"
 #include "document/automation.h"
 #include "platform/profile.h"
 #include "posix/retry_io.h"
@@ -178,23 +179,6 @@ double AppendsPerSecond(const QString& instance, bool autoScroll, int count, siz
     return count / (timer.nsecsElapsed() / 1e9);
 }
 
-// A log of LF lines of about 100 bytes.
-QByteArray MakeStream(qint64 bytes)
-{
-    QByteArray stream;
-    stream.reserve(bytes + 160);
-    for (unsigned i = 0; stream.size() < bytes; ++i) {
-        char line[160];
-        int n = std::snprintf(line, sizeof line,
-                              "2026-12-05 %02u:%02u:%02u.%03u INFO  [worker-%02u] id=%07u request "
-                              "accepted connection closed took %ums\n",
-                              i / 3600000 % 24, i / 60000 % 60, i / 1000 % 60, i % 1000, i % 64,
-                              i * 2654435761u % 10000000u, i * 7919u % 5000u);
-        stream.append(line, n);
-    }
-    return stream;
-}
-
 // Points the activation name at program and waits until the bus has reread it.
 void ActivateProgram(const QString& program)
 {
@@ -300,7 +284,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // Both fed the same bytes through a pipe, the best of kRuns runs each.
-    const QByteArray stream = MakeStream(megabytes << 20);
+    const QByteArray stream = QByteArray::fromStdString(MakeLogStream(static_cast<size_t>(megabytes) << 20));
     const QString catOut = tmp.filePath(QStringLiteral("cat.txt"));
     const QString tailOut = tmp.filePath(QStringLiteral("tail.log"));
     double cat = 1e30, tail = 1e30;

@@ -40,6 +40,8 @@ protected:
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // As from the desktop: a pipe there would be shown as the document.
+        process->setStandardInputFile(QProcess::nullDevice());
         process->start(ZABO_BINARY, args);
         EXPECT_TRUE(process->waitForStarted());
         return process;

@@ -127,6 +127,7 @@ struct CommandLineCase {
     CCommandLineInfo::ShellCommand command;
     std::string file;
     bool embedded, automated, error;
+    bool stdinInput = false;
 };
 
 TEST(CommandLine, FileNameAndAutomationSwitches)
@@ -142,6 +143,13 @@ TEST(CommandLine, FileNameAndAutomationSwitches)
         {{"--", "-Automation"}, CCommandLineInfo::FileOpen, "-Automation", false, false, false},
         {{"-x"}, CCommandLineInfo::FileNew, "", false, false, true},
         {{"a.log", "b.log"}, CCommandLineInfo::FileOpen, "a.log", false, false, true},
+        {{"-"}, CCommandLineInfo::FileNew, "", false, false, false, true},
+        {{"--tail", "-"}, CCommandLineInfo::FileNew, "", false, false, false, true},
+        {{"--", "-"}, CCommandLineInfo::FileOpen, "-", false, false, false},
+        {{"-", "a.log"}, CCommandLineInfo::FileNew, "", false, false, true, true},
+        {{"a.log", "-"}, CCommandLineInfo::FileOpen, "a.log", false, false, true, true},
+        {{"-", "-"}, CCommandLineInfo::FileNew, "", false, false, true, true},
+        {{"-Automation", "-"}, CCommandLineInfo::FileNothing, "", false, true, true, true},
     };
     for (const CommandLineCase& c : cases) {
         CCommandLineInfo info;
@@ -154,6 +162,7 @@ TEST(CommandLine, FileNameAndAutomationSwitches)
         EXPECT_EQ(info.m_bRunEmbedded, c.embedded) << args;
         EXPECT_EQ(info.m_bRunAutomated, c.automated) << args;
         EXPECT_EQ(!info.m_strError.empty(), c.error) << args;
+        EXPECT_EQ(info.m_bStdin, c.stdinInput) << args;
     }
 }
 

@@ -35,7 +35,10 @@ after a generous limit, so a hang shows as a failure, not as a slow test.
 Session, the object a case receives:
     dir                       the run's folder; path(name) a file in it
     write(name, data)         writes bytes (or text) there; returns the path
-    start(*args, env=None)    starts zabo with args; returns an App (a Popen)
+    start(*args, env=None, stdin=DEVNULL)
+                              starts zabo with args, standard input /dev/null
+                              as from the desktop unless given (PIPE, a
+                              descriptor, a file); returns an App (a Popen)
     wait_window(app, title)   waits for a mapped window of app whose whole
                               title is title; returns its id
     windows(app=None, title)  the ids of such windows now
@@ -115,12 +118,12 @@ class Session:
                 f.write("\n")
 
     # programs -----------------------------------------------------------
-    def start(self, *args, env=None):
+    def start(self, *args, env=None, stdin=subprocess.DEVNULL):
         n = len(self.apps)
         out = open(self.path("zabo-%d.out" % n), "wb")
         full_env = dict(os.environ)
         full_env.update(env or {})
-        app = App([self.zabo, *args], stdout=out, stderr=subprocess.STDOUT, cwd=self.dir, env=full_env)
+        app = App([self.zabo, *args], stdin=stdin, stdout=out, stderr=subprocess.STDOUT, cwd=self.dir, env=full_env)
         out.close()
         self.apps.append(app)
         return app
