@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +65,38 @@ TEST_F(DocHost, EveryResetTellsTheView)
     ASSERT_EQ(m_host.updates.size(), 3u);
     for (const auto& update : m_host.updates)
         EXPECT_EQ(update.update, DocUpdate::Reset);
+}
+
+// A file cut shorter is read again: the count, then the view keeps its place
+// with the row count it had, then the notice says why, in that order; rows
+// another program adds come as rows the view follows only at the end.
+TEST_F(DocHost, AFileReadAgainTellsTheCountTheViewAndTheNoticeInOrder)
+{
+    const std::string path = Write("log.txt", "a\r\nb\r\nc\r\n");
+    ASSERT_TRUE(OpenWhole(*m_doc, path));
+    ASSERT_EQ(::truncate(path.c_str(), 3), 0);
+    m_host.events.clear();
+    m_doc->OnFileChanged();
+    const std::vector<std::string> said(m_host.events.begin(), m_host.events.end());
+    auto at = [&](const std::string& event) {
+        return std::find(said.begin(), said.end(), event) - said.begin();
+    };
+    const auto count = at("progress 1");
+    const auto update = at("update " + std::to_string(static_cast<int>(DocUpdate::Reindexed)));
+    const auto notice = at("notice ファイルが短くなりました。先頭から読み直しました");
+    ASSERT_LT(notice, static_cast<long>(said.size())) << testing::PrintToString(said);
+    EXPECT_LT(count, update);
+    EXPECT_LT(update, notice);
+    ASSERT_FALSE(m_host.updates.empty());
+    EXPECT_EQ(m_host.updates.back().rowsBefore, 3);
+    EXPECT_EQ(m_host.waiting, 0);
+
+    std::ofstream(path, std::ios::app | std::ios::binary) << "d\r\ne\r\n";
+    m_doc->OnFileChanged();
+    ASSERT_FALSE(m_host.appended.empty());
+    EXPECT_EQ(m_host.appended.back().count, 2);
+    EXPECT_EQ(m_host.appended.back().autoScroll, AutoScroll::WhileAtEnd);
+    EXPECT_EQ(m_host.appended.back().texts, (std::vector<std::string>{"d", "e"}));
 }
 
 struct Call {
