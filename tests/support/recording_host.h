@@ -49,7 +49,11 @@ public:
         ++waiting;
     }
     void EndWait() override { --waiting; }
-    void Pump(int) override { QCoreApplication::processEvents(); }
+    void Pump(int) override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    }
     void WaitUntil(const std::function<bool()>& done, bool) override
     {
         while (!done())
