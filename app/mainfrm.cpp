@@ -154,6 +154,11 @@ bool CMainFrame::OnCmdMsg(int nID, CCmdUI* pUI)
             OnExitAll();
         return true;
     }
+    if ((nID == ID_MATCH_NEXT || nID == ID_MATCH_PREV) && m_pMatchPane) {
+        if (!pUI)
+            m_pMatchPane->StepToMatch(nID == ID_MATCH_NEXT);
+        return true;
+    }
     if (nID == ID_VIEW_MATCH_LIST && m_pMatchPane) {
         if (pUI)
             pUI->SetCheck(m_pMatchPane->isVisible());

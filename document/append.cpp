@@ -176,8 +176,10 @@ int CDoc::Append(const char* text)
     }
     // Another program cut the file shorter (a log rotated by truncation):
     // the lines that began past its end are gone, and the view starts over.
-    if (DropLinesPast(size))
+    if (DropLinesPast(size)) {
+        DropBookmarksPastEnd();
         m_host.Updated(*this, DocUpdate::Reset, 0);
+    }
     // A last line without a line end gets one first, so that it stays the
     // line the index shows and the new lines start on lines of their own.
     if (n > 0 && !EndsInLineEnd(size)) {

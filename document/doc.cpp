@@ -35,6 +35,7 @@ bool CDoc::OnNewDocument()
     if (!CDocument::OnNewDocument())
         return false;
     m_follow.Stop();
+    CloseBookmarks();
     ResetIndex();
     return true;
 }

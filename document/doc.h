@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "document/bookmark_keeper.h"
 #include "document/doc_host.h"
 #include "document/follow.h"
 #include "document/index_builder.h"
@@ -182,6 +183,15 @@ public:
     void AutoScrollForThisWindow();
     void OnTestAppend();
 
+    // Bookmarks (document/doc_bookmarks.cpp): lines the user marked, as the
+    // user counts them (LineOfRow), kept with the file: read back when it is
+    // opened, kept while it grows, dropped past where it is cut.
+    const CBookmarks& Bookmarks() const { return m_bookmarks.Marks(); }
+    // Sets the mark of a line of the file, or clears it; whether it is set now.
+    bool ToggleBookmark(int line);
+    // Writes what changed to the state file now, rather than a moment later.
+    void SaveBookmarks() { m_bookmarks.Flush(); }
+
     int32_t m_hWndMain = 0;
     int m_bAutoScroll = 1;
     int m_nAlloc = 0;
@@ -247,6 +257,15 @@ private:
     bool WriteAtEnd(const char* p, size_t n, int64_t end);
     // Forgets the lines that start at or past size; whether there were any.
     bool DropLinesPast(int64_t size);
+
+    // The bookmarks of the file opened, those of none, those within the
+    // lines left after a cut, and those of the file read anew as fd (the
+    // same one it was, or another under its name).
+    void OpenBookmarks();
+    void CloseBookmarks() { m_bookmarks.Close(); }
+    void DropBookmarksPastEnd();
+    void ReadBookmarksAnew(int fd, bool sameFile);
+    CBookmarkKeeper m_bookmarks;
 
     // Time stamps (document/doc_time.cpp): a file opens with the last choice
     // made; the format from the first rows, unless those already settled it;

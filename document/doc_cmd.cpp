@@ -68,6 +68,8 @@ bool CDoc::Open(const char* path)
     const bool same = exists && IsOpenedFile(st);
     ResetIndex();
     if (same) {
+        // Line numbers count from the old end now: no bookmark applies.
+        CloseBookmarks();
         m_nIndexedEnd = st.st_size;
         return true;
     }

@@ -22,8 +22,13 @@ constexpr int64_t kGrowthStep = int64_t(32) << 20;
 
 bool CDoc::OnOpenDocument(const char* path)
 {
-    if (!CDocument::OnOpenDocument(path))
+    if (!CDocument::OnOpenDocument(path)) {
+        // A file that failed to load leaves no file, and no bookmarks shown.
+        if (GetPathName().empty())
+            CloseBookmarks();
         return false;
+    }
+    OpenBookmarks();
     m_trouble = FileTrouble::None;
     m_bFallbackTold = false;
     if (!IsIndexing() && m_follow.IsOn())
@@ -147,6 +152,7 @@ void CDoc::IndexGrowth(int64_t size)
     FindStampFormat();
     // Cut shorter while being read: the lines dropped above did not come back.
     if (m_nLines < before) {
+        DropBookmarksPastEnd();
         m_host.Updated(*this, DocUpdate::RowsCut, before);
         return;
     }
@@ -167,6 +173,7 @@ bool CDoc::Reindex(const char* notice, int sameFile)
         return false;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const bool stillTheFile = IsOpenedFile(st);
     const bool sizeless = SizeOfText(fd, st.st_size) < 0;
     int before = m_nLines;
     // Text an automation client has not completed yet still goes to this file.
@@ -186,6 +193,7 @@ bool CDoc::Reindex(const char* notice, int sameFile)
         if (GrowIndex() && BuildIndex(fd, 0))
             ShowCount();
     }
+    ReadBookmarksAnew(fd, stillTheFile);
     if (sizeless)
         ::close(fd);
     else

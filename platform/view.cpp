@@ -1,5 +1,6 @@
 #include "platform/view.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QStyleHints>
 #include <QStyleOptionSlider>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -139,6 +141,15 @@ protected:
         QScrollBar::paintEvent(e);
     }
 
+public:
+    // The trough the slider runs in, in the bar's coordinates.
+    QRect Trough() const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, this);
+    }
+
 private:
     struct Look {
         QRect slider;
@@ -198,6 +209,7 @@ protected:
         if (e->button() == Qt::LeftButton)
             m_view->OnLButtonDown(MouseFlags(e->buttons(), e->modifiers()), ToPoint(e->position()));
     }
+    void contextMenuEvent(QContextMenuEvent* e) override { m_view->OnContextMenu(ToPoint(e->pos())); }
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton)
@@ -268,7 +280,7 @@ CView::CView(QWidget* parent) : QWidget(parent), m_showBars([this] { ShowBars();
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     grid->addWidget(m_client, 0, 0);
-    grid->addWidget(m_vbar, 0, 1);
+    grid->addWidget(m_vbar, 0, 2);  // column 1 for what stands beside it
     grid->addWidget(m_hbar, 1, 0);
     setFocusProxy(m_client);
 
@@ -290,6 +302,33 @@ CView::~CView()
 }
 
 QWidget* CView::ClientWidget() const { return m_client; }
+
+void CView::PlaceBesideVBar(QWidget* widget)
+{
+    auto* holder = new QWidget(this);
+    // As wide as the widget (nothing while it is hidden), as tall as the row the bar gets.
+    holder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    auto* column = new QVBoxLayout(holder);
+    column->setSpacing(0);
+    column->addWidget(widget);
+    static_cast<QGridLayout*>(layout())->addWidget(holder, 0, 1);
+    m_pBesideVBar = column;
+    m_vbar->installEventFilter(this);
+    FitBesideVBar();
+}
+
+void CView::FitBesideVBar()
+{
+    const QRect trough = static_cast<QuietScrollBar*>(m_vbar)->Trough();
+    m_pBesideVBar->setContentsMargins(0, trough.top(), 0, std::max(0, m_vbar->height() - 1 - trough.bottom()));
+}
+
+bool CView::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_vbar && m_pBesideVBar && (e->type() == QEvent::Resize || e->type() == QEvent::StyleChange))
+        FitBesideVBar();
+    return QWidget::eventFilter(watched, e);
+}
 
 QScrollBar* CView::Bar(int bar) const { return bar == SB_VERT ? m_vbar : m_hbar; }
 

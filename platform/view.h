@@ -16,6 +16,7 @@
 #include "platform/gdi.h"
 
 class CDocument;
+class QLayout;
 class QScrollBar;
 class QTimer;
 
@@ -61,6 +62,8 @@ public:
     virtual void OnLButtonUp(unsigned flags, CPoint pt) { (void)flags; (void)pt; }
     virtual void OnLButtonDblClk(unsigned flags, CPoint pt) { (void)flags; (void)pt; }
     virtual void OnMouseMove(unsigned flags, CPoint pt) { (void)flags; (void)pt; }
+    // The context menu asked for at pt (the right button, or the menu key).
+    virtual void OnContextMenu(CPoint pt) { (void)pt; }
     // delta in 1/120 notches; horizontal for a sideways wheel or Shift+wheel.
     virtual void OnMouseWheel(int delta, bool horizontal) { (void)delta; (void)horizontal; }
     virtual void OnVScroll(int code, int pos) { (void)code; (void)pos; }
@@ -108,6 +111,12 @@ public:
 
     const QImage& Surface() const { return m_surface; }
     QWidget* ClientWidget() const;
+    // Puts widget beside the vertical bar, as tall as the bar's trough (the
+    // arrows left free), so that a row of it stands beside a row of the trough.
+    void PlaceBesideVBar(QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void PointSurface(int top);
@@ -121,12 +130,14 @@ private:
     void ScrollAction(QScrollBar* bar, int action);
     QScrollBar* Bar(int bar) const;
     void ShowBars();
+    void FitBesideVBar();
     QRect CaretRect() const;
     void CaretChanged(const QRect& before);
 
     Client* m_client = nullptr;
     QScrollBar* m_vbar = nullptr;
     QScrollBar* m_hbar = nullptr;
+    QLayout* m_pBesideVBar = nullptr;  // what PlaceBesideVBar placed, in margins that follow the trough
     // The surface is a window of client height onto a taller store, so that a
     // scroll by rows moves the window instead of the pixels, most of the time.
     QImage m_store;

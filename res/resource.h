@@ -55,3 +55,12 @@ constexpr int ID_STAMP_KIND_FIRST = 32801;
 constexpr int ID_STAMP_OFF = 32808;
 constexpr int ID_TIME_JUMP = 32809;
 constexpr int ID_FILE_SAVE_AS = 32810;
+// Bookmarks: set or clear one on the caret's line, go to the next or the
+// previous one, copy the bookmarked lines; the match list's next and
+// previous match.
+constexpr int ID_BOOKMARK_TOGGLE = 32820;
+constexpr int ID_BOOKMARK_NEXT = 32821;
+constexpr int ID_BOOKMARK_PREV = 32822;
+constexpr int ID_BOOKMARK_COPY = 32823;
+constexpr int ID_MATCH_NEXT = 32824;
+constexpr int ID_MATCH_PREV = 32825;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text/codepage.h"
+#include "view/stored_lines.h"
 
 namespace {
 
@@ -45,12 +46,8 @@ bool DecodeRule(std::string_view line, ColourRule* rule)
     if (scope != "line" && scope != "match")
         return false;
     rule->wholeLine = scope == "line";
-    size_t m = 0;
-    while (m < kModeWords.size() && kModeWords[m] != mode)
-        ++m;
-    if (m == kModeWords.size())
+    if (!ReadFilterModeWord(mode, &rule->mode))
         return false;
-    rule->mode = static_cast<FilterMode>(m);
     if (cases != "case" && cases != "nocase")
         return false;
     rule->matchCase = cases == "case";
@@ -63,6 +60,17 @@ bool DecodeRule(std::string_view line, ColourRule* rule)
 
 }  // namespace
 
+std::string_view FilterModeWord(FilterMode mode) { return kModeWords[static_cast<size_t>(mode)]; }
+
+bool ReadFilterModeWord(std::string_view word, FilterMode* mode)
+{
+    const auto it = std::find(kModeWords.begin(), kModeWords.end(), word);
+    if (it == kModeWords.end())
+        return false;
+    *mode = static_cast<FilterMode>(it - kModeWords.begin());
+    return true;
+}
+
 std::string EncodeColourRules(const ColourRules& rules)
 {
     std::string out;
@@ -73,7 +81,7 @@ std::string EncodeColourRules(const ColourRules& rules)
         if (!out.empty())
             out += '\n';
         out += rule.wholeLine ? "line " : "match ";
-        out += kModeWords[static_cast<size_t>(rule.mode)];
+        out += FilterModeWord(rule.mode);
         out += rule.matchCase ? " case " : " nocase ";
         out += rule.fore.name().toStdString() + ' ' + rule.back.name().toStdString() + ' ';
         out += text.toStdString();
@@ -84,17 +92,13 @@ std::string EncodeColourRules(const ColourRules& rules)
 ColourRules DecodeColourRules(const std::string& stored)
 {
     ColourRules rules;
-    std::string_view rest(stored);
-    while (!rest.empty() && rules.size() < kMaxColourRules) {
-        const size_t end = std::min(rest.find('\n'), rest.size());
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        ColourRule rule;
-        if (DecodeRule(line, &rule))
-            rules.push_back(rule);
-    }
+    ForEachStoredLine(
+        stored, [&] { return rules.size() < kMaxColourRules; },
+        [&](std::string_view line) {
+            ColourRule rule;
+            if (DecodeRule(line, &rule))
+                rules.push_back(rule);
+        });
     return rules;
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/line_filter.h"
@@ -37,6 +38,11 @@ constexpr size_t kMaxColourRules = 256;
 
 std::string EncodeColourRules(const ColourRules& rules);
 ColourRules DecodeColourRules(const std::string& stored);
+
+// The stored word of a kind of search ("text", "regex", "pcre2"), and the
+// kind a stored word names (false for any other word).
+std::string_view FilterModeWord(FilterMode mode);
+bool ReadFilterModeWord(std::string_view word, FilterMode* mode);
 
 // The query a rule's text makes in a document of the given encoding.
 FilterQuery RuleQuery(const ColourRule& rule, Encoding encoding);

@@ -10,6 +10,7 @@
 #include "document/line_number.h"
 #include "search/line_filter.h"
 #include "view/match_model.h"
+#include "view/overview_strip.h"
 #include "view/vu.h"
 
 namespace {
@@ -56,12 +57,15 @@ void CMatchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     // A selected row is drawn as the view draws its selection; its matches keep a colour of their own.
     const QColor back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
     const QColor fore = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-    dc.SetBkColor(back);
-    dc.SetTextColor(selected ? fore : GetSysColor(COLOR_HIGHLIGHT));
+    // A bookmarked line's number stands on the bookmark colour, as in the view's gutter.
+    const bool marked = !selected && m_pView->RowIsBookmarked(row);
+    dc.SetBkColor(marked ? OverviewBookmarkColor() : back);
+    dc.SetTextColor(selected || marked ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_HIGHLIGHT));
     const int numberWidth = dc.GetTextExtent(number, n);
     CRect rc{r.left(), r.top(), r.left() + numberWidth, r.top() + height};
     dc.ExtTextOut(r.left(), r.top(), ETO_OPAQUE, &rc, number, n);
 
+    dc.SetBkColor(back);
     const int x = r.left() + numberWidth;
     const int len = static_cast<int>(text.size());
     rc = {x, r.top(), std::max(r.right() + 1, x), r.top() + height};

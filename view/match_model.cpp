@@ -27,27 +27,41 @@ void CMatchModel::Reset(CDoc* doc)
         ::close(m_fd);
     m_pDoc = doc;
     m_fd = doc ? ::open(doc->GetPathName().c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    m_pBookmarks = nullptr;
+    m_nReached = 0;
     endResetModel();
 }
 
-void CMatchModel::Append(const std::vector<uint32_t>& rows)
+void CMatchModel::Append(const std::vector<uint32_t>& rows, int reached)
 {
     auto from = rows.begin();
     // Lines that grew, or a last line completed, are listed again from their rows.
     if (m_pDoc && from != rows.end() && !m_aRows.empty()
-        && m_pDoc->LineOfRow(static_cast<int>(*from)) == m_pDoc->LineOfRow(static_cast<int>(m_aRows.back())))
+        && m_pDoc->LineOfRow(static_cast<int>(*from)) == m_pDoc->LineOfRow(Row(static_cast<int>(m_aRows.size()) - 1)))
         ++from;
-    if (from == rows.end())
+    std::vector<uint32_t> added(from, rows.end());
+    if (m_pBookmarks && reached >= 0)
+        MergeBookmarks(added, reached);
+    if (added.empty())
         return;
     const int first = static_cast<int>(m_aRows.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.end() - from) - 1);
-    m_aRows.insert(m_aRows.end(), from, rows.end());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
+    m_aRows.insert(m_aRows.end(), added.begin(), added.end());
     endInsertRows();
+}
+
+int CMatchModel::EntryAtOrAfter(int row) const
+{
+    const auto at = std::lower_bound(m_aRows.begin(), m_aRows.end(), static_cast<uint32_t>(row),
+                                     [](uint32_t entry, uint32_t r) { return RowOf(entry) < r; });
+    return static_cast<int>(at - m_aRows.begin());
 }
 
 void CMatchModel::DropFrom(int row)
 {
-    const auto from = std::lower_bound(m_aRows.begin(), m_aRows.end(), static_cast<uint32_t>(row));
+    // Bookmarks on the lines listed again are merged again as the listing passes them.
+    m_nReached = std::min(m_nReached, row);
+    const auto from = m_aRows.begin() + EntryAtOrAfter(row);
     if (from == m_aRows.end())
         return;
     beginRemoveRows(QModelIndex(), static_cast<int>(from - m_aRows.begin()), static_cast<int>(m_aRows.size()) - 1);

@@ -12,6 +12,7 @@
 
 #include "search/row_text.h"
 
+class CBookmarks;
 class CDoc;
 
 class CMatchModel : public QAbstractListModel {
@@ -23,11 +24,24 @@ public:
     // No rows; text is read from doc's file from now on (none: no text).
     void Reset(CDoc* doc);
     // Rows of lines found, in order; a line listed already keeps its entry.
-    void Append(const std::vector<uint32_t>& rows);
+    // The listing has gone through the rows before reached (-1: not told):
+    // bookmarked lines there join the list, when it shows them.
+    void Append(const std::vector<uint32_t>& rows, int reached = -1);
     // Forgets the entries of rows at or past row, which are listed again.
     void DropFrom(int row);
-    // The document's row that entry's line is found on.
-    int Row(int entry) const { return static_cast<int>(m_aRows[entry]); }
+    // The document's row that entry's line is found on, or, for a line listed
+    // for its bookmark alone, the line's first row.
+    int Row(int entry) const { return static_cast<int>(RowOf(m_aRows[entry])); }
+    // The first entry at row or after it; rowCount() when there is none.
+    int EntryAtOrAfter(int row) const;
+
+    // Bookmarked lines are listed too, among the lines found, as the listing
+    // goes past them (view/match_bookmarks.cpp; nullptr: only the lines found).
+    void ShowBookmarks(const CBookmarks* marks);
+    // Whether entry's line was found, not listed for its bookmark alone.
+    bool IsMatch(int entry) const { return !(m_aRows[entry] & kBookmarkOnly); }
+    // The bookmarks changed: the lines listed for theirs follow.
+    void FollowBookmarks();
 
     // A row's text without its line end, as the document reads it, into out
     // (kLineBuffer bytes); its length.
@@ -44,7 +58,16 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    // An entry is a row, with this bit for a line listed for its bookmark alone.
+    static constexpr uint32_t kBookmarkOnly = 0x80000000u;
+    static uint32_t RowOf(uint32_t entry) { return entry & ~kBookmarkOnly; }
+    // Merges into rows, which follow every entry, the bookmarked lines that
+    // end at or before row reached and have no entry.
+    void MergeBookmarks(std::vector<uint32_t>& rows, int reached);
+
     CDoc* m_pDoc = nullptr;
     int m_fd = -1;
     std::vector<uint32_t> m_aRows;
+    const CBookmarks* m_pBookmarks = nullptr;
+    int m_nReached = 0;  // rows the listing has gone through, their bookmarks merged
 };

@@ -14,10 +14,13 @@
 
 #include "document/doc.h"
 #include "platform/messages.h"
+#include "platform/profile.h"
 #include "search/line_starts.h"
 #include "text/codepage.h"
+#include "view/history_box.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
+#include "view/overview_strip.h"
 #include "view/rule_store.h"
 #include "view/vu.h"
 
@@ -69,9 +72,11 @@ void SetStateText(QLabel* label, const QString& text)
 CMatchPane::CMatchPane(CVu* view, QWidget* parent)
     : QWidget(parent),
       m_pView(view),
-      m_pEdit(new QLineEdit(this)),
+      m_pHistory(new CHistoryBox(this)),
+      m_pEdit(m_pHistory->lineEdit()),
       m_pMode(new QComboBox(this)),
       m_pCase(new QCheckBox(QStringLiteral("大文字と小文字を区別"), this)),
+      m_pBookmarks(new QCheckBox(QStringLiteral("しおりも表示"), this)),
       m_pState(new CStateLabel(this)),
       m_pList(new CMatchListView(this)),
       m_pModel(new CMatchModel(this)),
@@ -80,6 +85,8 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
     // In FilterMode's order.
     m_pMode->addItems({QStringLiteral("テキスト"), QStringLiteral("正規表現"), QStringLiteral("PCRE2")});
     m_pCase->setChecked(true);
+    m_pBookmarks->setChecked(GetProfileInt(Settings::MatchListBookmarks) != 0);
+    m_pBookmarks->setToolTip(QStringLiteral("しおりを付けた行も一致した行と並べて一覧に載せる"));
     m_pList->setModel(m_pModel);
     m_pList->setItemDelegate(m_pDelegate);
     m_pList->setFont(view->m_font.GetQFont());
@@ -88,27 +95,45 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(2, 2, 2, 2);
-    bar->addWidget(m_pEdit, 1);
+    bar->addWidget(m_pHistory, 1);
     bar->addWidget(m_pMode);
     bar->addWidget(m_pCase);
+    bar->addWidget(m_pBookmarks);
     bar->addWidget(m_pState);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(bar);
     layout->addWidget(m_pList, 1);
-    setTabOrder(m_pEdit, m_pList);
+    setTabOrder(m_pHistory, m_pList);
     setTabOrder(m_pList, m_pMode);
     setTabOrder(m_pMode, m_pCase);
+    setTabOrder(m_pCase, m_pBookmarks);
 
     m_typing.setSingleShot(true);
     m_typing.setInterval(kTypingPauseMs);
-    connect(&m_typing, &QTimer::timeout, this, &CMatchPane::StartListing);
-    connect(m_pEdit, &QLineEdit::textEdited, this, [this] { m_typing.start(); });
-    connect(m_pEdit, &QLineEdit::returnPressed, this, &CMatchPane::StartListing);
+    connect(&m_typing, &QTimer::timeout, this, [this] { List(m_typingOrigin); });
+    connect(m_pEdit, &QLineEdit::textEdited, this, [this] {
+        m_history.StopStepping();
+        m_typingOrigin = Origin::Typed;
+        m_typing.start();
+    });
     connect(m_pMode, &QComboBox::currentIndexChanged, this, &CMatchPane::StartListing);
     connect(m_pCase, &QCheckBox::toggled, this, &CMatchPane::StartListing);
+    connect(m_pBookmarks, &QCheckBox::toggled, this, [this](bool on) {
+        WriteProfileInt(Settings::MatchListBookmarks, on);
+        StartListing();
+    });
+    // A text chosen from the drop-down is listed at once, as it was listed before.
+    m_pHistory->SetBeforePopup([this] { FillHistoryBox(); });
+    connect(m_pHistory, &CHistoryBox::Chosen, this, [this](const ListedText& entry) {
+        ShowHistoryEntry(entry);
+        StartListing();
+    });
+    FillHistoryBox();
+    // The field's keys reach the box, which holds the focus, or the field itself.
     m_pEdit->installEventFilter(this);
+    m_pHistory->installEventFilter(this);
 
     connect(m_pList, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { JumpToRow(i.row()); });
     connect(m_pList, &CMatchListView::JumpRequested, this, &CMatchPane::JumpToRow);
@@ -122,14 +147,19 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
     // The file read again (cut, rotated, replaced): its lines are listed afresh.
     connect(view, &CVu::Reread, this, [this] {
         if (m_pFilter)
-            StartListing();
+            List(Origin::Relisted);
     });
     // A new font lays the rows out again at once, in the view's new row height.
     connect(view, &CVu::FontChanged, this, [this] { m_pList->setFont(m_pView->m_font.GetQFont()); });
     // The typed text stands for other bytes now: the listing starts again.
     connect(view, &CVu::EncodingChanged, this, [this] {
         if (m_pFilter)
-            StartListing();
+            List(Origin::Relisted);
+    });
+    // Rows of bookmarked lines show it, and lines listed for their bookmark come and go with it.
+    connect(view, &CVu::BookmarksChanged, this, [this] {
+        m_pModel->FollowBookmarks();
+        m_pList->viewport()->update();
     });
 }
 
@@ -149,14 +179,23 @@ void CMatchPane::Open()
 
 bool CMatchPane::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == m_pEdit && e->type() == QEvent::KeyPress) {
+    if ((watched == m_pEdit || watched == m_pHistory) && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Escape) {
             StopListing();
             return true;
         }
+        // Enter lists the field's text, and never picks an item of the drop-down that reads alike.
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            StartListing();
+            return true;
+        }
         if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::NoModifier) {
             m_pList->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if ((k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) && k->modifiers() == Qt::NoModifier) {
+            StepHistory(k->key() == Qt::Key_Up);
             return true;
         }
     }
@@ -172,9 +211,12 @@ void CMatchPane::Forget()
     m_pDelegate->SetFilter(nullptr);
     m_pFilter.reset();
     m_pModel->Reset(nullptr);
+    m_pView->Overview()->DropList();
 }
 
-void CMatchPane::StartListing()
+void CMatchPane::StartListing() { List(Origin::Chosen); }
+
+void CMatchPane::List(Origin origin)
 {
     m_typing.stop();
     FilterQuery query;
@@ -200,6 +242,13 @@ void CMatchPane::StartListing()
     m_pDelegate->SetFilter(filter.get());
     m_pFilter = std::move(filter);
     m_pModel->Reset(doc);
+    if (m_pBookmarks->isChecked() && doc)
+        m_pModel->ShowBookmarks(&doc->Bookmarks());
+    m_pView->Overview()->StartList();
+    if (origin != Origin::Relisted) {
+        m_history.Add({m_pEdit->text(), query.mode, query.matchCase}, origin == Origin::Typed);
+        FillHistoryBox();
+    }
     m_nGeneration = m_worker.NewGeneration();
     m_nListed = m_nReached = 0;
     m_bFollow = true;
@@ -247,7 +296,8 @@ void CMatchPane::OnFound(int generation, const QVector<uint32_t>& lines, int rea
 {
     if (generation != m_nGeneration || !m_nPending)
         return;
-    m_pModel->Append(std::vector<uint32_t>(lines.begin(), lines.end()));
+    m_pModel->Append(std::vector<uint32_t>(lines.begin(), lines.end()), reached);
+    ShowInOverview(lines);
     m_nReached = reached;
     ShowState();
 }
@@ -258,6 +308,7 @@ void CMatchPane::OnFinished(int generation, int end, int reached)
         return;
     --m_nPending;
     m_nReached = reached;
+    m_pModel->Append({}, reached);  // the bookmarks after the last line found
     switch (static_cast<ScanEnd>(end)) {
     case ScanEnd::Done:
     case ScanEnd::Stopped:
@@ -312,16 +363,8 @@ void CMatchPane::JumpToRow(int entry)
 {
     if (entry < 0 || entry >= m_pModel->rowCount() || !m_pFilter)
         return;
-    const int row = m_pModel->Row(entry);
-    char buf[3 * kLineBuffer];
-    const RowText text = m_pModel->JoinedRow(row, buf);
-    Occurrence at{text.from, text.from};  // the file changed since: the row's start
-    m_pFilter->FindInRow(text, &at);
-    // A match across the cut ends on the next row.
-    if (at.second > text.to)
-        m_pView->ShowMatch(row, at.first - text.from, row + 1, at.second - text.to);
-    else
-        m_pView->ShowMatch(row, at.first - text.from, row, at.second - text.from);
+    const EntryMatch m = MatchOfEntry(entry);
+    m_pView->ShowMatch(m.row, m.start, m.endRow, m.end);
 }
 
 void CMatchPane::CopyRows()

@@ -12,11 +12,13 @@
 
 #include "search/line_filter.h"
 #include "search/list_worker.h"
+#include "view/match_history.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class CHistoryBox;
 class CMatchListView;
 class CMatchModel;
 class CMatchRowDelegate;
@@ -36,15 +38,48 @@ public:
     void StopListing();
     // Moves the view to the first match of the list's entry, selected.
     void JumpToRow(int entry);
+    // F4 and Shift+F4 (view/match_steps.cpp): the next or the previous
+    // match of the list from the caret, selected and placed as a search
+    // places it, the list's current row with it; a beep past the last or
+    // the first, or without a list.
+    void StepToMatch(bool forward);
     // The selected entries' lines, whole, without their numbers, onto the clipboard.
     void CopyRows();
 
     bool IsListing() const { return m_nPending > 0; }
+    QLineEdit* TextField() const { return m_pEdit; }
+    // The field's drop-down of the texts listed last.
+    CHistoryBox* HistoryBox() const { return m_pHistory; }
+    QCheckBox* BookmarksBox() const { return m_pBookmarks; }
+    QComboBox* ModeBox() const { return m_pMode; }
+    QCheckBox* CaseBox() const { return m_pCase; }
+    QLabel* StateLabel() const { return m_pState; }
+    CMatchListView* List() const { return m_pList; }
+    CMatchModel* Model() const { return m_pModel; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Where a listing comes from, for the history: the user's choice, a
+    // pause in typing, or the file or its encoding changing under it.
+    enum class Origin { Chosen, Typed, Relisted };
+    void List(Origin origin);
+    // The history (view/match_pane_history.cpp). The text field shows
+    // entry, its kind and case set, and a listing follows as after typing;
+    // Up and Down step to the older and the newer text; the drop-down holds
+    // the texts stored now.
+    void ShowHistoryEntry(const ListedText& entry);
+    void StepHistory(bool older);
+    void FillHistoryBox();
+    // The lines found in rows, in the strip beside the view's bar.
+    void ShowInOverview(const QVector<uint32_t>& rows);
+    struct EntryMatch {
+        int row, start, endRow, end;
+    };
+    // What the list's click on entry selects: the first match of its line,
+    // across a row's cut where it runs on.
+    EntryMatch MatchOfEntry(int entry);
     // Lists the rows from (or from where the last listing ended, if before) to to.
     void ListLinesUpTo(int to, int from);
     void OnFound(int generation, const QVector<uint32_t>& lines, int reached);
@@ -55,9 +90,11 @@ private:
     void Forget();
 
     QPointer<CVu> m_pView;  // the splitter may destroy the view first
+    CHistoryBox* m_pHistory;
     QLineEdit* m_pEdit;
     QComboBox* m_pMode;
     QCheckBox* m_pCase;
+    QCheckBox* m_pBookmarks;
     QLabel* m_pState;
     CMatchListView* m_pList;
     CMatchModel* m_pModel;
@@ -72,4 +109,6 @@ private:
     int m_nPending = 0;
     int m_nReached = 0;
     bool m_bFollow = false;  // appended lines are listed too
+    CMatchHistory m_history;
+    Origin m_typingOrigin = Origin::Typed;  // of the listing the pause starts
 };

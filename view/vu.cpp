@@ -21,6 +21,7 @@ CVu::CVu(QWidget* parent) : CView(parent)
     setAutoFillBackground(true);
     OnCreate();
     FollowColourRules();
+    SetUpOverview();
 }
 
 CVu::~CVu()

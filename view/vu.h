@@ -17,6 +17,7 @@
 class CDoc;
 class CFindDlg;
 class CLineFilter;
+class COverviewStrip;
 
 // The least pixels a row is painted wide, and so how far the view scrolls
 // right at least; the widest row shown so far widens both.
@@ -121,6 +122,31 @@ public:
     void DrawColoured(CDC* pDC, int x, const CRect& rc, const char* text, int from, int to, const RuleColours& colours);
     void OnViewHighlight();
 
+    // Bookmarks (view/vu_bookmarks.cpp): Ctrl+F2 on the caret's line, F2 and
+    // Shift+F2 to the next and previous one, the gutter's menu on the line
+    // clicked; a bookmarked line's gutter cell in the bookmark colour, or a
+    // band at the window's left edge while the gutter is hidden; the
+    // bookmarked lines copied whole.
+    void OnBookmarkToggle();
+    void OnBookmarkNext() { GoToBookmark(true); }
+    void OnBookmarkPrev() { GoToBookmark(false); }
+    void GoToBookmark(bool forward);
+    void OnCopyBookmarks();
+    bool HasBookmarks() const;
+    void OnContextMenu(CPoint pt) override;
+    // Sets or clears the bookmark of the line that row belongs to.
+    void ToggleBookmarkOfRow(int row);
+    bool RowIsBookmarked(int row) const;
+    // The band of a bookmarked row while the gutter is hidden, in a DC whose
+    // origin is the text's.
+    void DrawBookmarkBand(CDC* pDC, int y, int row);
+
+    // The overview strip beside the vertical bar (view/vu_overview.cpp):
+    // where the list's lines and the bookmarks lie in the whole file; a click
+    // goes to the line it stands for.
+    COverviewStrip* Overview() const { return m_pOverview; }
+    void GoToOverviewLine(int64_t line);
+
     // Keyboard, scroll bars and wheel.
     void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags) override;
     void OnVScroll(int code, int pos) override;
@@ -222,6 +248,8 @@ signals:
     void Reread();
     void EncodingChanged();
     void FontChanged();
+    // Bookmarks were set or cleared, or the document's may have changed with it.
+    void BookmarksChanged();
 
 private:
     // The selection's bytes as the file holds them, zero bytes read as the
@@ -229,6 +257,21 @@ private:
     // where the line ends are CR LF.
     enum class CopyResult { Built, NoMemory, Unreadable };
     CopyResult BuildSelectionText(QByteArray* out);
+    // The same of each bookmarked line, whole, one after the other.
+    CopyResult BuildBookmarkedText(QByteArray* out);
+    // The file's bytes in spans (in file order, none overlapping), the last
+    // ending at the end of a last line without its line end when
+    // pastLastLine; the first begins on row firstRow.
+    struct CopySpan {
+        int64_t from, end;
+    };
+    CopyResult BuildSpansText(const std::vector<CopySpan>& spans, bool pastLastLine, int firstRow, QByteArray* out);
+    // Hands the bytes a build gave to the clipboard, or says why there are none.
+    void FinishCopy(CopyResult result, const QByteArray& bytes);
+    // The strip follows the document: its lines, its bookmarks.
+    void SetUpOverview();
+    void FollowBookmarks();
+    COverviewStrip* m_pOverview = nullptr;
     // The window that owns the view's dialogs, and the focus back on the view
     // once one has closed.
     QWidget* DialogOwner();

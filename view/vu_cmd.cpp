@@ -56,6 +56,24 @@ bool CVu::OnCmdMsg(int nID, CCmdUI* pUI)
         if (!pUI)
             OnFindPrevKey();
         return true;
+    case ID_BOOKMARK_TOGGLE:
+        if (!pUI)
+            OnBookmarkToggle();
+        return true;
+    case ID_BOOKMARK_NEXT:
+        if (!pUI)
+            OnBookmarkNext();
+        return true;
+    case ID_BOOKMARK_PREV:
+        if (!pUI)
+            OnBookmarkPrev();
+        return true;
+    case ID_BOOKMARK_COPY:
+        if (pUI)
+            pUI->Enable(HasBookmarks());
+        else
+            OnCopyBookmarks();
+        return true;
     case ID_SEARCH_ABORT:
         if (pUI)
             pUI->Enable(m_bSearching != 0);

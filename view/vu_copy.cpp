@@ -1,6 +1,7 @@
 // Copy: the selection goes to the clipboard as the bytes the file holds
 // between its ends, line ends included (the rows of one long line join as
-// the file joins them), read in large blocks into one block allocated once.
+// the file joins them), read in large blocks into one block allocated once;
+// the bookmarked lines go the same way, each whole with its line end.
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -75,18 +76,54 @@ CVu::CopyResult CVu::BuildSelectionText(QByteArray* out)
     // two bytes past the file's end, where a CR LF would put it.
     const bool pastLastLine = el == doc->m_nLines && doc->LineOffset(el) > doc->m_nIndexedEnd;
     const int64_t end = std::max(from, doc->LineOffset(el) + ec - (pastLastLine ? 2 : 0));
-    if (!AllocateBytes(end - from + (pastLastLine ? 2 : 0), out))
+    return BuildSpansText({{from, end}}, pastLastLine, sl, out);
+}
+
+CVu::CopyResult CVu::BuildBookmarkedText(QByteArray* out)
+{
+    CDoc* doc = GetDocument();
+    std::vector<CopySpan> spans;
+    bool pastLastLine = false;
+    int firstRow = 0;
+    const int lines = doc->CountLines();
+    for (auto it = doc->Bookmarks().begin(); it != doc->Bookmarks().end() && *it < lines; ++it) {
+        const int line = static_cast<int>(*it);
+        const int first = doc->FirstRowOfLine(line), next = doc->FirstRowOfLine(line + 1);
+        pastLastLine = next == doc->m_nLines && doc->LineOffset(next) > doc->m_nIndexedEnd;
+        const int64_t from = doc->LineOffset(first), end = doc->LineOffset(next) - (pastLastLine ? 2 : 0);
+        if (spans.empty())
+            firstRow = first;
+        // Lines one after the other are read as one span.
+        if (!spans.empty() && spans.back().end == from)
+            spans.back().end = end;
+        else
+            spans.push_back({from, end});
+    }
+    return BuildSpansText(spans, pastLastLine, firstRow, out);
+}
+
+CVu::CopyResult CVu::BuildSpansText(const std::vector<CopySpan>& spans, bool pastLastLine, int firstRow,
+                                    QByteArray* out)
+{
+    CDoc* doc = GetDocument();
+    qsizetype size = pastLastLine ? 2 : 0;
+    for (const CopySpan& span : spans)
+        size += span.end - span.from;
+    if (!AllocateBytes(size, out))
         return CopyResult::NoMemory;
 
     qsizetype at = 0;
-    while (at < end - from) {
-        const int want = static_cast<int>(std::min<int64_t>(end - from - at, kCopyBlock));
-        const int got = doc->ReadBlock(out->data() + at, from + at, want);
-        if (got < 0)
-            return CopyResult::Unreadable;
-        at += got;
-        if (got < want)
-            break;  // the file is shorter now
+    for (const CopySpan& span : spans) {
+        for (int64_t done = 0; done < span.end - span.from;) {
+            const int want = static_cast<int>(std::min<int64_t>(span.end - span.from - done, kCopyBlock));
+            const int got = doc->ReadBlock(out->data() + at, span.from + done, want);
+            if (got < 0)
+                return CopyResult::Unreadable;
+            at += got;
+            done += got;
+            if (got < want)
+                break;  // the file is shorter now
+        }
     }
     out->truncate(at);
     // A zero byte reads as the line reader shows it, as it does everywhere.
@@ -94,7 +131,7 @@ CVu::CopyResult CVu::BuildSelectionText(QByteArray* out)
         std::replace(zero, out->data() + at, '\0', kZeroSubstitute);
     // A file of CR LF lines gives its last line a CR LF too, as every other
     // line has one; a file of other line ends copies as it is.
-    if (pastLastLine && LineEndsAreCrLf(doc, *out, sl))
+    if (pastLastLine && LineEndsAreCrLf(doc, *out, firstRow))
         out->append("\r\n", 2);
     return CopyResult::Built;
 }
@@ -110,7 +147,28 @@ void CVu::OnEditCopy()
     }
     // Built before the clipboard is touched: a copy that fails leaves it as it was.
     QByteArray bytes;
-    switch (BuildSelectionText(&bytes)) {
+    FinishCopy(BuildSelectionText(&bytes), bytes);
+}
+
+void CVu::OnCopyBookmarks()
+{
+    CDoc* doc = GetDocument();
+    if (!HasBookmarks())
+        return;
+    CWaitCursor wait;
+    // Every bookmarked line of the file, also those past the rows read so far.
+    doc->WaitForIndex();
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        ErrorBox("Clipboard not available");
+        return;
+    }
+    QByteArray bytes;
+    FinishCopy(BuildBookmarkedText(&bytes), bytes);
+}
+
+void CVu::FinishCopy(CopyResult result, const QByteArray& bytes)
+{
+    switch (result) {
     case CopyResult::Built: SetClipboardBytes(TextEncoding(), bytes); break;
     case CopyResult::NoMemory: ErrorBox("メモリが足りません"); break;
     case CopyResult::Unreadable: break;  // the reader has said why

@@ -37,6 +37,7 @@ void CVu::PaintRun(int line, int first, int last, int on)
     } else {
         DrawPlainRun(dc, g, rc, text, len, first, end, line);
     }
+    DrawBookmarkBand(dc, top, line);
     ShowCaret();
     dc->SelectObject(old);
     ReleaseDC(dc);

@@ -8,6 +8,7 @@
 
 #include "document/doc.h"
 #include "document/line_number.h"
+#include "view/overview_strip.h"
 #include "view/vu.h"
 
 void CVu::OnDraw(CDC* pDC)
@@ -94,12 +95,18 @@ void CVu::DrawRow(CDC* pDC, int x, int y, const char* text, int line)
         const int n = doc && doc->ContinuesLine(line)
                           ? std::snprintf(number, sizeof number, "%*s:", digits, "+")
                           : std::snprintf(number, sizeof number, "%0*d:", digits, doc ? ShownLineOfRow(*doc, line) : line);
-        pDC->SetTextColor(GetSysColor(COLOR_HIGHLIGHT));
+        // A bookmarked line's numbers stand on the bookmark colour.
+        const bool marked = RowIsBookmarked(line);
+        pDC->SetTextColor(GetSysColor(marked ? COLOR_HIGHLIGHTTEXT : COLOR_HIGHLIGHT));
+        if (marked)
+            pDC->SetBkColor(OverviewBookmarkColor());
         pDC->SetTabOrigin(x);
         RowTextOut(pDC, x, y, CRect{x, y, x + m_nGutterWidth, y + m_nLineHeight}, number, n);
+        pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
         x += m_nGutterWidth;
     }
     DrawPlainRun(pDC, x, CRect{x, y, right, y + m_nLineHeight}, text, n, 0, n, line);
+    DrawBookmarkBand(pDC, y, line);
     pDC->SelectObject(old);
 }
 

@@ -123,6 +123,7 @@ void CVu::OnInitialUpdate()
     RecalcGeometry();
     RepaintAll(true);
     SetCaret(0, 0, 0, 0);
+    FollowBookmarks();  // those the file came with
 }
 
 void CVu::OnUpdate(DocUpdate update, int rowsBefore)

@@ -30,11 +30,10 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/support/file_contents.h"
 #include "platform/statusbar.h"
+#include "view/history_box.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
-#include "tests/matchlist/pane_parts.h"
 #include "view/match_pane.h"
-#include "view/screen_host.h"
 #include "view/vu.h"
 
 namespace {
@@ -54,7 +53,7 @@ protected:
     CMainFrame* MainFrame()
     {
         auto* tpl = new CSingleDocTemplate(
-            IDR_MAINFRAME, [] { return new CDoc(ScreenHost()); }, [] { return new CMainFrame; },
+            IDR_MAINFRAME, [] { return new CDoc; }, [] { return new CMainFrame; },
             [](QWidget* parent) -> CView* {
                 auto* view = new CVu(parent);
                 view->OnCreate();
@@ -307,7 +306,8 @@ TEST_F(FrameTest, CtrlLShowsTheMatchListWhichTheSettingsKeep)
     QApplication::setActiveWindow(frame);
     action->trigger();
     EXPECT_TRUE(frame->m_pMatchPane->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), TextField(frame->m_pMatchPane));
+    // The text field is its drop-down's, which takes the focus for it.
+    EXPECT_EQ(QApplication::focusWidget(), frame->m_pMatchPane->HistoryBox());
     frame->m_pSplitter->setSizes({400, 150});
     frame->close();
     EXPECT_EQ(GetProfileInt(Settings::MatchListShown), 1);
@@ -327,7 +327,7 @@ TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     auto* view = static_cast<CVu*>(frame->GetActiveView());
     CMatchPane* pane = frame->m_pMatchPane;
-    QLineEdit* field = TextField(pane);
+    QLineEdit* field = pane->TextField();
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto press = [frame](Qt::Key key) { QTest::keyClick(frame->windowHandle(), key, Qt::ControlModifier); };
     for (bool selection : {false, true}) {
@@ -344,9 +344,9 @@ TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
         waited.start();
         while (pane->IsListing() && waited.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_EQ(Model(pane)->rowCount(), 2);
+        ASSERT_EQ(pane->Model()->rowCount(), 2);
 
-        List(pane)->setFocus();
+        pane->List()->setFocus();
         clipboard->clear();
         press(Qt::Key_A);
         press(Qt::Key_C);

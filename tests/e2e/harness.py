@@ -27,7 +27,7 @@ Running one case by hand:
 screenshot of a failure, and prints where it is.)
 
 Every run gets a temporary folder with its own XDG_CONFIG_HOME, XDG_DATA_HOME,
-XDG_CACHE_HOME and XDG_RUNTIME_DIR, runs inside its own dbus-run-session, and
+XDG_STATE_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR, runs inside its own dbus-run-session, and
 starts Xvfb on a display number that is free (Xvfb picks it: -displayfd).
 Nothing waits a fixed time: every wait polls for its condition and gives up
 after a generous limit, so a hang shows as a failure, not as a slow test.
@@ -260,7 +260,7 @@ def main():
     # Outside: a folder of our own, then the case again inside a private bus.
     root = tempfile.mkdtemp(prefix="zabo-e2e-")
     env = dict(os.environ, ZABO_E2E_ROOT=root)
-    for var, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
+    for var, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"), ("XDG_STATE_HOME", "state"),
                      ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "runtime")):
         env[var] = os.path.join(root, sub)
         os.makedirs(env[var], mode=0o700)

@@ -63,7 +63,7 @@ const Garbage kGarbage[] = {
 };
 
 const Settings::IntKey kIntKeys[] = {Settings::AutoScroll, Settings::Beep, Settings::LineNumber, Settings::Forget,
-                                     Settings::InstanceCount, Settings::PointSize};
+                                     Settings::InstanceCount, Settings::PointSize, Settings::MatchListBookmarks};
 
 // The integer the program reads from a stored text, if it reads one.
 std::optional<int> AsInt(const QVariant& v)
@@ -108,7 +108,7 @@ protected:
         ASSERT_TRUE(s.isWritable());
         for (const auto& k : kIntKeys)
             s.setValue(QString::fromStdString(Key(k.section, k.key)), v);
-        for (const auto& k : {Settings::FaceName, Settings::HomePage, Settings::HighlightRules})
+        for (const auto& k : {Settings::FaceName, Settings::HomePage, Settings::HighlightRules, Settings::MatchHistory})
             s.setValue(QString::fromStdString(Key(k.section, k.key)), v);
         if (g.number)
             s.setValue(QString::fromStdString(Key(Settings::FaceName.section, Settings::FaceName.key)),

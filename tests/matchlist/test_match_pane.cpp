@@ -17,74 +17,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "tests/input/input_fixture.h"
+#include "tests/matchlist/match_pane_fixture.h"
 #include "search/line_filter.h"
 #include "text/codepage.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
-#include "tests/matchlist/pane_parts.h"
 #include "view/match_pane.h"
 #include "view/rule_store.h"
 
 namespace {
-
-// Long enough for the follow to see another program's write.
-constexpr int kWaitMs = 10000;
-
-class MatchPaneTest : public InputTest {
-protected:
-    void SetUp() override
-    {
-        InputTest::SetUp();
-        m_pane = std::make_unique<CMatchPane>(m_view, nullptr);
-        m_pane->resize(640, 300);
-        m_pane->show();
-    }
-    void TearDown() override
-    {
-        m_pane.reset();
-        InputTest::TearDown();
-    }
-
-    // Lists text in the mode of that name and waits for the listing's end.
-    void List(const QString& text, const QString& mode = QStringLiteral("テキスト"))
-    {
-        const int index = ModeBox(m_pane.get())->findText(mode);
-        ASSERT_GE(index, 0) << mode.toStdString();
-        ModeBox(m_pane.get())->setCurrentIndex(index);
-        TextField(m_pane.get())->setText(text);
-        m_pane->StartListing();
-        Settle();
-    }
-    void Settle()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (m_pane->IsListing() && t.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::processEvents();
-    }
-    // The lines listed, as the document numbers them.
-    std::vector<int> Rows() const
-    {
-        std::vector<int> lines;
-        for (int r = 0; r < Model(m_pane.get())->rowCount(); ++r)
-            lines.push_back(m_doc.LineOfRow(Model(m_pane.get())->Row(r)));
-        return lines;
-    }
-    std::string Path() const { return m_xdg.Path().toStdString() + "/text.txt"; }
-    // Another program's write to the end of the file.
-    void Write(const std::string& text, const std::string& path = {})
-    {
-        const int fd = ::open((path.empty() ? Path() : path).c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        ::close(fd);
-    }
-    std::string State() const { return StateLabel(m_pane.get())->text().toStdString(); }
-
-    std::unique_ptr<CMatchPane> m_pane;
-};
 
 TEST_F(MatchPaneTest, ListsCountsAndJumpsToTheMatchSelected)
 {
@@ -94,8 +35,8 @@ TEST_F(MatchPaneTest, ListsCountsAndJumpsToTheMatchSelected)
     EXPECT_EQ(State(), "3 件");
 
     // A click: off the page, so the line lands a quarter page down, the match selected.
-    CMatchListView* list = ::List(m_pane.get());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(Model(m_pane.get())->index(1)).center());
+    CMatchListView* list = m_pane->List();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(m_pane->Model()->index(1)).center());
     EXPECT_EQ(GetSelection(), (Selection{1200, 12, 1200, 17}));
     EXPECT_EQ(m_view->m_nTopLine, 1200 - kRows / 4);
 
@@ -192,14 +133,14 @@ TEST_F(MatchPaneTest, ALongLineIsOneEntryAndCopiesWhole)
     List("NEEDLE");
     EXPECT_EQ(Rows(), (std::vector<int>{1}));
     EXPECT_EQ(State(), "1 件");
-    EXPECT_EQ(Model(m_pane.get())->data(Model(m_pane.get())->index(0), Qt::DisplayRole).toString().left(8), "1: aaaaa");
+    EXPECT_EQ(m_pane->Model()->data(m_pane->Model()->index(0), Qt::DisplayRole).toString().left(8), "1: aaaaa");
     m_pane->JumpToRow(0);
     EXPECT_EQ(GetSelection(), (Selection{1, kMaxLineText - 3, 2, 3}));
 
     List("a", QStringLiteral("PCRE2"));
     EXPECT_EQ(Rows(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(State(), "3 件");
-    CMatchListView* list = ::List(m_pane.get());
+    CMatchListView* list = m_pane->List();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
@@ -246,15 +187,15 @@ TEST_F(MatchPaneTest, ALongMessageLeavesTheTextFieldItsWidth)
 {
     Open(Numbered(50));
     List("line", "正規表現");
-    const int field = TextField(m_pane.get())->width();
-    const int state = StateLabel(m_pane.get())->width();
+    const int field = m_pane->TextField()->width();
+    const int state = m_pane->StateLabel()->width();
     List("(?<name>a)(?<name>b)", "PCRE2");
     const QString message = QString::fromUtf8("式の 19 文字目: 同じ名前のグループが二つあります");
-    ASSERT_EQ(StateLabel(m_pane.get())->text(), message);
-    ASSERT_GT(StateLabel(m_pane.get())->fontMetrics().horizontalAdvance(message), state);
-    EXPECT_EQ(TextField(m_pane.get())->width(), field);
-    EXPECT_EQ(StateLabel(m_pane.get())->width(), state);
-    EXPECT_EQ(StateLabel(m_pane.get())->toolTip(), message);
+    ASSERT_EQ(m_pane->StateLabel()->text(), message);
+    ASSERT_GT(m_pane->StateLabel()->fontMetrics().horizontalAdvance(message), state);
+    EXPECT_EQ(m_pane->TextField()->width(), field);
+    EXPECT_EQ(m_pane->StateLabel()->width(), state);
+    EXPECT_EQ(m_pane->StateLabel()->toolTip(), message);
 }
 
 // A new font through the font dialog: the list's rows take its height at once.
@@ -262,9 +203,9 @@ TEST_F(MatchPaneTest, RowsTakeTheHeightOfANewFont)
 {
     Open(Numbered(50));
     List("line 1");
-    CMatchListView* list = ::List(m_pane.get());
+    CMatchListView* list = m_pane->List();
     const int before = m_view->m_nLineHeight;
-    ASSERT_EQ(list->visualRect(Model(m_pane.get())->index(1)).height(), before);
+    ASSERT_EQ(list->visualRect(m_pane->Model()->index(1)).height(), before);
     OnModal([](CDialog* dlg) {
         Type(dlg, 1138, QStringLiteral("24"));  // the size list's edit line
         Click(dlg, IDOK);
@@ -272,8 +213,8 @@ TEST_F(MatchPaneTest, RowsTakeTheHeightOfANewFont)
     m_view->OnViewFont();
     ASSERT_GT(m_view->m_nLineHeight, before);
     QCoreApplication::processEvents();
-    EXPECT_EQ(list->visualRect(Model(m_pane.get())->index(1)).height(), m_view->m_nLineHeight);
-    EXPECT_EQ(list->visualRect(Model(m_pane.get())->index(2)).top(), 2 * m_view->m_nLineHeight);
+    EXPECT_EQ(list->visualRect(m_pane->Model()->index(1)).height(), m_view->m_nLineHeight);
+    EXPECT_EQ(list->visualRect(m_pane->Model()->index(2)).top(), 2 * m_view->m_nLineHeight);
 }
 
 TEST_F(MatchPaneTest, MarksEveryOccurrenceOnThePageUnderTheText)
@@ -323,14 +264,14 @@ TEST_F(MatchPaneTest, RowsShowTheColourRulesOutsideTheSelection)
     Open(Numbered(20, {{2, " warn"}, {5, " error"}, {7, " warn"}}));
     List("line [257] ", QStringLiteral("正規表現"));
     ASSERT_EQ(Rows(), (std::vector<int>{2, 5, 7}));
-    CMatchListView* list = ::List(m_pane.get());
-    list->setCurrentIndex(Model(m_pane.get())->index(2, 0));
+    CMatchListView* list = m_pane->List();
+    list->setCurrentIndex(m_pane->Model()->index(2, 0));
     QCoreApplication::processEvents();
     const QImage shown = list->viewport()->grab().toImage();
     // Past the text's end each row shows its background: the rule's, the
     // window's, and the selection's, which wins over the rule.
     auto backAt = [&](int row) {
-        const QRect r = list->visualRect(Model(m_pane.get())->index(row, 0));
+        const QRect r = list->visualRect(m_pane->Model()->index(row, 0));
         return shown.pixelColor(shown.width() - 4, r.center().y());
     };
     EXPECT_EQ(backAt(0), back);

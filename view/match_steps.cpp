@@ -1,0 +1,87 @@
+// Where the match list's matches are: the occurrence of an entry, the next
+// and previous match from the caret (F4, Shift+F4), found by binary search
+// in the list's rows and then by reading at most two of them, and the lines
+// found handed to the overview strip.
+#include <QListView>
+
+#include <algorithm>
+
+#include "document/doc.h"
+#include "platform/messages.h"
+#include "view/match_list_view.h"
+#include "view/match_model.h"
+#include "view/match_pane.h"
+#include "view/overview_strip.h"
+#include "view/vu.h"
+
+namespace {
+
+// Whether position (l1, c1) lies before (l2, c2).
+bool Before(int l1, int c1, int l2, int c2) { return l1 < l2 || (l1 == l2 && c1 < c2); }
+
+}  // namespace
+
+CMatchPane::EntryMatch CMatchPane::MatchOfEntry(int entry)
+{
+    const int row = m_pModel->Row(entry);
+    char buf[3 * kLineBuffer];
+    const RowText text = m_pModel->JoinedRow(row, buf);
+    Occurrence at{text.from, text.from};  // the file changed since, or a bookmark alone: the row's start
+    m_pFilter->FindInRow(text, &at);
+    // A match across the cut ends on the next row.
+    if (at.second > text.to)
+        return {row, at.first - text.from, row + 1, at.second - text.to};
+    return {row, at.first - text.from, row, at.second - text.from};
+}
+
+void CMatchPane::StepToMatch(bool forward)
+{
+    const int count = m_pModel->rowCount();
+    if (!m_pFilter || count == 0) {
+        BeepIfEnabled();
+        return;
+    }
+    CVu& vu = *m_pView;
+    int startLine = vu.m_nAnchorLine, startCol = vu.m_nAnchorCol;
+    if (Before(vu.m_nCaretLine, vu.m_nCaretCol, startLine, startCol)) {
+        startLine = vu.m_nCaretLine;
+        startCol = vu.m_nCaretCol;
+    }
+    // Forward: the first match that begins at the caret or after it, but the
+    // one selected; backward: the last one that begins before the selection.
+    auto wanted = [&](const EntryMatch& m) {
+        if (!forward)
+            return Before(m.row, m.start, startLine, startCol);
+        const bool selected = m.row == vu.m_nAnchorLine && m.start == vu.m_nAnchorCol && m.endRow == vu.m_nCaretLine
+                              && m.end == vu.m_nCaretCol;
+        return !selected && !Before(m.row, m.start, vu.m_nCaretLine, vu.m_nCaretCol);
+    };
+    const int step = forward ? 1 : -1;
+    // The entries on the row the search starts from are the only ones that
+    // may lie on the wrong side of it: any other is read only to select it.
+    int entry = forward ? m_pModel->EntryAtOrAfter(vu.m_nCaretLine) : m_pModel->EntryAtOrAfter(startLine + 1) - 1;
+    for (; entry >= 0 && entry < count; entry += step) {
+        if (!m_pModel->IsMatch(entry))
+            continue;  // a line listed for its bookmark alone
+        const EntryMatch m = MatchOfEntry(entry);
+        if (!wanted(m))
+            continue;
+        vu.ShowMatch(m.row, m.start, m.endRow, m.end);
+        const QModelIndex index = m_pModel->index(entry);
+        m_pList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_pList->scrollTo(index);
+        return;
+    }
+    BeepIfEnabled();
+}
+
+void CMatchPane::ShowInOverview(const QVector<uint32_t>& rows)
+{
+    const CDoc* doc = m_pView->GetDocument();
+    if (!doc)
+        return;
+    std::vector<uint32_t> lines(rows.size());
+    std::transform(rows.begin(), rows.end(), lines.begin(),
+                   [doc](uint32_t row) { return static_cast<uint32_t>(doc->LineOfRow(static_cast<int>(row))); });
+    m_pView->Overview()->AddListedLines(lines);
+}
