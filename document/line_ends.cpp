@@ -16,9 +16,10 @@
 #include <system_error>
 #include <thread>
 
-#include "document/doc.h"
+#include "document/line_text.h"
 #include "document/eol_scan.h"
 #include "document/page_mapping.h"
+#include "posix/retry_io.h"
 
 namespace {
 
@@ -91,9 +92,7 @@ void ReadPiece(int fd, int64_t begin, int64_t end, char eol, char* buf, size_t c
     PieceScan scan(begin, eol, room);
     int64_t at = begin;
     while (at < end) {
-        ssize_t got = ::pread(fd, buf, std::min<int64_t>(chunk, end - at), at);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = PreadRetried(fd, buf, std::min<int64_t>(chunk, end - at), at);
         if (got < 0) {
             piece.error = errno;
             break;

@@ -12,17 +12,15 @@
 #include <cstring>
 #include <thread>
 
-#include <QCoreApplication>
-
 #include "document/doc.h"
 #include "document/eol_scan.h"
 #include "document/page_mapping.h"
-#include "res/resource.h"
+#include "posix/page_size.h"
+#include "posix/retry_io.h"
 #include "text/codepage.h"
 #include "text/detect_encoding.h"
-#include "platform/messages.h"
+#include "platform/errno_text.h"
 #include "platform/profile.h"
-#include "platform/view.h"
 
 namespace {
 
@@ -81,7 +79,7 @@ public:
         m_lines = m_doc.m_nLines;
         m_highSteps = m_doc.m_aHighStart.size();
         if (added && m_lines == m_nextReport) {
-            StatusPrintf(1, "%d", m_lines - m_doc.m_marks.Before(m_lines));
+            m_doc.m_host.Progress(std::to_string(m_lines - m_doc.m_marks.Before(m_lines)));
             m_nextReport += kProgressStep;
         }
         m_fastBelow = std::min(m_doc.m_nAlloc, m_nextReport);
@@ -122,7 +120,7 @@ void CDoc::Serialize(CArchive& ar)
     m_detected = Encoding::Cp932;
     const int64_t size = SizeOfText(ar.m_fd, ar.m_nSize);
     if (size != 0)
-        PumpMessages(128);
+        m_host.Pump(128);
     // The path is still the previous file's: until the index is whole, or the
     // build is started, nothing (the reset's repaint, the messages of the
     // build and whatever they let through) reads or appends, or the stream
@@ -157,7 +155,7 @@ void CDoc::Serialize(CArchive& ar)
         // come in once it is.
         return;
     }
-    CWaitCursor wait;
+    CHostWait wait(m_host);
     const bool built = GrowIndex() && BuildIndex(ar.m_fd);
     m_bIndexing = false;
     if (!built) {
@@ -165,7 +163,7 @@ void CDoc::Serialize(CArchive& ar)
         ar.m_bFailed = true;
         return;
     }
-    StatusPrintf(1, "%d", CountLines());
+    ShowCount();
 }
 
 void CDoc::SetIndexBatchRows(int first, int later)
@@ -195,12 +193,12 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
     const PageMapping room(kLineBuffer + kReadChunk);
     char* const buf = room.Data();
     if (!buf) {
-        ErrorBox("メモリが足りません");
+        Error("メモリが足りません");
         return false;
     }
     ::posix_fadvise(fd, from, 0, POSIX_FADV_SEQUENTIAL);
     if (from > 0 && ::lseek(fd, from, SEEK_SET) != from) {
-        ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
+        Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
         return false;
     }
     IndexRows rows(*this);
@@ -213,11 +211,9 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
     size_t have = kLineBuffer, start = kLineBuffer, scan = kLineBuffer;
     while (ok) {
         const int64_t left = to - (base + static_cast<int64_t>(have));
-        ssize_t got = ::read(fd, buf + kLineBuffer, static_cast<size_t>(std::min<int64_t>(kReadChunk, left)));
-        if (got < 0 && errno == EINTR)
-            continue;
+        ssize_t got = ReadRetried(fd, buf + kLineBuffer, static_cast<size_t>(std::min<int64_t>(kReadChunk, left)));
         if (got < 0) {
-            ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
+            Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
             break;
         }
         if (got == 0)
@@ -284,15 +280,13 @@ bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
     {
         const PageMapping buf(kReadChunk);
         if (!buf.Data()) {
-            ErrorBox("メモリが足りません");
+            Error("メモリが足りません");
             return false;
         }
-        ssize_t got;
-        while ((got = ::pread(fd, buf.Data(), kReadChunk, 0)) < 0 && errno == EINTR) {
-        }
+        const ssize_t got = PreadRetried(fd, buf.Data(), kReadChunk, 0);
         if (got <= 0) {
             if (got < 0)
-                ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
+                Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
             return true;
         }
         start = ExamineStart(buf.Data(), got, &eol);
@@ -308,7 +302,7 @@ bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
         ::close(own);
     const bool built = BuildIndex(fd);
     if (built)
-        StatusPrintf(1, "%d", CountLines());
+        ShowCount();
     return built;
 }
 
@@ -317,7 +311,7 @@ void CDoc::BackEntries(int first, int n)
     // One call for the pages of a whole batch costs less than a page fault
     // for each; only the pages about to be written are backed. Where the
     // system cannot do it (before Linux 5.14), the copy faults them in.
-    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t page = PageSize();
     const uintptr_t lo = reinterpret_cast<uintptr_t>(m_pLineTop + first) & ~(page - 1);
     const uintptr_t hi = (reinterpret_cast<uintptr_t>(m_pLineTop + first + n) + page - 1) & ~(page - 1);
 #ifdef MADV_POPULATE_WRITE
@@ -347,10 +341,10 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
     const int before = m_nLines;
     bool ok = batch.end != IndexBatch::End::NoMemory && AppendBatch(batch);
     if (batch.end == IndexBatch::End::NoMemory)
-        ErrorBox("メモリが足りません");
+        Error("メモリが足りません");
     if (ok && batch.end == IndexBatch::End::NoRoom) {
         // No room for the pieces, and so none taken: one pass needs less.
-        CWaitCursor wait;
+        CHostWait wait(m_host);
         m_bIndexing = true;
         ok = ::lseek(m_follow.Fd(), 0, SEEK_SET) == 0 && BuildIndex(m_follow.Fd());
         m_bIndexing = false;
@@ -367,16 +361,16 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
     else if (batch.end == IndexBatch::End::More)
         m_nIndexedEnd = LineOffset(m_nLines);
     if (batch.readError)
-        ErrorBox("ファイルを読めません。");
+        Error("ファイルを読めません。");
     FindStampFormat();
     const bool done = batch.end != IndexBatch::End::More;
     if (done)
-        StatusPrintf(1, "%d", CountLines());
+        ShowCount();
     else
-        StatusPrintf(1, "%d %d%%", CountLines(), static_cast<int>(m_nIndexedEnd * 100 / std::max<int64_t>(m_nBuildSize, 1)));
+        m_host.Progress(std::to_string(CountLines()) + " "
+                        + std::to_string(static_cast<int>(m_nIndexedEnd * 100 / std::max<int64_t>(m_nBuildSize, 1))) + "%");
     if (m_nLines > before)
-        if (CView* view = GetFirstView())
-            view->SendMessage(WM_APPENDED, m_nLines - before, 0);
+        m_host.Appended(*this, {m_nLines - before, AutoScroll::Off});
     if (done)
         IndexComplete();
 }
@@ -391,11 +385,8 @@ void CDoc::IndexComplete()
 bool CDoc::WaitForIndex(bool input)
 {
     if (IsIndexing()) {
-        CWaitCursor wait;
-        const QEventLoop::ProcessEventsFlags flags =
-            input ? QEventLoop::WaitForMoreEvents : QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents;
-        while (IsIndexing() && !AfxQuitPosted())
-            QCoreApplication::processEvents(flags);
+        CHostWait wait(m_host);
+        m_host.WaitUntil([this] { return !IsIndexing(); }, input);
     }
     return !IsIndexing();
 }

@@ -8,8 +8,9 @@
 #include <cstring>
 
 #include "document/doc.h"
+#include "posix/page_size.h"
+#include "posix/retry_io.h"
 #include "text/codepage.h"
-#include "platform/messages.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ namespace {
 // pages of its line. Blocks start on a page so that the copy runs between
 // aligned addresses.
 constexpr int kReadAheadRun = 256 * 1024;
-constexpr int64_t kPage = 4096;
 
-int64_t PageStart(int64_t offset) { return offset & ~(kPage - 1); }
+int64_t Page() { return static_cast<int64_t>(PageSize()); }
+int64_t PageStart(int64_t offset) { return offset & ~(Page() - 1); }
 
 }  // namespace
 
@@ -33,24 +34,14 @@ void CDoc::DropReadAhead()
 bool CDoc::LoadReadAhead(int64_t start, int size)
 {
     DropReadAhead();
-    if (!m_pReadAhead && !(m_pReadAhead = static_cast<char*>(std::aligned_alloc(kPage, kReadAheadRun))))
+    if (!m_pReadAhead && !(m_pReadAhead = static_cast<char*>(std::aligned_alloc(PageSize(), WholePages(kReadAheadRun)))))
         return false;
-    int fd = fileno(m_fp);
-    int held = 0;
-    while (held < size) {
-        ssize_t got = ::pread(fd, m_pReadAhead + held, size - held, start + held);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0) {
-            m_bReadAheadEof = true;
-            break;
-        }
-        held += static_cast<int>(got);
-    }
+    const ssize_t held = PreadFull(fileno(m_fp), m_pReadAhead, size, start);
+    if (held < 0)
+        return false;
+    m_bReadAheadEof = held < size;
     m_nReadAheadStart = start;
-    m_nReadAhead = held;
+    m_nReadAhead = static_cast<int>(held);
     return true;
 }
 
@@ -63,12 +54,12 @@ const char* CDoc::Fetch(int64_t offset, int want, int* got)
         // Each block holds the whole line: its page start lies less than a
         // page before it, and a run's block is more than a page plus a line long.
         int64_t start = PageStart(offset);
-        int size = static_cast<int>(PageStart(offset + std::max(want, 1) - 1) + kPage - start);
+        int size = static_cast<int>(PageStart(offset + std::max(want, 1) - 1) + Page() - start);
         if (m_nReadAhead > 0 && offset >= m_nReadAheadStart && offset < heldEnd + kReadAheadRun) {
             size = kReadAheadRun;  // going forward
         } else if (m_nReadAhead > 0 && offset < m_nReadAheadStart && offset + kReadAheadRun > m_nReadAheadStart) {
             size = kReadAheadRun;  // going backward: the block ends with this line
-            start = std::max<int64_t>(0, PageStart(offset + want - kReadAheadRun + kPage - 1));
+            start = std::max<int64_t>(0, PageStart(offset + want - kReadAheadRun + Page() - 1));
         }
         if (!LoadReadAhead(start, size)) {
             *got = -1;
@@ -97,19 +88,12 @@ int CDoc::ReadBlock(char* out, int64_t offset, int size)
 {
     if (!OpenStream())
         return 0;
-    int held = 0;
-    while (held < size) {
-        ssize_t got = ::pread(fileno(m_fp), out + held, size - held, offset + held);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ErrorBox("fseek error (1)");
-            return -1;
-        }
-        if (got == 0)
-            break;
-        held += static_cast<int>(got);
+    const ssize_t got = PreadFull(fileno(m_fp), out, size, offset);
+    if (got < 0) {
+        Error("fseek error (1)");
+        return -1;
     }
+    int held = static_cast<int>(got);
     // Where the read-ahead block holds bytes, the line reader shows those,
     // even when the file changed since: a search must find what is shown.
     const int64_t aheadEnd = m_nReadAheadStart + m_nReadAhead;
@@ -133,7 +117,7 @@ int CDoc::ReadLine(char* out, int line)
     }
     if (!ReadRawLine(out, line)) {
         out[0] = 0;
-        ErrorBox("fseek error (1)");
+        Error("fseek error (1)");
         return 0;
     }
     return 1;
@@ -150,7 +134,7 @@ int CDoc::ReadLines(std::vector<std::string>& lines, int first, int count)
     char buf[kLineBuffer];
     for (int i = 0; i < n; ++i) {
         if (!ReadRawLine(buf, first + i)) {
-            ErrorBox("fseek error (0)");
+            Error("fseek error (0)");
             return 0;
         }
         lines[i] = buf;

@@ -6,12 +6,13 @@
 #include <new>
 
 #include "document/doc.h"
+#include "posix/page_size.h"
 #include "regex/find_bytes.h"
 
 namespace {
 
-constexpr int64_t kPage = 4096;
-constexpr int kBlockBytes = kScanBlock + kScanOverlap + kPage;
+// A block, its overlap and the room to start it on a page.
+int BlockBytes() { return static_cast<int>(kScanBlock + kScanOverlap + PageSize()); }
 
 int64_t BlockStart(int64_t offset) { return offset - offset % kScanBlock; }
 
@@ -22,7 +23,7 @@ const unsigned char* Bytes(const char* p) { return reinterpret_cast<const unsign
 CBlockScan::CBlockScan(CDoc& doc) : m_doc(doc)
 {
     // Reads land on an aligned block: copies into unaligned memory are slower.
-    m_pBlock = static_cast<char*>(std::aligned_alloc(kPage, kBlockBytes));
+    m_pBlock = static_cast<char*>(std::aligned_alloc(PageSize(), WholePages(BlockBytes())));
     if (!m_pBlock)
         throw std::bad_alloc();
 }
@@ -43,8 +44,8 @@ bool CBlockScan::Hold(int64_t start, int64_t end, bool copy, CMappedView::Readin
     if (m_nStart >= 0 && start >= m_nStart && (end <= heldEnd || m_bEnd) && !(copy && m_bMapped))
         return true;
     Drop();
-    const int64_t first = start & ~(kPage - 1);
-    const int want = static_cast<int>(std::min<int64_t>(end - first, kBlockBytes));
+    const int64_t first = start & ~static_cast<int64_t>(PageSize() - 1);
+    const int want = static_cast<int>(std::min<int64_t>(end - first, BlockBytes()));
     if (!copy && Map(first, want, reading))
         return true;
     const int got = m_doc.ReadBlock(m_pBlock, first, want);

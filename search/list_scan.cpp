@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "document/doc.h"
+#include "document/line_text.h"
+#include "posix/page_size.h"
+#include "posix/retry_io.h"
 #include "search/line_filter.h"
 #include "search/line_starts.h"
 #include "search/mapped_view.h"
@@ -18,29 +20,11 @@ namespace {
 
 constexpr int64_t kBlockBytes = 1 << 20;
 // A block holds at least one row, of at most kLineBuffer bytes with its line
-// end, and a row of its line on either side; the size is whole pages, as
-// aligned_alloc asks.
+// end, and a row of its line on either side.
 constexpr int64_t kBufferBytes = kBlockBytes + 2 * kLineBuffer;
 // Rows tested between two looks at whether to stop, within a block: a block
 // of rows that each take the engine long must not hold up a cancel.
 constexpr int kStopEvery = 256;
-
-// Reads n bytes at offset; how many there were, or -1 when reading failed.
-int64_t ReadAt(int fd, char* buf, int64_t n, int64_t offset)
-{
-    int64_t held = 0;
-    while (held < n) {
-        const ssize_t got = ::pread(fd, buf + held, n - held, offset + held);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        held += got;
-    }
-    return held;
-}
 
 // Tests the rows first .. last-1 of the n bytes of block, which holds the
 // rows lead .. end-1 from the file offset base (the rows around them in
@@ -101,8 +85,9 @@ ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::functi
                   const ScanFound& found)
 {
     const CLineStarts& starts = *range.starts;
-    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(4096, kBufferBytes)),
-                                                    &std::free);
+    // Whole pages, as aligned_alloc asks.
+    std::unique_ptr<char, decltype(&std::free)> buf(
+        static_cast<char*>(std::aligned_alloc(PageSize(), WholePages(kBufferBytes))), &std::free);
     if (!buf)
         return ScanEnd::Failed;
     ::posix_fadvise(range.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -127,7 +112,7 @@ ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::functi
         const bool mapped = view.View(range.fd, base, base + want, &block, &got);
         if (!mapped) {
             block = buf.get();
-            got = ReadAt(range.fd, buf.get(), want, base);
+            got = PreadFull(range.fd, buf.get(), want, base);
         }
         if (got < 0)
             return ScanEnd::Failed;

@@ -4,7 +4,7 @@
 
 #include "document/doc.h"
 #include "document/line_number.h"
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 #include "search/pattern.h"
 #include "search/plain.h"
 #include "search/search.h"
@@ -43,7 +43,7 @@ public:
     // A reset of the document (a new file opened meanwhile) clears m_bSearching.
     bool Progress(int line) override
     {
-        StatusPrintf(0, "%d", ShownLineOfRow(*m_vu.GetDocument(), line));
+        StatusPrintf(kPromptPane, "%d", ShownLineOfRow(*m_vu.GetDocument(), line));
         PumpMessages(1);
         return !m_vu.m_bAbort && m_vu.m_bSearching;
     }
@@ -106,7 +106,7 @@ void ShowMatch(CVu& vu, const SearchHit& hit)
     vu.PlaceCaret();
     vu.HighlightSelection(1);
     KeepFindDialogClear(vu, hit.line);
-    StatusPrintf(0, "%d", ShownLineOfRow(*vu.GetDocument(), hit.line));
+    StatusPrintf(kPromptPane, "%d", ShownLineOfRow(*vu.GetDocument(), hit.line));
 }
 
 void Finish(CVu& vu, SearchResult result, const SearchHit& hit)
@@ -117,7 +117,7 @@ void Finish(CVu& vu, SearchResult result, const SearchHit& hit)
         BeepIfEnabled();
     // Otherwise the pane would keep the last progress number, which reads like a hit.
     if (result == SearchResult::NotFound)
-        StatusPrintf(0, "%s", "見つかりません");
+        StatusPrintf(kPromptPane, "%s", "見つかりません");
 }
 
 }  // namespace

@@ -33,14 +33,13 @@ void ExpectMatches(CDoc& doc, const std::string& path, const std::string& writte
 TEST_F(AppendFailure, TooLongTextIsRefusedWithoutChange)
 {
     std::string path = Write("log.txt", "");
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     ASSERT_EQ(doc.Append("ab"), 1);
     EXPECT_EQ(doc.Append(std::string(4 << 20, 'x').c_str()), 0);
     EXPECT_EQ(doc.Append(std::string(8190, 'x').c_str()), 0);
-    ASSERT_EQ(m_boxes.boxes.size(), 2u);
-    EXPECT_EQ(m_boxes.boxes[1].text, "Append() の引数が長すぎます");
-    EXPECT_EQ(m_boxes.boxes[1].type, MB_ICONHAND);
+    ASSERT_EQ(m_host.errors.size(), 2u);
+    EXPECT_EQ(m_host.errors[1], "Append() の引数が長すぎます");
     EXPECT_EQ(doc.m_nAppend, 2);
     ASSERT_EQ(doc.Append("c\r\n"), 1);
     EXPECT_EQ(DocLines(doc), std::vector<std::string>{"abc"});
@@ -50,7 +49,7 @@ TEST_F(AppendFailure, TooLongTextIsRefusedWithoutChange)
 TEST_F(AppendFailure, LineCountAtTheCounterLimitIsRefusedAsOutOfMemory)
 {
     std::string path = Write("log.txt", "a\r\n");
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     // An index as large as the 32-bit line counter allows (only its size is told).
     const int alloc = doc.m_nAlloc, lines = doc.m_nLines;
@@ -61,8 +60,8 @@ TEST_F(AppendFailure, LineCountAtTheCounterLimitIsRefusedAsOutOfMemory)
     EXPECT_EQ(doc.m_nAppend, 0);
     doc.m_nAlloc = alloc;
     doc.m_nLines = lines;
-    ASSERT_EQ(m_boxes.boxes.size(), 1u);
-    EXPECT_EQ(m_boxes.boxes[0].text, "メモリが足りません");
+    ASSERT_EQ(m_host.errors.size(), 1u);
+    EXPECT_EQ(m_host.errors[0], "メモリが足りません");
     EXPECT_EQ(FileContents(path), "a\r\n");
 }
 
@@ -91,12 +90,12 @@ void AsOrdinaryUser(Body body)
 
 TEST_F(AppendFailure, ReadOnlyFileIsShownButNotWritten)
 {
-    MessageRecorder* boxes = &m_boxes;
-    AsOrdinaryUser([boxes](const std::string& dir) {
+    RecordingDocHost* host = &m_host;
+    AsOrdinaryUser([host](const std::string& dir) {
         std::string path = dir + "/ro-" + std::to_string(getpid()) + ".txt";
         std::ofstream(path, std::ios::binary) << "old\r\n";
         {
-            CDoc doc;
+            CDoc doc(*host);
             ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
             ASSERT_EQ(doc.Append("a\r\n"), 1);
             ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -106,7 +105,7 @@ TEST_F(AppendFailure, ReadOnlyFileIsShownButNotWritten)
             // Refused with the result alone: a client that calls again raises no box.
             EXPECT_EQ(doc.Append("b\r\n"), 0);
             EXPECT_EQ(doc.Append("b\r\n"), 0);
-            EXPECT_TRUE(boxes->boxes.empty()) << boxes->boxes[0].text;
+            EXPECT_TRUE(host->errors.empty()) << host->errors[0];
             ExpectMatches(doc, path, "old\r\na\r\n");
             // Writable again: the refused line was not kept, so it goes in once.
             ASSERT_EQ(chmod(path.c_str(), 0644), 0);
@@ -147,7 +146,7 @@ TEST_F(FullDisk, WriteThatDoesNotFitIsTakenBackWhole)
     std::fclose(f);
     std::fclose(std::fopen(path.c_str(), "w"));
 
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     std::string written;
     int i = 0;
@@ -160,8 +159,8 @@ TEST_F(FullDisk, WriteThatDoesNotFitIsTakenBackWhole)
         written += line;
     }
     ASSERT_LT(i, 1000) << "the disk never filled";
-    ASSERT_EQ(m_boxes.boxes.size(), 1u);
-    EXPECT_EQ(m_boxes.boxes[0].text, "fwrite error");
+    ASSERT_EQ(m_host.errors.size(), 1u);
+    EXPECT_EQ(m_host.errors[0], "fwrite error");
     EXPECT_EQ(FileContents(path), written);
     EXPECT_EQ(doc.LineOffset(doc.m_nLines), static_cast<int64_t>(written.size()));
     EXPECT_EQ(doc.m_nLines, i);

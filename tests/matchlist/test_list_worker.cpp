@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "document/doc_files.h"
+#include "tests/document/doc_files.h"
 #include "search/line_filter.h"
 #include "search/line_starts.h"
 #include "search/list_scan.h"
