@@ -29,9 +29,11 @@
 #include "platform/appstate.h"
 #include "platform/frame.h"
 #include "platform/installation.h"
+#include "platform/errno_text.h"
 #include "platform/messages.h"
 #include "desktop/process.h"
 #include "platform/profile.h"
+#include "view/screen_host.h"
 #include "view/vu.h"
 
 namespace {
@@ -98,7 +100,7 @@ bool CApp::InitInstance()
     m_bSettingsRead = true;
 
     auto* pDocTemplate = new CSingleDocTemplate(
-        IDR_MAINFRAME, [] { return new CDoc; }, [] { return new CMainFrame; }, NewView);
+        IDR_MAINFRAME, [] { return new CDoc(ScreenHost()); }, [] { return new CMainFrame; }, NewView);
     AddDocTemplate(pDocTemplate);
     // The document's own opens are a client's (or the test key's): those
     // files are no business of the user's recent-file list.

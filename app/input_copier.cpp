@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "document/input_copy.h"
+#include "posix/retry_io.h"
 
 namespace {
 
@@ -25,11 +26,7 @@ struct Record {
 };
 static_assert(sizeof(Record) <= PIPE_BUF);
 
-void Send(int fd, const Record& record)
-{
-    while (::write(fd, &record, sizeof record) < 0 && errno == EINTR) {
-    }
-}
+void Send(int fd, const Record& record) { WriteRetried(fd, &record, sizeof record); }
 
 // Closes every descriptor above the standard three but the ones kept. A
 // kernel without close_range leaves them open, which costs nothing but the
@@ -148,9 +145,7 @@ void CInputCopier::TakeNews()
 {
     Record record {};
     ssize_t n;
-    while ((n = ::read(m_newsFd, &record, sizeof record)) == sizeof record || (n < 0 && errno == EINTR)) {
-        if (n < 0)
-            continue;
+    while ((n = ReadRetried(m_newsFd, &record, sizeof record)) == sizeof record) {
         m_bEnded = m_bEnded || record.ended != 0;
         m_onNews(News{record.ended != 0, record.writeError, record.readError, record.copied, record.lost, false});
     }

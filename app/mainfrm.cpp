@@ -14,7 +14,11 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "res/menu.h"
 #include "res/resource.h"
+#include "res/strings.h"
+#include "res/toolbar.xpm"
+#include "res/zabo.xpm"
 #include "platform/profile.h"
 #include "platform/statusbar.h"
 #include "view/match_pane.h"
@@ -62,7 +66,17 @@ bool ShowsOnAScreen(const CREATESTRUCT& cs)
 
 }  // namespace
 
-CMainFrame::CMainFrame() : m_instances([this](uint64_t window) { OnTerminateAll(window); }, this) {}
+const CFrameResources& MainFrameResources()
+{
+    static const CFrameResources resources{kMainMenu, kMainAccel, kMainToolBar, toolbar_xpm,
+                                           QSize(kToolBarImageWidth, kToolBarImageHeight), zabo_xpm, LoadResString};
+    return resources;
+}
+
+CMainFrame::CMainFrame()
+    : CFrameWnd(MainFrameResources()), m_instances([this](uint64_t window) { OnTerminateAll(window); }, this)
+{
+}
 
 bool CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {

@@ -15,6 +15,9 @@ class QSplitter;
 // leaving cs as it was, unless all four integers are there.
 bool ParseWindowPos(const char* text, CREATESTRUCT& cs);
 
+// The main window's menu, keys, toolbar, icon and strings.
+const CFrameResources& MainFrameResources();
+
 class CMainFrame : public CFrameWnd {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include "document/doc.h"
 #include "platform/document.h"
 #include "platform/frame.h"
+#include "platform/errno_text.h"
 #include "platform/messages.h"
 
 CStdinDocument::CStdinDocument() : m_copier([this](const CInputCopier::News& news) { OnNews(news); }) {}

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "posix/retry_io.h"
+
 namespace {
 
 constexpr uint64_t kKeepFree = 1ull << 30;
@@ -74,17 +76,9 @@ bool CacheFile::Open()
 
 bool CacheFile::Write(const uint8_t* p, size_t n)
 {
-    while (n) {
-        const ssize_t put = pwrite(m_fd, p, n, static_cast<off_t>(m_size));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        n -= static_cast<size_t>(put);
-        m_size += static_cast<uint64_t>(put);
-    }
-    return true;
+    const size_t put = PwriteFull(m_fd, p, n, static_cast<int64_t>(m_size));
+    m_size += put;
+    return put == n;
 }
 
 void CacheFile::Append(uint64_t out, const uint8_t* p, size_t n)

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "compress/decoder.h"
+#include "posix/retry_io.h"
 
 namespace {
 
@@ -17,17 +18,7 @@ constexpr size_t kLeastDecoded = 256 << 10;  // what a decoder call asks for at 
 
 bool ReadCache(int fd, char* out, size_t n, uint64_t at)
 {
-    while (n) {
-        const ssize_t got = pread(fd, out, n, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        n -= static_cast<size_t>(got);
-        at += static_cast<uint64_t>(got);
-    }
-    return true;
+    return PreadFull(fd, out, n, static_cast<int64_t>(at)) == static_cast<ssize_t>(n);
 }
 
 }  // namespace

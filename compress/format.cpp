@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "posix/retry_io.h"
+
 namespace {
 
 constexpr size_t kProbeOut = 64 << 10;       // the probe's output buffer, used again and again
@@ -176,15 +178,8 @@ Compression DetectCompression(int fd)
     // One byte more than the prefix tells whether the file goes on past it.
     const std::unique_ptr<uint8_t[]> buf(new uint8_t[kDetectPrefix + 1 + kProbeOut]);
     uint8_t* const out = buf.get() + kDetectPrefix + 1;
-    size_t n = 0;
-    while (n < kDetectPrefix + 1) {
-        const ssize_t got = pread(fd, buf.get() + n, kDetectPrefix + 1 - n, static_cast<off_t>(n));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        n += static_cast<size_t>(got);
-    }
+    // An error ends what is read like the end of the file.
+    size_t n = static_cast<size_t>(std::max<ssize_t>(PreadFull(fd, buf.get(), kDetectPrefix + 1, 0), 0));
     const bool longer = n > kDetectPrefix;
     n = std::min<size_t>(n, kDetectPrefix);
     const uint8_t* p = buf.get();

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/retry_io.h"
+
 CompressedInput::CompressedInput(int fd, size_t capacity)
     : m_fd(fd), m_capacity(capacity), m_buf(new uint8_t[capacity])
 {
@@ -27,9 +29,7 @@ bool CompressedInput::Load(size_t n)
     m_end -= m_at;
     m_at = 0;
     while (m_end < n) {
-        const ssize_t got = pread(m_fd, m_buf.get() + m_end, m_capacity - m_end, static_cast<off_t>(m_start + m_end));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = PreadRetried(m_fd, m_buf.get() + m_end, m_capacity - m_end, static_cast<int64_t>(m_start + m_end));
         if (got < 0)
             m_failed = true;
         if (got <= 0)

@@ -15,15 +15,12 @@
 #include "desktop/browser.h"
 #include "desktop/desktopentry.h"
 #include "platform/messages.h"
+#include "posix/retry_io.h"
 #include "text/splitstring.h"
 
 namespace {
 
-void WriteErrno(int fd, int err)
-{
-    while (::write(fd, &err, sizeof err) < 0 && errno == EINTR) {
-    }
-}
+void WriteErrno(int fd, int err) { WriteRetried(fd, &err, sizeof err); }
 
 // Starts argv through an intermediate child that exits at once, so the program
 // is nobody's child here and needs no reaping. The exec error comes back over
@@ -67,9 +64,7 @@ int SpawnDetached(const std::vector<std::string>& args)
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     int err = 0;
-    ssize_t got;
-    while ((got = ::read(fds[0], &err, sizeof err)) < 0 && errno == EINTR) {
-    }
+    const ssize_t got = ReadRetried(fds[0], &err, sizeof err);
     ::close(fds[0]);
     return got == static_cast<ssize_t>(sizeof err) ? err : 0;
 }

@@ -8,9 +8,6 @@
 
 #include "document/doc.h"
 #include "document/write_guard.h"
-#include "res/resource.h"
-#include "platform/messages.h"
-#include "platform/view.h"
 
 // The loader's rule: a line ends at LF (a CR before it belongs to the line
 // end); in a file of CR line ends only the CR LF of an appended line ends one.
@@ -50,7 +47,7 @@ bool CDoc::EndsInLineEnd(int64_t size)
 bool CDoc::WriteAtEnd(const char* p, size_t n, int64_t end)
 {
     if (fseeko(m_fp, 0, SEEK_END) != 0) {
-        ErrorBox("fseek error (2)");
+        Error("fseek error (2)");
         return false;
     }
     if (std::fwrite(p, 1, n, m_fp) != n) {
@@ -58,7 +55,7 @@ bool CDoc::WriteAtEnd(const char* p, size_t n, int64_t end)
         std::clearerr(m_fp);
         if (::ftruncate(fileno(m_fp), end) != 0)
             std::clearerr(m_fp);
-        ErrorBox("fwrite error");
+        Error("fwrite error");
         return false;
     }
     return true;
@@ -91,7 +88,7 @@ int CDoc::IndexAppended(const char* text, int64_t end)
     return bytes;
 }
 
-bool CDoc::CreateFile(const char* path, bool report)
+bool CDoc::CreateFile(const char* path, bool report) const
 {
     const GuardedFile file = OpenForWriting(path, O_WRONLY | O_CREAT);
     if (file.fd >= 0) {
@@ -101,9 +98,9 @@ bool CDoc::CreateFile(const char* path, bool report)
     if (!report)
         return false;
     if (file.risk == WriteRisk::None || file.risk == WriteRisk::NotRegular)
-        ErrorBox("can't open %s", path);
+        Error("can't open %s", path);
     else
-        ErrorBox("%s に書き込みません。\n%s", file.where.c_str(), WriteRiskReason(file.risk));
+        Error("%s に書き込みません。\n%s", file.where.c_str(), WriteRiskReason(file.risk));
     return false;
 }
 
@@ -139,7 +136,7 @@ int CDoc::Append(const char* text)
         return 0;
     size_t len = std::strlen(text);
     if (len > static_cast<size_t>(kAppendBuffer - 1 - m_nAppend)) {
-        ErrorBox("Append() の引数が長すぎます");
+        Error("Append() の引数が長すぎます");
         return 0;
     }
     // Without a file (none opened, or the last open failed) nothing is
@@ -172,14 +169,14 @@ int CDoc::Append(const char* text)
         return refuse();
     int64_t size = SeekEnd();
     if (size < 0) {
-        ErrorBox("fseek error (2)");
+        Error("fseek error (2)");
         return refuse();
     }
     // Another program cut the file shorter (a log rotated by truncation):
     // the lines that began past its end are gone, and the view starts over.
     if (DropLinesPast(size)) {
         DropBookmarksPastEnd();
-        UpdateAllViews(nullptr, 0, nullptr);
+        m_host.Updated(*this, DocUpdate::Reset, 0);
     }
     // A last line without a line end gets one first, so that it stays the
     // line the index shows and the new lines start on lines of their own.
@@ -202,7 +199,6 @@ int CDoc::Append(const char* text)
     m_nAppend -= bytes;
     std::memmove(m_szAppend, m_szAppend + bytes, m_nAppend);
     FindStampFormat();
-    if (CView* view = GetFirstView())
-        view->SendMessage(WM_APPENDED, n, m_bAutoScroll);
+    m_host.Appended(*this, {n, m_bAutoScroll ? AutoScroll::On : AutoScroll::Off});
     return 1;
 }

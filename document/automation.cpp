@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
-#include <QWidget>
 
 #include <climits>
 #include <deque>
@@ -96,12 +95,15 @@ QString RelayProgram()
     return g_strRelayProgram.isEmpty() ? QCoreApplication::applicationFilePath() : g_strRelayProgram;
 }
 
-// How long an instance that no client has bound waits for one.
+// How long an instance that no client has bound waits for one, unless
+// ZABO_AUTOMATION_WAIT_MS says otherwise.
+constexpr int kUnboundWaitMs = 30000;
+
 int UnboundWaitMs()
 {
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("ZABO_AUTOMATION_WAIT_MS", &ok);
-    return ok && ms > 0 ? ms : 30000;
+    return ok && ms > 0 ? ms : kUnboundWaitMs;
 }
 
 // From the event loop, not from inside the call that noticed: closing the
@@ -111,8 +113,7 @@ void CloseInstance()
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [] {
-            QWidget* main = AfxGetMainWnd();
-            if (!main || !main->close())
+            if (!AfxCloseMainWnd())
                 AfxPostQuitMessage(0);
         },
         Qt::QueuedConnection);
@@ -325,8 +326,7 @@ void CAutomation::OnPeerGone(const QString& peer)
     }
     // The client's window goes with it; a relay still in use keeps the process.
     if (m_bBound && m_bClientGone && !m_relays.empty()) {
-        if (QWidget* main = AfxGetMainWnd())
-            main->hide();
+        AfxHideMainWnd();
         return;
     }
     if (m_bBound ? m_bClientGone : m_waiting.empty())

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/leb128.h"
+#include "posix/retry_io.h"
 
 namespace {
 
@@ -47,14 +48,8 @@ private:
 bool HashRange(int fd, int64_t from, int64_t n, uint64_t* out)
 {
     char buf[kIdentitySampleBytes];
-    for (int64_t done = 0; done < n;) {
-        const ssize_t got = ::pread(fd, buf + done, static_cast<size_t>(n - done), from + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
+    if (PreadFull(fd, buf, static_cast<size_t>(n), from) != n)
+        return false;
     CHash h;
     h.Add(buf, static_cast<size_t>(n));
     *out = h.Value();
@@ -155,15 +150,9 @@ private:
         const size_t kept = static_cast<size_t>(m_pEnd - m_p);
         std::memmove(m_buf, m_p, kept);
         const size_t want = static_cast<size_t>(std::min<int64_t>(m_nLeft, static_cast<int64_t>(sizeof m_buf - kept)));
-        size_t got = 0;
-        while (got < want) {
-            const ssize_t n = ::pread(m_fd, m_buf + kept + got, want - got, m_nOffset + static_cast<int64_t>(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            got += static_cast<size_t>(n);
-        }
+        const size_t got = want;
+        if (PreadFull(m_fd, m_buf + kept, want, m_nOffset) != static_cast<ssize_t>(want))
+            return false;
         m_hash.Add(m_buf + kept, got);
         m_nOffset += static_cast<int64_t>(got);
         m_nLeft -= static_cast<int64_t>(got);

@@ -7,14 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "document/write_guard.h"
-#include "platform/messages.h"
 #include "platform/profile.h"
 
-CDoc::CDoc()
+CDoc::CDoc(CDocHost& host) : m_host(host)
 {
     m_bAutoScroll = GetProfileInt(Settings::AutoScroll);
 }
@@ -51,17 +53,37 @@ void CDoc::DropIndex()
     CloseStream();
 }
 
+void CDoc::Error(const char* fmt, ...) const
+{
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    std::string text(std::max(n, 0), '\0');
+    if (n > 0)
+        std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+    va_end(again);
+    m_host.Error(text);
+}
+
+void CDoc::ShowCount() const
+{
+    m_host.Progress(std::to_string(CountLines()));
+}
+
 void CDoc::ResetIndex()
 {
     DropIndex();
-    UpdateAllViews(nullptr, 0, nullptr);
+    m_host.Updated(*this, DocUpdate::Reset, 0);
 }
 
 bool CDoc::GrowIndex()
 {
     if (m_index.Grow())
         return true;
-    ErrorBox("メモリが足りません");
+    Error("メモリが足りません");
     return false;
 }
 
@@ -69,7 +91,7 @@ bool CDoc::AddLine(int64_t end)
 {
     if (m_index.Add(end))
         return true;
-    ErrorBox("メモリが足りません");
+    Error("メモリが足りません");
     return false;
 }
 
@@ -90,7 +112,7 @@ void CDoc::ApplyEncoding()
 void CDoc::ShowFileTip()
 {
     const std::string tip = (m_encoding == Encoding::Utf8 ? "文字ｺｰﾄﾞ: UTF-8" : "文字ｺｰﾄﾞ: Shift_JIS") + StampTip();
-    StatusSetTip(1, tip.c_str());
+    m_host.ProgressTip(tip);
 }
 
 void CDoc::SetEncodingChoice(EncodingChoice choice)
@@ -98,7 +120,7 @@ void CDoc::SetEncodingChoice(EncodingChoice choice)
     WriteProfileInt(Settings::Encoding, static_cast<int>(choice));
     m_encodingChoice = choice;
     ApplyEncoding();
-    UpdateAllViews(nullptr, kHintEncoding, nullptr);
+    m_host.Updated(*this, DocUpdate::Encoding, 0);
 }
 
 std::unique_ptr<CFileReader> CDoc::OpenReader() const

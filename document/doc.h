@@ -24,21 +24,19 @@
 #include <vector>
 
 #include "document/bookmark_keeper.h"
+#include "document/doc_host.h"
 #include "document/file_reader.h"
 #include "document/follow.h"
 #include "document/index_builder.h"
 #include "document/line_index.h"
+#include "document/line_text.h"
 #include "platform/document.h"
 #include "text/charset.h"
 #include "timestamp/stamp_parser.h"
 #include "timestamp/time_search.h"
 
-constexpr int kLineBuffer = 8192;      // every reader's line buffer
-constexpr int kMaxLineText = 8190;     // longest text of one indexed line
 constexpr int64_t kIndexPieceBytes = 1 << 20;  // what one thread of the index build reads at a time
 constexpr int kAppendBuffer = 8192;    // pending append text, with its zero
-constexpr long kHintEncoding = 1;      // UpdateAllViews: the text's encoding changed
-constexpr long kHintStampFormat = 4;   // UpdateAllViews: the lines' time stamps are read otherwise
 
 // How a document's encoding is chosen: from its first bytes, or by the user
 // (the values are those stored in the settings).
@@ -52,19 +50,10 @@ struct StampChoice {
     bool operator==(const StampChoice&) const = default;
 };
 
-// The text of a line from the n bytes between its start and the next line's
-// start, as ReadLine gives it, into out (kLineBuffer bytes); its length.
-int CopyLineText(char* out, const char* p, int n, bool crLineEnds, Encoding enc);
-
 // The size of fd's text, given the size its file reports: that size, or -1
 // for a file that reports none but has bytes all the same (the kernel's
 // files under /proc), whose text is known only once it is read to its end.
 int64_t SizeOfText(int fd, int64_t reported);
-
-// What a line's text holds in place of a zero byte of the file, which would
-// end the text early for every reader: an undefined single byte of the code
-// page, shown as the replacement mark.
-constexpr char kZeroSubstitute = '\xFF';
 
 class CDoc;
 
@@ -86,7 +75,9 @@ private:
 
 class CDoc : public CDocument {
 public:
-    CDoc();
+    // What the document tells the user and its views goes to host, which
+    // outlives it.
+    explicit CDoc(CDocHost& host = UnattendedHost());
     ~CDoc() override;
 
     // Index builder (loading). An empty file gives no index; a failed build
@@ -112,6 +103,7 @@ public:
     bool OnOpenDocument(const char* path) override;
     // The file already open, asked for again: read it afresh.
     bool OnReopenDocument() override;
+    void ReportLoadError(const std::string& text) override { m_host.Error(text); }
     bool OnCmdMsg(int nID, CCmdUI* pUI) override;
 
     void ResetIndex();
@@ -235,6 +227,10 @@ private:
     }
     // Line ends in text by the rule the index builder applies to the file.
     int CountLineEnds(const char* text) const;
+    // An error for the host (printf-style).
+    void Error(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+    // The count of lines so far, for the host.
+    void ShowCount() const;
     void DropIndex();
     // A step more of room in the index; false after the message when there is none.
     bool GrowIndex();
@@ -277,7 +273,7 @@ private:
     // Creates an empty file at path through the write guard (a file that
     // appeared meanwhile is kept as it is); false when it cannot, after the
     // message that says why when report is set.
-    static bool CreateFile(const char* path, bool report);
+    bool CreateFile(const char* path, bool report) const;
     // Makes the document the file its path names now, when that is no longer
     // the file it was opened on (created when missing); false after a message.
     bool FollowPath();
@@ -354,6 +350,7 @@ private:
     CStampParser m_stampParser{StampFormat{}};
     bool m_bStampsSettled = false;  // the first rows were enough to find the format
     unsigned m_nStampGeneration = 0;
+    CDocHost& m_host;
 
 public:
     // The names the document's data has always had, read-only: they count

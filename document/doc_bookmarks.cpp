@@ -1,12 +1,12 @@
 // The document's bookmarks: the keeper follows the file the document shows
-// (document/bookmark_keeper.h), and a save that fails is told on the status
-// line, once for each file, since the bookmarks still work for the session.
+// (document/bookmark_keeper.h), and a save that fails is told as the host's
+// notice (on the status line), once for each file, since the bookmarks still
+// work for the session.
 #include "document/doc.h"
-#include "platform/messages.h"
 
 void CDoc::OpenBookmarks()
 {
-    m_bookmarks.SetFailureSink([](const std::string& message) { StatusNotice(message.c_str()); });
+    m_bookmarks.SetFailureSink([this](const std::string& message) { m_host.Notice(message); });
     m_bookmarks.Open(GetPathName(), m_follow.Fd());
 }
 

@@ -6,7 +6,6 @@
 #include "document/doc.h"
 #include "res/resource.h"
 #include "platform/appstate.h"
-#include "platform/messages.h"
 
 bool CDoc::OnCmdMsg(int nID, CCmdUI* pUI)
 {

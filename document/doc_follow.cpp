@@ -11,9 +11,6 @@
 #include <string>
 
 #include "document/doc.h"
-#include "res/resource.h"
-#include "platform/messages.h"
-#include "platform/view.h"
 
 namespace {
 
@@ -77,7 +74,7 @@ void CDoc::Trouble(FileTrouble trouble, const char* notice)
     if (m_trouble == trouble)
         return;
     m_trouble = trouble;
-    StatusNotice(notice);
+    m_host.Notice(notice);
 }
 
 void CDoc::OnFileChanged()
@@ -88,13 +85,13 @@ void CDoc::OnFileChanged()
         m_bFallbackTold = true;
         switch (m_follow.PollingReason()) {
         case CFollow::Fallback::Remote:
-            StatusNotice("ネットワーク上のファイルです。変更は 0.5 秒ごとに確かめます");
+            m_host.Notice("ネットワーク上のファイルです。変更は 0.5 秒ごとに確かめます");
             break;
         case CFollow::Fallback::Unreadable:
-            StatusNotice("ファイルを読む許可がなくなりました。開いたままのファイルを 0.5 秒ごとに確かめます");
+            m_host.Notice("ファイルを読む許可がなくなりました。開いたままのファイルを 0.5 秒ごとに確かめます");
             break;
         default:
-            StatusNotice("ファイルの変更通知を使えません (inotify の監視数の上限)。変更は 0.5 秒ごとに確かめます");
+            m_host.Notice("ファイルの変更通知を使えません (inotify の監視数の上限)。変更は 0.5 秒ごとに確かめます");
             break;
         }
     }
@@ -149,16 +146,15 @@ void CDoc::IndexGrowth(int64_t size)
             QTimer::singleShot(0, &m_follow, [this] { OnFileChanged(); });
     }
     DropReadAhead();
-    StatusPrintf(1, "%d", CountLines());
+    ShowCount();
     FindStampFormat();
     // Cut shorter while being read: the lines dropped above did not come back.
     if (m_nLines < before) {
         DropBookmarksPastEnd();
-        UpdateAllViews(nullptr, kHintLinesCut, &before);
+        m_host.Updated(*this, DocUpdate::RowsCut, before);
         return;
     }
-    if (CView* view = GetFirstView())
-        view->SendMessage(WM_APPENDED, m_nLines - kept, m_bAutoScroll ? kAutoScrollAtEnd : 0);
+    m_host.Appended(*this, {m_nLines - kept, m_bAutoScroll ? AutoScroll::WhileAtEnd : AutoScroll::Off});
 }
 
 bool CDoc::Reindex(const char* notice, int sameFile)
@@ -191,9 +187,9 @@ bool CDoc::Reindex(const char* notice, int sameFile)
     m_nFileDev = st.st_dev;
     m_nFileIno = st.st_ino;
     {
-        CWaitCursor wait;
+        CHostWait wait(m_host);
         if (GrowIndex() && BuildIndex(fd, 0))
-            StatusPrintf(1, "%d", CountLines());
+            ShowCount();
     }
     ReadBookmarksAnew(fd, stillTheFile);
     if (sizeless)
@@ -202,8 +198,8 @@ bool CDoc::Reindex(const char* notice, int sameFile)
         m_follow.Watch(path);
     m_trouble = FileTrouble::None;
     FindStampFormat();
-    UpdateAllViews(nullptr, kHintReindexed, &before);
+    m_host.Updated(*this, DocUpdate::Reindexed, before);
     if (notice)
-        StatusNotice(notice);
+        m_host.Notice(notice);
     return true;
 }

@@ -14,7 +14,6 @@
 #include "res/menu.h"
 #include "timestamp/stamp_detect.h"
 #include "platform/profile.h"
-#include "platform/view.h"
 
 namespace {
 
@@ -119,7 +118,7 @@ void CDoc::FindStampFormat()
     if (format != GetStampFormat()) {
         m_stampParser = CStampParser(format, StampFileTime());
         ++m_nStampGeneration;
-        UpdateAllViews(nullptr, kHintStampFormat, nullptr);
+        m_host.Updated(*this, DocUpdate::StampFormat, 0);
     }
     ShowFileTip();
 }

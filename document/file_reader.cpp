@@ -3,29 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
-namespace {
+#include "posix/retry_io.h"
 
-// Up to n bytes at offset, read again where a signal cut a read short.
-int64_t ReadFully(int fd, char* out, int64_t offset, int64_t n)
-{
-    int64_t held = 0;
-    while (held < n) {
-        const ssize_t got = ::pread(fd, out + held, static_cast<size_t>(n - held), offset + held);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        held += got;
-    }
-    return held;
-}
-
-}  // namespace
 
 CFdReader::~CFdReader()
 {
@@ -50,6 +31,9 @@ std::unique_ptr<CFdReader> CFdReader::Of(int fd)
     return std::make_unique<CFdReader>(own);
 }
 
-int64_t CFdReader::Read(char* out, int64_t offset, int64_t n) { return ReadFully(m_fd, out, offset, n); }
+int64_t CFdReader::Read(char* out, int64_t offset, int64_t n)
+{
+    return PreadFull(m_fd, out, static_cast<size_t>(n), offset);
+}
 
 void CFdReader::ReadsInOrder() { ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL); }

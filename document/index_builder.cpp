@@ -1,15 +1,13 @@
 #include "document/index_builder.h"
 
-#include <QMetaObject>
-
 #include <algorithm>
 #include <cerrno>
 #include <new>
 #include <system_error>
 
-#include "document/doc.h"
 #include "document/file_reader.h"
 #include "document/line_cut.h"
+#include "document/line_text.h"
 #include "document/line_ends.h"
 #include "document/offset_steps.h"
 #include "document/page_mapping.h"
@@ -133,7 +131,7 @@ CIndexBuilder::~CIndexBuilder() { Cancel(); }
 bool CIndexBuilder::Start(const IndexRequest& request)
 {
     Cancel();
-    const int generation = m_nCurrent.load();
+    const int generation = m_handOver.Generation();
     try {
         m_thread = std::thread([this, request, generation] { Run(request, generation); });
     } catch (const std::system_error&) {
@@ -144,23 +142,17 @@ bool CIndexBuilder::Start(const IndexRequest& request)
 
 void CIndexBuilder::Cancel()
 {
-    m_nCurrent.fetch_add(1);
-    {
-        // A thread waiting for room sees the new generation.
-        std::lock_guard lock(m_mutex);
-    }
-    m_taken.notify_all();
+    // A thread waiting for room sees the new generation, and puts no more.
+    m_handOver.NewGeneration();
     if (m_thread.joinable())
         m_thread.join();
-    std::lock_guard lock(m_mutex);
-    m_batches.clear();
 }
 
 void CIndexBuilder::Run(IndexRequest request, int generation)
 {
-    auto stale = [&] { return m_nCurrent.load(std::memory_order_relaxed) != generation; };
+    auto stale = [&] { return !m_handOver.IsCurrent(generation); };
     BatchRows rows(generation, request.firstBatchRows, request.batchRows, [&](IndexBatch& batch) {
-        Post(std::move(batch));
+        m_handOver.Put(generation, std::move(batch), kHeldBatches);
         return !stale();
     });
     try {
@@ -169,42 +161,14 @@ void CIndexBuilder::Run(IndexRequest request, int generation)
         IndexBatch failed;
         failed.generation = generation;
         failed.end = IndexBatch::End::NoMemory;
-        Post(std::move(failed));
+        m_handOver.Put(generation, std::move(failed));
     }
 }
 
-void CIndexBuilder::Post(IndexBatch batch)
+void CIndexBuilder::Take(IndexBatch& batch)
 {
-    bool post = false;
-    {
-        // What waits to be taken stays a few batches, whatever the pace of
-        // the user-interface thread.
-        std::unique_lock lock(m_mutex);
-        m_taken.wait(lock, [&] { return m_batches.size() < kHeldBatches || m_nCurrent.load() != batch.generation; });
-        m_batches.push_back(std::move(batch));
-        post = !m_bPosted;
-        m_bPosted = true;
-    }
-    if (post)
-        QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
-}
-
-void CIndexBuilder::Deliver()
-{
-    std::vector<IndexBatch> batches;
-    {
-        std::lock_guard lock(m_mutex);
-        batches.swap(m_batches);
-        m_bPosted = false;
-    }
-    m_taken.notify_all();
-    for (IndexBatch& batch : batches) {
-        // A build cancelled (or ended) meanwhile by what an earlier batch led to.
-        if (batch.generation != m_nCurrent.load())
-            return;
-        // The last batch: the thread is done with it.
-        if (batch.end != IndexBatch::End::More && m_thread.joinable())
-            m_thread.join();
-        m_take(batch);
-    }
+    // The last batch: the thread is done with it.
+    if (batch.end != IndexBatch::End::More && m_thread.joinable())
+        m_thread.join();
+    m_take(batch);
 }

@@ -3,26 +3,20 @@
 // the lines longer than a row as the one pass does, and hands the rows over
 // in batches, the first one small so that the first page shows at once.
 //
-// Hand-over: batches go into a store under the builder's mutex, and a queued
-// call (carrying nothing) tells the user-interface thread, which takes
-// everything new and passes it on in order. A build is known by its
-// generation; Cancel stops the thread before its next piece and no batch of
-// an older generation is passed on. The thread waits while a few batches
+// The batches cross to the user-interface thread through a hand-over
+// (platform/hand_over.h), which passes them on in order. A build is known by
+// its generation; Cancel stops the thread before its next piece and no batch
+// of an older generation is passed on. The thread waits while a few batches
 // are still to be taken, so what is held stays small.
 #pragma once
 
-#include <QObject>
-
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "document/index_batch.h"
+#include "platform/hand_over.h"
 #include "text/charset.h"
 
 class CFileReader;
@@ -39,12 +33,11 @@ struct IndexRequest {
     int batchRows = 0;       // rows of every later batch, at least
 };
 
-class CIndexBuilder : public QObject {
-    Q_OBJECT
+class CIndexBuilder {
 public:
     // take gets the batches on the user-interface thread.
     explicit CIndexBuilder(std::function<void(IndexBatch&)> take);
-    ~CIndexBuilder() override;
+    ~CIndexBuilder();
 
     // Starts the build of a new generation; a build running is cancelled
     // first. False when no thread could be started.
@@ -55,14 +48,9 @@ public:
 
 private:
     void Run(IndexRequest request, int generation);
-    void Post(IndexBatch batch);
-    Q_INVOKABLE void Deliver();
+    void Take(IndexBatch& batch);
 
     std::function<void(IndexBatch&)> m_take;
-    std::atomic<int> m_nCurrent{0};
-    std::mutex m_mutex;
-    std::condition_variable m_taken;  // batches were taken, or the build cancelled
-    std::vector<IndexBatch> m_batches;
-    bool m_bPosted = false;  // a Deliver is on its way
+    CHandOver<IndexBatch> m_handOver{[this](IndexBatch& batch) { Take(batch); }};
     std::thread m_thread;
 };

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "posix/retry_io.h"
+
 void GrowPipeToBlock(int fd)
 {
     ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kInputBlock));
@@ -32,19 +34,13 @@ CInputCopy::Step CInputCopy::Read()
     }
     if (n == 0)
         return Step::End;
-    const char* p = m_block.get();
     size_t left = static_cast<size_t>(n);
-    while (left > 0 && m_nWriteError == 0) {
-        const ssize_t put = ::write(m_out, p, left);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            m_nWriteError = put < 0 ? errno : ENOSPC;
-            break;
-        }
-        p += put;
-        left -= static_cast<size_t>(put);
-        m_nCopied += static_cast<uint64_t>(put);
+    if (m_nWriteError == 0) {
+        const size_t put = WriteFull(m_out, m_block.get(), left);
+        if (put < left)
+            m_nWriteError = errno;
+        m_nCopied += put;
+        left -= put;
     }
     m_nLost += left;
     return Step::More;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "document/doc.h"
+#include "document/line_text.h"
 #include "text/codepage.h"
 
 // Cuts the line whose text runs from *start to textEnd into rows of at most

@@ -17,7 +17,7 @@
 #include <system_error>
 #include <thread>
 
-#include "document/doc.h"
+#include "document/line_text.h"
 #include "document/eol_scan.h"
 #include "document/file_reader.h"
 #include "document/page_mapping.h"

@@ -1,7 +1,5 @@
 #include "document/line_index.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -9,6 +7,7 @@
 
 #include "document/index_batch.h"
 #include "document/offset_steps.h"
+#include "posix/page_size.h"
 
 // One step of entries in a mapping of its own, and how many slices read it:
 // a slice lets go of it with a release, so that what it read happened
@@ -36,7 +35,7 @@ uint64_t StepOfEntry(const std::vector<int>& highStart, int i)
 void BackEntries(uint32_t* p, size_t n)
 {
 #ifdef MADV_POPULATE_WRITE
-    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t page = PageSize();
     const uintptr_t lo = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
     const uintptr_t hi = (reinterpret_cast<uintptr_t>(p + n) + page - 1) & ~(page - 1);
     ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "document/doc.h"
+#include "document/line_text.h"
 #include "text/codepage.h"
 
 int CopyLineText(char* out, const char* p, int n, bool crLineEnds, Encoding enc)

@@ -13,19 +13,15 @@
 #include <cstring>
 #include <thread>
 
-#include <QCoreApplication>
-
 #include "document/doc.h"
 #include "document/eol_scan.h"
 #include "document/file_reader.h"
 #include "document/line_cut.h"
 #include "document/page_mapping.h"
-#include "res/resource.h"
 #include "text/codepage.h"
 #include "text/detect_encoding.h"
-#include "platform/messages.h"
+#include "platform/errno_text.h"
 #include "platform/profile.h"
-#include "platform/view.h"
 
 namespace {
 
@@ -74,7 +70,7 @@ void CDoc::Serialize(CArchive& ar)
     m_detected = Encoding::Cp932;
     const int64_t size = SizeOfText(ar.m_fd, ar.m_nSize);
     if (size != 0)
-        PumpMessages(128);
+        m_host.Pump(128);
     // The path is still the previous file's: until the index is whole, or the
     // build is started, nothing (the reset's repaint, the messages of the
     // build and whatever they let through) reads or appends, or the stream
@@ -109,7 +105,7 @@ void CDoc::Serialize(CArchive& ar)
         // come in once it is.
         return;
     }
-    CWaitCursor wait;
+    CHostWait wait(m_host);
     const bool built = GrowIndex() && BuildIndex(ar.m_fd);
     m_bIndexing = false;
     if (!built) {
@@ -117,7 +113,7 @@ void CDoc::Serialize(CArchive& ar)
         ar.m_bFailed = true;
         return;
     }
-    StatusPrintf(1, "%d", CountLines());
+    ShowCount();
 }
 
 void CDoc::SetIndexBatchRows(int first, int later)
@@ -144,7 +140,7 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
 {
     const std::unique_ptr<CFdReader> reader = CFdReader::Of(fd);
     if (!reader) {
-        ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
+        Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
         return false;
     }
     // Reads land on an aligned chunk (copies into unaligned memory are several
@@ -152,11 +148,11 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
     const PageMapping room(kLineBuffer + kReadChunk);
     char* const buf = room.Data();
     if (!buf) {
-        ErrorBox("メモリが足りません");
+        Error("メモリが足りません");
         return false;
     }
     reader->ReadsInOrder();
-    CLineIndex::Run rows(m_index, kProgressStep, [this](int) { StatusPrintf(1, "%d", CountLines()); });
+    CLineIndex::Run rows(m_index, kProgressStep, [this](int) { ShowCount(); });
     bool ok = true;
     // Lines after from continue the file's line ends as found at its start;
     // from the start, the first chunk decides them afresh.
@@ -177,7 +173,7 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
         const int64_t offset = base + static_cast<int64_t>(have);
         const int64_t got = reader->Read(buf + kLineBuffer, offset, std::min<int64_t>(kReadChunk, to - offset));
         if (got < 0) {
-            ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
+            Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
             break;
         }
         if (got == 0)
@@ -224,7 +220,7 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
         ok = rows.Line(base + have + 2);
     m_nIndexedEnd = base + have;
     if (!ok)
-        ErrorBox("メモリが足りません");  // the index could not grow
+        Error("メモリが足りません");  // the index could not grow
     return ok;
 }
 
@@ -232,7 +228,7 @@ bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
 {
     std::shared_ptr<CFileReader> reader = CFdReader::Of(fd);
     if (!reader) {
-        ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
+        Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
         return false;
     }
     // The first chunk decides the line ends and the encoding before any piece
@@ -242,13 +238,13 @@ bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
     {
         const PageMapping buf(kReadChunk);
         if (!buf.Data()) {
-            ErrorBox("メモリが足りません");
+            Error("メモリが足りません");
             return false;
         }
         const int64_t got = reader->Read(buf.Data(), 0, kReadChunk);
         if (got <= 0) {
             if (got < 0)
-                ErrorBox("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
+                Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
             return true;
         }
         start = ExamineStart(buf.Data(), got, &eol);
@@ -261,7 +257,7 @@ bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
     // No thread to spare: the one pass, here.
     const bool built = BuildIndex(fd);
     if (built)
-        StatusPrintf(1, "%d", CountLines());
+        ShowCount();
     return built;
 }
 
@@ -269,7 +265,7 @@ bool CDoc::AppendBatch(const IndexBatch& batch)
 {
     if (m_index.AppendBatch(batch))
         return true;
-    ErrorBox("メモリが足りません");
+    Error("メモリが足りません");
     return false;
 }
 
@@ -278,10 +274,10 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
     const int before = m_nLines;
     bool ok = batch.end != IndexBatch::End::NoMemory && AppendBatch(batch);
     if (batch.end == IndexBatch::End::NoMemory)
-        ErrorBox("メモリが足りません");
+        Error("メモリが足りません");
     if (ok && batch.end == IndexBatch::End::NoRoom) {
         // No room for the pieces, and so none taken: one pass needs less.
-        CWaitCursor wait;
+        CHostWait wait(m_host);
         m_bIndexing = true;
         ok = BuildIndex(m_follow.Fd());
         m_bIndexing = false;
@@ -298,16 +294,16 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
     else if (batch.end == IndexBatch::End::More)
         m_nIndexedEnd = LineOffset(EndRow());
     if (batch.readError)
-        ErrorBox("ファイルを読めません。");
+        Error("ファイルを読めません。");
     FindStampFormat();
     const bool done = batch.end != IndexBatch::End::More;
     if (done)
-        StatusPrintf(1, "%d", CountLines());
+        ShowCount();
     else
-        StatusPrintf(1, "%d %d%%", CountLines(), static_cast<int>(m_nIndexedEnd * 100 / std::max<int64_t>(m_nBuildSize, 1)));
+        m_host.Progress(std::to_string(CountLines()) + " "
+                        + std::to_string(static_cast<int>(m_nIndexedEnd * 100 / std::max<int64_t>(m_nBuildSize, 1))) + "%");
     if (m_nLines > before)
-        if (CView* view = GetFirstView())
-            view->SendMessage(WM_APPENDED, m_nLines - before, 0);
+        m_host.Appended(*this, {m_nLines - before, AutoScroll::Off});
     if (done)
         IndexComplete();
 }
@@ -322,11 +318,8 @@ void CDoc::IndexComplete()
 bool CDoc::WaitForIndex(bool input)
 {
     if (IsIndexing()) {
-        CWaitCursor wait;
-        const QEventLoop::ProcessEventsFlags flags =
-            input ? QEventLoop::WaitForMoreEvents : QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents;
-        while (IsIndexing() && !AfxQuitPosted())
-            QCoreApplication::processEvents(flags);
+        CHostWait wait(m_host);
+        m_host.WaitUntil([this] { return !IsIndexing(); }, input);
     }
     return !IsIndexing();
 }

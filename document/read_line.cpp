@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "document/doc.h"
+#include "posix/page_size.h"
+#include "posix/retry_io.h"
 #include "text/codepage.h"
-#include "platform/messages.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ namespace {
 // pages of its line. Blocks start on a page so that the copy runs between
 // aligned addresses.
 constexpr int kReadAheadRun = 256 * 1024;
-constexpr int64_t kPage = 4096;
 
-int64_t PageStart(int64_t offset) { return offset & ~(kPage - 1); }
+int64_t Page() { return static_cast<int64_t>(PageSize()); }
+int64_t PageStart(int64_t offset) { return offset & ~(Page() - 1); }
 
 }  // namespace
 
@@ -32,7 +33,7 @@ void CDoc::DropReadAhead()
 bool CDoc::LoadReadAhead(int64_t start, int size)
 {
     DropReadAhead();
-    if (!m_pReadAhead && !(m_pReadAhead = static_cast<char*>(std::aligned_alloc(kPage, kReadAheadRun))))
+    if (!m_pReadAhead && !(m_pReadAhead = static_cast<char*>(std::aligned_alloc(PageSize(), WholePages(kReadAheadRun)))))
         return false;
     const int64_t held = m_pStreamReader->Read(m_pReadAhead, start, size);
     if (held < 0)
@@ -52,12 +53,12 @@ const char* CDoc::Fetch(int64_t offset, int want, int* got)
         // Each block holds the whole line: its page start lies less than a
         // page before it, and a run's block is more than a page plus a line long.
         int64_t start = PageStart(offset);
-        int size = static_cast<int>(PageStart(offset + std::max(want, 1) - 1) + kPage - start);
+        int size = static_cast<int>(PageStart(offset + std::max(want, 1) - 1) + Page() - start);
         if (m_nReadAhead > 0 && offset >= m_nReadAheadStart && offset < heldEnd + kReadAheadRun) {
             size = kReadAheadRun;  // going forward
         } else if (m_nReadAhead > 0 && offset < m_nReadAheadStart && offset + kReadAheadRun > m_nReadAheadStart) {
             size = kReadAheadRun;  // going backward: the block ends with this line
-            start = std::max<int64_t>(0, PageStart(offset + want - kReadAheadRun + kPage - 1));
+            start = std::max<int64_t>(0, PageStart(offset + want - kReadAheadRun + Page() - 1));
         }
         if (!LoadReadAhead(start, size)) {
             *got = -1;
@@ -88,7 +89,7 @@ int CDoc::ReadBlock(char* out, int64_t offset, int size)
         return 0;
     const int64_t read = m_pStreamReader->Read(out, offset, size);
     if (read < 0) {
-        ErrorBox("fseek error (1)");
+        Error("fseek error (1)");
         return -1;
     }
     int held = static_cast<int>(read);
@@ -115,7 +116,7 @@ int CDoc::ReadLine(char* out, Row row)
     }
     if (!ReadRawLine(out, row)) {
         out[0] = 0;
-        ErrorBox("fseek error (1)");
+        Error("fseek error (1)");
         return 0;
     }
     return 1;
@@ -132,7 +133,7 @@ int CDoc::ReadLines(std::vector<std::string>& lines, Row first, int count)
     char buf[kLineBuffer];
     for (int i = 0; i < n; ++i) {
         if (!ReadRawLine(buf, first + i)) {
-            ErrorBox("fseek error (0)");
+            Error("fseek error (0)");
             return 0;
         }
         lines[i] = buf;

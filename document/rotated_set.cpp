@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "posix/retry_io.h"
+
 namespace {
 
 enum class Kind { Numbered, Dated };
@@ -236,16 +238,8 @@ PartText ReadPartText(const RotatedSet& set, const RotatedPart& part)
     }
     text.size = st.st_size;
     text.head.resize(kPartHeadBytes);
-    size_t got = 0;
-    while (got < kPartHeadBytes) {
-        const ssize_t n = ::pread(fd, text.head.data() + got, kPartHeadBytes - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    text.head.resize(got);
+    // An error ends the head like the end of the file.
+    text.head.resize(static_cast<size_t>(std::max<ssize_t>(PreadFull(fd, text.head.data(), kPartHeadBytes, 0), 0)));
     ::close(fd);
     return text;
 }

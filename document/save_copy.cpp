@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "posix/retry_io.h"
+
 namespace {
 
 constexpr int kBlock = 1 << 20;
@@ -28,22 +30,7 @@ std::string TemporaryPath(const std::string& target, uint32_t random)
     return folder + "." + name + suffix;
 }
 
-bool WriteAll(int fd, const char* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        p += put;
-        n -= static_cast<size_t>(put);
-    }
-    return true;
-}
+bool WriteAll(int fd, const char* p, size_t n) { return WriteFull(fd, p, n) == n; }
 
 }  // namespace
 

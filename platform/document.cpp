@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/errno_text.h"
 #include "platform/messages.h"
 #include "platform/view.h"
 
@@ -20,13 +21,14 @@ bool CDocument::OnOpenDocument(const char* path)
 {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        ErrorBox("%s を開けません。\n%s", path, ErrnoText(errno).c_str());
+        const int err = errno;
+        ReportLoadError(std::string(path) + " を開けません。\n" + ErrnoText(err));
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        ErrorBox("%s を開けません。\n通常のファイルではありません。", path);
+        ReportLoadError(std::string(path) + " を開けません。\n通常のファイルではありません。");
         return false;
     }
     // Reads block from here on; the non-blocking flag only kept a FIFO from hanging the open.
@@ -46,6 +48,8 @@ bool CDocument::OnOpenDocument(const char* path)
     return true;
 }
 
+void CDocument::ReportLoadError(const std::string& text) { ErrorBox("%s", text.c_str()); }
+
 bool CDocument::IsOpenedFile(const struct stat& st) const
 {
     return !m_strPathName.empty() && st.st_dev == m_nFileDev && st.st_ino == m_nFileIno;
@@ -62,11 +66,4 @@ void CDocument::RemoveView(CView* view)
     m_viewList.erase(std::remove(m_viewList.begin(), m_viewList.end(), view), m_viewList.end());
     if (view->m_pDocument == this)
         view->m_pDocument = nullptr;
-}
-
-void CDocument::UpdateAllViews(CView* sender, long hint, void* object)
-{
-    for (CView* view : m_viewList)
-        if (view != sender)
-            view->OnUpdate(sender, hint, object);
 }

@@ -36,6 +36,8 @@ public:
     // document is left with no path (Serialize leaves it empty).
     virtual bool OnOpenDocument(const char* path);
     virtual void Serialize(CArchive& ar) = 0;
+    // Tells why path could not be opened; by default in a stop box.
+    virtual void ReportLoadError(const std::string& text);
     // The path already open is opened again: read it afresh.
     virtual bool OnReopenDocument() { return OnOpenDocument(m_strPathName.c_str()); }
 
@@ -49,7 +51,7 @@ public:
     void AddView(CView* view);
     void RemoveView(CView* view);
     CView* GetFirstView() const { return m_viewList.empty() ? nullptr : m_viewList.front(); }
-    void UpdateAllViews(CView* sender, long hint = 0, void* object = nullptr);
+    const std::vector<CView*>& GetViews() const { return m_viewList; }
 
 protected:
     std::string m_strPathName;

@@ -15,11 +15,7 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "res/menu.h"
 #include "res/resource.h"
-#include "res/strings.h"
-#include "res/toolbar.xpm"
-#include "res/zabo.xpm"
 #include "platform/document.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
@@ -28,16 +24,6 @@
 #include "platform/winapp.h"
 
 namespace {
-
-QString CommandPrompt(int nID)
-{
-    return QString::fromStdString(ResStringField(LoadResString(nID), 0));
-}
-
-QString CommandTip(int nID)
-{
-    return QString::fromStdString(ResStringField(LoadResString(nID), 1));
-}
 
 // Whether w takes the key before the window's shortcuts, as it answers the
 // toolkit's question before a key press.
@@ -55,9 +41,9 @@ int CommandOf(const QAction* action)
 }
 
 // Icon 128 in its drawn size and enlarged pixel for pixel for dense screens.
-QIcon MainIcon()
+QIcon MainIcon(const char* const* xpm)
 {
-    QImage image(zabo_xpm);
+    QImage image(xpm);
     QIcon icon;
     for (int scale : {1, 2, 4})
         icon.addPixmap(QPixmap::fromImage(image.scaled(image.size() * scale, Qt::IgnoreAspectRatio,
@@ -76,27 +62,29 @@ QString LiteralTitle(const std::string& text)
 CToolBar::CToolBar(CFrameWnd* frame) : QToolBar(frame), m_pFrame(frame)
 {
     setObjectName(QString::number(AFX_IDW_TOOLBAR));
-    setWindowTitle(CommandTip(ID_VIEW_TOOLBAR));
-    setIconSize(QSize(kToolBarImageWidth, kToolBarImageHeight));
+    setWindowTitle(frame->CommandTip(ID_VIEW_TOOLBAR));
+    setIconSize(frame->Resources().toolBarImage);
 }
 
 bool CToolBar::LoadToolBar(int nIDResource)
 {
     if (nIDResource != IDR_MAINFRAME)
         return false;
-    QImage strip(toolbar_xpm);
-    if (strip.width() != kToolBarImageWidth * kToolBarImageCount || strip.height() != kToolBarImageHeight)
+    const CFrameResources& res = m_pFrame->Resources();
+    const QSize image = res.toolBarImage;
+    QImage strip(res.toolBarImages);
+    if (image.isEmpty() || strip.isNull() || strip.width() % image.width() != 0 || strip.height() != image.height())
         return false;
-    for (const ToolBarRes& item : kMainToolBar) {
+    const int images = strip.width() / image.width();
+    for (const ToolBarRes& item : res.toolBar) {
         if (item.id == MENU_SEPARATOR) {
             addSeparator();
             continue;
         }
         QAction* action = m_pFrame->GetCommandAction(item.id);
-        if (!action || item.image < 0 || item.image >= kToolBarImageCount)
+        if (!action || item.image < 0 || item.image >= images)
             return false;
-        action->setIcon(QIcon(QPixmap::fromImage(
-            strip.copy(item.image * kToolBarImageWidth, 0, kToolBarImageWidth, kToolBarImageHeight))));
+        action->setIcon(QIcon(QPixmap::fromImage(strip.copy(item.image * image.width(), 0, image.width(), image.height()))));
         addAction(action);
         if (QWidget* button = widgetForAction(action))
             button->installEventFilter(this);
@@ -147,7 +135,17 @@ void CMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action)
     option->text = action->text();
 }
 
-CFrameWnd::CFrameWnd() = default;
+CFrameWnd::CFrameWnd(const CFrameResources& resources) : m_res(resources) {}
+
+QString CFrameWnd::CommandPrompt(int nID) const
+{
+    return QString::fromStdString(ResStringField(m_res.loadString(nID), 0));
+}
+
+QString CFrameWnd::CommandTip(int nID) const
+{
+    return QString::fromStdString(ResStringField(m_res.loadString(nID), 1));
+}
 
 CFrameWnd::~CFrameWnd()
 {
@@ -158,10 +156,10 @@ CFrameWnd::~CFrameWnd()
 
 bool CFrameWnd::LoadFrame(int nIDResource, CCreateContext* pContext)
 {
-    m_strTitle = ResStringField(LoadResString(nIDResource), 0);
+    m_strTitle = ResStringField(m_res.loadString(nIDResource), 0);
     setWindowTitle(LiteralTitle(m_strTitle));
     if (nIDResource == IDR_MAINFRAME) {
-        setWindowIcon(MainIcon());
+        setWindowIcon(MainIcon(m_res.icon));
         // Dialogs show the program's icon too.
         if (QGuiApplication::windowIcon().isNull())
             QGuiApplication::setWindowIcon(windowIcon());
@@ -206,7 +204,7 @@ void CFrameWnd::BuildMenu(int nIDResource)
     QMenu* menu = nullptr;
     QMenu* parent = nullptr;        // the pop-up that holds the open inner one
     QActionGroup* radio = nullptr;  // the open inner pop-up's radio items
-    for (const MenuRes& item : kMainMenu) {
+    for (const MenuRes& item : m_res.menu) {
         if (item.id == MENU_POPUP || item.id == MENU_RADIO_POPUP) {
             const QString text = QString::fromUtf8(item.text);
             if (item.id == MENU_RADIO_POPUP && menu) {
@@ -250,7 +248,7 @@ void CFrameWnd::BuildMenu(int nIDResource)
         }
     }
     std::map<int, QList<QKeySequence>> keys;
-    for (const AccelRes& accel : kMainAccel)
+    for (const AccelRes& accel : m_res.keys)
         keys[accel.id].append(QKeySequence(QString::fromLatin1(accel.key), QKeySequence::PortableText));
     for (auto& [id, sequences] : keys) {
         QAction* action = GetCommandAction(id);
@@ -444,7 +442,7 @@ void CFrameWnd::SetMessageText(int nID)
     CStatusBar* bar = GetMessageBar();
     if (!bar)
         return;
-    bar->SetPaneText(0, nID == AFX_IDS_IDLEMESSAGE ? QString::fromUtf8(LoadResString(nID)) : CommandPrompt(nID),
+    bar->SetPaneText(kPromptPane, nID == AFX_IDS_IDLEMESSAGE ? QString::fromUtf8(m_res.loadString(nID)) : CommandPrompt(nID),
                      false);
 }
 

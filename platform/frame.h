@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 
 #include "platform/cmdtarget.h"
 #include "platform/gdi.h"
+#include "res/resource_types.h"
 
 class CDocument;
 class CFrameWnd;
@@ -26,6 +28,19 @@ class CView;
 class QAction;
 class QMimeData;
 struct CCreateContext;
+
+// What the program's main window is made of, which the program gives the
+// frame: its menu, keys and toolbar, the images in XPM, and the command
+// strings (the prompt, a line feed, the tooltip) with the window's title.
+struct CFrameResources {
+    std::span<const MenuRes> menu;
+    std::span<const AccelRes> keys;
+    std::span<const ToolBarRes> toolBar;
+    const char* const* toolBarImages = nullptr;  // a strip of images of toolBarImage's size
+    QSize toolBarImage;
+    const char* const* icon = nullptr;
+    const char* (*loadString)(int id) = nullptr;  // "" for an id without a string
+};
 
 // The initial rectangle of a window; CW_USEDEFAULT leaves it to the framework.
 constexpr int CW_USEDEFAULT = INT_MIN;
@@ -71,8 +86,13 @@ public:
 class CFrameWnd : public QMainWindow, public CCmdTarget {
     Q_OBJECT
 public:
-    CFrameWnd();
+    // The resources of resource IDR_MAINFRAME; they outlive the frame.
+    explicit CFrameWnd(const CFrameResources& resources);
     ~CFrameWnd() override;
+    const CFrameResources& Resources() const { return m_res; }
+    // Fields 0 and 1 of command nID's string: its prompt and its tooltip.
+    QString CommandPrompt(int nID) const;
+    QString CommandTip(int nID) const;
 
     // Builds the menu and the actions of resource nIDResource, lets
     // PreCreateWindow choose the rectangle, then runs OnCreate. False when
@@ -154,6 +174,7 @@ private:
     // w is in this window or in a dialog owned by it.
     bool OwnsWidget(const QWidget* w) const;
 
+    const CFrameResources& m_res;
     std::map<int, QAction*> m_actions;
     std::set<int> m_priorityKeys;
     std::string m_strMRUPlaceholder;

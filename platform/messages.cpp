@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/frame.h"
 #include "platform/statusbar.h"
 #include "res/resource.h"
-#include "res/strings.h"
 #include "text/codepage.h"
 #include "text/text_message.h"
 
@@ -51,6 +51,14 @@ std::string Format(const char* fmt, va_list args)
 
 void AfxSetMainWnd(QWidget* w) { g_mainWnd = w; }
 QWidget* AfxGetMainWnd() { return g_mainWnd.data(); }
+bool AfxCloseMainWnd() { return g_mainWnd && g_mainWnd->close(); }
+
+void AfxHideMainWnd()
+{
+    if (g_mainWnd)
+        g_mainWnd->hide();
+}
+
 void AfxSetIdleHandler(std::function<bool(long)> onIdle) { g_onIdle = std::move(onIdle); }
 void SetMessageSink(MessageSink sink) { g_messageSink = std::move(sink); }
 void SetBeepSink(std::function<void()> sink) { g_beepSink = std::move(sink); }
@@ -174,10 +182,11 @@ void StatusNotice(const char* text)
     if (!bar)
         return;
     const QString notice = QString::fromUtf8(text);
-    bar->SetPaneText(0, notice, true);
+    bar->SetPaneText(kPromptPane, notice, true);
     QTimer::singleShot(kNoticeMs, bar, [bar, notice] {
-        if (bar->GetPaneText(0) == notice)
-            bar->SetPaneText(0, QString::fromUtf8(LoadResString(AFX_IDS_IDLEMESSAGE)), true);
+        auto* frame = qobject_cast<CFrameWnd*>(bar->window());
+        if (frame && bar->GetPaneText(kPromptPane) == notice)
+            frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
     });
 }
 
@@ -207,37 +216,6 @@ void StatusPrintf(int pane, const char* fmt, ...)
     std::string text = Format(fmt, args);
     va_end(args);
     bar->SetPaneText(pane, QString::fromUtf8(text.c_str()), true);
-}
-
-std::string ErrnoText(int err)
-{
-    switch (err) {
-    case ENOENT: return "ファイルまたはフォルダーがありません。";
-    case EACCES: return "アクセスが許可されていません。";
-    case EPERM: return "この操作は許可されていません。";
-    case EISDIR: return "フォルダーです。";
-    case ENOTDIR: return "パスの途中にフォルダーでないものがあります。";
-    case ENOSPC: return "ディスクに空きがありません。";
-    case EDQUOT: return "ディスクの使用量の上限に達しました。";
-    case EIO: return "入出力エラーが起きました。";
-    case ELOOP: return "シンボリックリンクをたどれません。";
-    case ENAMETOOLONG: return "ファイル名が長すぎます。";
-    case EROFS: return "読み取り専用のファイルシステムです。";
-    case EMFILE:
-    case ENFILE: return "開いているファイルが多すぎます。";
-    case ENOMEM: return "メモリが足りません。";
-    case EFBIG:
-    case EOVERFLOW: return "ファイルが大きすぎます。";
-    case EBUSY:
-    case ETXTBSY: return "ファイルが使用中です。";
-    case ENXIO:
-    case ENODEV: return "デバイスがありません。";
-    default: break;
-    }
-    const char* name = strerrorname_np(err);
-    char text[64];
-    std::snprintf(text, sizeof text, "システムのエラーです (%s %d)。", name ? name : "errno", err);
-    return text;
 }
 
 void BeepIfEnabled()

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/status_panes.h"
+
 class QWidget;
 
 // The Beep option; one per process.
@@ -49,10 +51,6 @@ void StatusShowTime(const char* text);
 constexpr int kNoticeMs = 5000;
 void StatusNotice(const char* text);
 
-// The system's error err as the user reads it: the common ones in Japanese,
-// any other by its name and number, in a Japanese sentence too.
-std::string ErrnoText(int err);
-
 void BeepIfEnabled();
 
 // Dispatches pending events and runs idle passes, n units of budget in all;
@@ -72,6 +70,10 @@ struct CWaitCursor {
 // The main window, which owns message boxes and holds the status bar.
 void AfxSetMainWnd(QWidget* w);
 QWidget* AfxGetMainWnd();
+// Closes the main window as the user would; false when there is none or it
+// stays open.
+bool AfxCloseMainWnd();
+void AfxHideMainWnd();
 
 // Idle pass (command state updates); set by the application.
 void AfxSetIdleHandler(std::function<bool(long count)> onIdle);

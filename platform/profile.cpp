@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/initext.h"
+#include "posix/retry_io.h"
 
 namespace {
 
@@ -78,28 +79,10 @@ std::string ReadStore(const std::string& path)
     if (fd < 0)
         return text;
     char buf[65536];
-    for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
+    for (ssize_t got; (got = ReadRetried(fd, buf, sizeof buf)) > 0;)
         text.append(buf, static_cast<size_t>(got));
-    }
     ::close(fd);
     return text;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    for (size_t done = 0; done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Replaces the file by a complete new one: a temporary file beside it,
@@ -120,7 +103,7 @@ bool ReplaceStore(const std::string& path, const std::string& text)
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
-    bool ok = WriteAll(fd, text) && ::fdatasync(fd) == 0;
+    bool ok = WriteFull(fd, text.data(), text.size()) == text.size() && ::fdatasync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temp.c_str(), target.c_str()) == 0)
         return true;

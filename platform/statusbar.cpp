@@ -42,15 +42,15 @@ void CStatusPane::paintEvent(QPaintEvent* event)
 CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setObjectName(QString::number(AFX_IDW_STATUS_BAR));
-    m_pane[0] = new CStatusPane(this);
-    m_pane[1] = new CStatusPane(this);
-    m_pane[1]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    CStatusPane* prompt = m_pane[kPromptPane] = new CStatusPane(this);
+    CStatusPane* count = m_pane[kCountPane] = new CStatusPane(this);
+    count->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     // 64 pixels, or what the largest line count needs in the bar's font,
     // with the share of the file indexed that follows it while a file loads.
-    const int count = m_pane[1]->fontMetrics().horizontalAdvance(QStringLiteral("2147483647 100%"));
-    m_pane[1]->setFixedWidth(std::max(64, count + 4 + 2 * m_pane[1]->frameWidth()));
-    addWidget(m_pane[0], 1);
-    addPermanentWidget(m_pane[1]);
+    const int widest = count->fontMetrics().horizontalAdvance(QStringLiteral("2147483647 100%"));
+    count->setFixedWidth(std::max(64, widest + 4 + 2 * count->frameWidth()));
+    addWidget(prompt, 1);
+    addPermanentWidget(count);
 }
 
 void CStatusBar::SetPaneText(int pane, const QString& text, bool update)

@@ -9,9 +9,7 @@
 #include <QStatusBar>
 
 #include "platform/framepacer.h"
-
-constexpr int kStatusPanes = 3;
-constexpr int kTimePane = 2;
+#include "platform/status_panes.h"
 
 // One pane: a text that never changes the pane's size, so writing it costs a
 // repaint of the pane alone, never a new layout of the window. A text written

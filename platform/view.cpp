@@ -332,10 +332,6 @@ bool CView::eventFilter(QObject* watched, QEvent* e)
 
 QScrollBar* CView::Bar(int bar) const { return bar == SB_VERT ? m_vbar : m_hbar; }
 
-void CView::PostMessage(unsigned msg, long wParam, long lParam)
-{
-    QMetaObject::invokeMethod(this, [=, this] { WindowProc(msg, wParam, lParam); }, Qt::QueuedConnection);
-}
 
 void CView::PostMouseMove(unsigned flags, CPoint pt)
 {

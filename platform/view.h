@@ -54,7 +54,6 @@ public:
     // Framework entry points.
     virtual void OnDraw(CDC* pDC) = 0;
     virtual void OnInitialUpdate() {}
-    virtual void OnUpdate(CView* sender, long hint, void* object) { (void)sender; (void)hint; (void)object; }
     virtual void OnSize(unsigned type, int cx, int cy) { (void)type; (void)cx; (void)cy; }
     virtual void OnSetFocus() {}
     virtual void OnKillFocus() {}
@@ -69,10 +68,6 @@ public:
     virtual void OnMouseWheel(int delta, bool horizontal) { (void)delta; (void)horizontal; }
     virtual void OnVScroll(int code, int pos) { (void)code; (void)pos; }
     virtual void OnHScroll(int code, int pos) { (void)code; (void)pos; }
-    // Private messages sent (synchronously) or posted to the view.
-    virtual long WindowProc(unsigned msg, long wParam, long lParam) { (void)msg; (void)wParam; (void)lParam; return 0; }
-    long SendMessage(unsigned msg, long wParam, long lParam) { return WindowProc(msg, wParam, lParam); }
-    void PostMessage(unsigned msg, long wParam, long lParam);
     // Posts a mouse move with these flags and client position back to the view.
     void PostMouseMove(unsigned flags, CPoint pt);
 

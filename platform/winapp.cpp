@@ -13,7 +13,6 @@
 #include <cstdio>
 
 #include "res/resource.h"
-#include "res/strings.h"
 #include "platform/document.h"
 #include "platform/frame.h"
 #include "platform/messages.h"
@@ -73,7 +72,7 @@ CSingleDocTemplate::~CSingleDocTemplate()
 
 std::string CSingleDocTemplate::GetDocString(int index) const
 {
-    return ResStringField(LoadResString(m_nIDResource), index);
+    return m_pFrame ? ResStringField(m_pFrame->Resources().loadString(m_nIDResource), index) : std::string();
 }
 
 bool CSingleDocTemplate::CreateDocumentAndFrame()

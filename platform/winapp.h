@@ -45,6 +45,8 @@ public:
     CDocument* OpenDocumentFile(const char* path, bool makeVisible = true, bool readOnly = false,
                                 bool addToRecent = true);
 
+    // Field index of the template string, from the frame's resources (empty
+    // before the frame is made).
     std::string GetDocString(int index) const;
     CDocument* GetDocument() const { return m_pDocument; }
     CFrameWnd* GetFrame() const { return m_pFrame; }

@@ -2,20 +2,7 @@
 #pragma once
 
 #include "res/resource.h"
-
-// A menu is a flat list: a pop-up opens with MENU_POPUP and its text, closes
-// with MENU_END; id 0 is a separator. Texts keep the key after a tab.
-constexpr int MENU_POPUP = -1;
-constexpr int MENU_END = -2;
-constexpr int MENU_SEPARATOR = 0;
-// A pop-up inside a pop-up whose items are radio items, one of them checked;
-// it closes with MENU_END.
-constexpr int MENU_RADIO_POPUP = -3;
-
-struct MenuRes {
-    int id;
-    const char* text;
-};
+#include "res/resource_types.h"
 
 inline constexpr MenuRes kMainMenu[] = {
     {MENU_POPUP, "ﾌｧｲﾙ(&F)"},
@@ -84,12 +71,6 @@ inline constexpr MenuRes kMainMenu[] = {
     {MENU_END, nullptr},
 };
 
-// Keys in the toolkit's portable key-sequence notation.
-struct AccelRes {
-    int id;
-    const char* key;
-};
-
 inline constexpr AccelRes kMainAccel[] = {
     {ID_FILE_OPEN, "Ctrl+O"},
     {ID_FILE_SAVE_AS, "Ctrl+Shift+S"},
@@ -116,15 +97,9 @@ inline constexpr AccelRes kMainAccel[] = {
     {ID_PREV_PANE, "Shift+F6"},
 };
 
-// Toolbar buttons: a command and its image in the strip, or id 0 for a separator.
-struct ToolBarRes {
-    int id;
-    int image;
-};
-
+// The images of the toolbar's strip (res/toolbar.xpm).
 constexpr int kToolBarImageWidth = 20;
 constexpr int kToolBarImageHeight = 19;
-constexpr int kToolBarImageCount = 5;
 
 inline constexpr ToolBarRes kMainToolBar[] = {
     {ID_FILE_OPEN, 0},

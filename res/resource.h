@@ -47,6 +47,7 @@ constexpr int ID_ENCODING_SJIS = 32791;
 constexpr int ID_ENCODING_UTF8 = 32792;
 constexpr int ID_VIEW_COUNT_FROM_ONE = 32793;
 constexpr int ID_VIEW_HIGHLIGHT = 32794;
+
 // The time-stamp format: found from the file's first lines, each kind in the
 // menu's order (32801 to 32807), or none; and the jump to a time.
 constexpr int ID_STAMP_AUTO = 32800;
@@ -63,19 +64,3 @@ constexpr int ID_BOOKMARK_PREV = 32822;
 constexpr int ID_BOOKMARK_COPY = 32823;
 constexpr int ID_MATCH_NEXT = 32824;
 constexpr int ID_MATCH_PREV = 32825;
-
-// Private window message from the document to its view after an append.
-constexpr unsigned WM_USER = 0x0400;
-constexpr unsigned WM_APPENDED = WM_USER + 1;
-// Its auto-scroll flag for lines another program wrote to a followed file:
-// follow only while the caret is on the last line and that line is in view.
-constexpr long kAutoScrollAtEnd = 2;
-// Update hints with the line count before as their object, an int. The file
-// was indexed again from its start (cut shorter, replaced or rewritten): the
-// view keeps its place as far as the new lines reach, and drops a selection,
-// which could now cover other text.
-constexpr long kHintReindexed = 2;  // kHintEncoding (document/doc.h) is 1, kHintStampFormat 4
-// The file was cut while what it had grown by was read: the lines past its
-// new end are gone, the view keeps its place and selection as far as the
-// lines reach.
-constexpr long kHintLinesCut = 3;

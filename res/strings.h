@@ -2,15 +2,8 @@
 // command's text (its status-line prompt, a line feed, its tooltip).
 #pragma once
 
-#include <cstring>
-#include <string>
-
 #include "res/resource.h"
-
-struct StringRes {
-    int id;
-    const char* text;
-};
+#include "res/resource_types.h"
 
 // Fields of the template string, in order: window title, document name,
 // name for new documents, filter, extension, automation type id, type name.
@@ -74,19 +67,4 @@ inline const char* LoadResString(int id)
         if (s.id == id)
             return s.text;
     return "";
-}
-
-// Field n (0-based) of a text whose fields are separated by line feeds; the
-// empty text past the last field.
-inline std::string ResStringField(const char* text, int n)
-{
-    const char* p = text;
-    for (; n > 0; --n) {
-        p = std::strchr(p, '\n');
-        if (!p)
-            return std::string();
-        ++p;
-    }
-    const char* end = std::strchr(p, '\n');
-    return end ? std::string(p, end) : std::string(p);
 }

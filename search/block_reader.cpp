@@ -5,19 +5,13 @@
 #include <new>
 
 #include "document/file_reader.h"
-
-namespace {
-
-constexpr int64_t kPage = 4096;
-
-}  // namespace
+#include "posix/page_size.h"
 
 CBlockReader::CBlockReader(CFileReader& file, OnFault onFault, int64_t capacity)
     : m_file(file), m_onFault(onFault), m_nCapacity(capacity)
 {
     // Room for the capacity from a page start that may lie a page before.
-    const size_t bytes = static_cast<size_t>((capacity + 2 * kPage - 1) & ~(kPage - 1));
-    m_pCopy = static_cast<char*>(std::aligned_alloc(kPage, bytes));
+    m_pCopy = static_cast<char*>(std::aligned_alloc(PageSize(), WholePages(capacity + PageSize())));
     if (!m_pCopy)
         throw std::bad_alloc();
 }
@@ -37,7 +31,7 @@ bool CBlockReader::Hold(int64_t start, int64_t end, CMappedView::Reading reading
     if (m_bHeld && start >= m_held.start && (end <= heldEnd || m_held.atEnd) && !(copy && m_bMapped))
         return true;
     Drop();
-    const int64_t first = start & ~(kPage - 1);
+    const int64_t first = start & ~static_cast<int64_t>(PageSize() - 1);
     const int64_t want = std::min(end, start + m_nCapacity) - first;
     const char* bytes = nullptr;
     int64_t held = 0;

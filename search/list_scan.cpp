@@ -4,9 +4,9 @@
 #include <new>
 #include <optional>
 
-#include "document/doc.h"
 #include "document/file_reader.h"
 #include "document/line_index.h"
+#include "document/line_text.h"
 #include "search/block_reader.h"
 #include "search/line_filter.h"
 #include "search/row_text.h"

@@ -1,7 +1,5 @@
 #include "search/list_worker.h"
 
-#include <QMetaObject>
-
 #include "document/file_reader.h"
 #include "document/line_index.h"
 
@@ -41,39 +39,20 @@ void CListWorker::Loop()
     }
 }
 
-void CListWorker::Post(Report report)
+void CListWorker::Take(Report& r)
 {
-    bool post = false;
-    {
-        std::lock_guard lock(m_mutex);
-        m_reports.push_back(std::move(report));
-        post = !m_bPosted;
-        m_bPosted = true;
-    }
-    if (post)
-        QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
-}
-
-void CListWorker::Deliver()
-{
-    std::vector<Report> reports;
-    {
-        std::lock_guard lock(m_mutex);
-        reports.swap(m_reports);
-        m_bPosted = false;
-    }
-    for (Report& r : reports) {
-        if (r.finished)
-            emit Finished(r.generation, static_cast<int>(r.end), r.reached);
-        else
-            emit Found(r.generation, QVector<uint32_t>(r.lines.begin(), r.lines.end()), r.reached);
-    }
+    if (r.finished)
+        emit Finished(r.generation, static_cast<int>(r.end), r.reached);
+    else
+        emit Found(r.generation, QVector<uint32_t>(r.lines.begin(), r.lines.end()), r.reached);
 }
 
 void CListWorker::Run(const ListRequest& request)
 {
     const int generation = request.generation;
-    auto stale = [&] { return m_nCurrent.load(std::memory_order_relaxed) != generation; };
+    auto stale = [&] {
+        return !m_reports.IsCurrent(generation) || m_nCancelled.load(std::memory_order_relaxed) == generation;
+    };
     if (stale())
         return;
     CLineFilter filter(request.query);

@@ -3,10 +3,12 @@
 // request brings. A listing is known by its generation; a newer one (or Cancel) stops
 // the one running before its next block or its next few hundred rows.
 //
-// Hand-over: requests go to the thread through a queue under the worker's
-// mutex; what a scan finds goes into a store under the same mutex, and a
-// queued call (carrying nothing) tells the user-interface thread, which takes
-// everything new since last time and reports it with Found and Finished.
+// Requests go to the thread through a queue under the worker's mutex; what a
+// scan finds crosses back through a hand-over (platform/hand_over.h), and the
+// user-interface thread reports what is new since last time with Found and
+// Finished: of the current generation only, so nothing of a listing that a
+// newer one replaced arrives, while a listing stopped by Cancel still
+// reports how it ended.
 #pragma once
 
 #include <QObject>
@@ -22,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/hand_over.h"
 #include "search/line_filter.h"
 #include "search/list_scan.h"
 
@@ -50,8 +53,8 @@ public:
     // of the running generation (the lines that grew) runs after it.
     void Start(ListRequest request);
     // Stops the running listing at once (before its next block or few hundred rows).
-    void Cancel() { m_nCurrent.fetch_add(1); }
-    int NewGeneration() { return m_nCurrent.fetch_add(1) + 1; }
+    void Cancel() { m_nCancelled.store(m_reports.Generation()); }
+    int NewGeneration() { return m_reports.NewGeneration(); }
 
 signals:
     // On the user-interface thread: lines that matched since the last report,
@@ -69,15 +72,14 @@ private:
     };
     void Loop();
     void Run(const ListRequest& request);
-    void Post(Report report);
-    Q_INVOKABLE void Deliver();
+    void Post(Report report) { m_reports.Put(report.generation, std::move(report)); }
+    void Take(Report& report);
 
-    std::atomic<int> m_nCurrent{0};
+    CHandOver<Report> m_reports{[this](Report& report) { Take(report); }};
+    std::atomic<int> m_nCancelled{-1};  // the generation whose listing stops
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<ListRequest> m_requests;
-    std::vector<Report> m_reports;
-    bool m_bPosted = false;  // a Deliver is on its way
     bool m_bQuit = false;
     std::thread m_thread;    // last: started once the rest is there
 };

@@ -5,7 +5,6 @@
 
 #include "document/doc.h"
 #include "document/line_number.h"
-#include "res/resource.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 
@@ -47,17 +46,4 @@ void CVu::OnCreate()
     // On failure the view measures and draws with the DC's default font.
     if (!m_font.CreatePointFont(size, face.c_str()))
         ErrorBox("couldn't create font");
-}
-
-long CVu::WindowProc(unsigned msg, long wParam, long lParam)
-{
-    switch (msg) {
-    case WM_APPENDED: {
-        const long result = OnAppended(wParam, lParam);
-        emit Appended();
-        return result;
-    }
-    default:
-        return CView::WindowProc(msg, wParam, lParam);
-    }
 }

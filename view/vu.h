@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/doc_host.h"
 #include "regex/regex.h"
 #include "search/row_text.h"
 #include "platform/clipboard.h"
@@ -22,6 +23,11 @@ class COverviewStrip;
 // The least pixels a row is painted wide, and so how far the view scrolls
 // right at least; the widest row shown so far widens both.
 constexpr int kRowWidth = 4096;
+
+// What the next paint draws: the page whole, or only the row that came into
+// view at the top, only the bottom rows (the partial row with those a shift
+// brought in), or only the rows of the last append that fall on the page.
+enum class PaintMode { Page = 0, TopRow = 1, BottomRows = 2, AppendedRows = 3 };
 
 // Hit-test flags of HitTest.
 enum : int {
@@ -45,11 +51,12 @@ public:
 
     // Framework entry points (viewport).
     void OnInitialUpdate() override;
-    void OnUpdate(CView* sender, long hint, void* object) override;
+    // The document changed as a whole; rowsBefore is its row count before a
+    // Reindexed or RowsCut.
+    void OnUpdate(DocUpdate update, int rowsBefore);
     void OnSize(unsigned type, int cx, int cy) override;
     void OnSetFocus() override;
     void OnDraw(CDC* pDC) override;
-    long WindowProc(unsigned msg, long wParam, long lParam) override;
     // Makes the font from the settings (the view window's creation).
     void OnCreate();
 
@@ -94,7 +101,8 @@ public:
     void DrawTopRow(CDC* pDC);
     void DrawBottomRows(CDC* pDC);
     void DrawAppendedRows(CDC* pDC);
-    long OnAppended(long wParam, long lParam);
+    // Rows were added at the document's end: shown before this returns.
+    void OnAppended(const AppendedRows& rows);
     // The marks of every occurrence of m_pMarks in the columns [from, to) of a
     // row whose text starts at x, over the row's or run's background.
     void DrawMarks(CDC* pDC, int x, int y, const char* text, int from, int to);
@@ -189,8 +197,8 @@ public:
     int m_nPageLines = 1;  // the whole rows, and 1 in a view shorter than a row
     int m_nLineHeight = 1;
     CRect m_rcBottomRow;
-    int m_nPaintMode = 0;
-    int m_nShiftRows = 1;  // rows the last shift down moved, which paint mode 2 draws with the partial row
+    PaintMode m_nPaintMode = PaintMode::Page;
+    int m_nShiftRows = 1;  // rows the last shift down moved, which PaintMode::BottomRows draws with the partial row
     int m_nAppended = 0;
     int m_nCaretLine = 0, m_nCaretCol = 0;
     int m_nAnchorLine = 0, m_nAnchorCol = 0;
@@ -311,6 +319,7 @@ private:
     void PaintLines(int from, int to, int on);
     // Opaque output of a row's part, issued once more when it fails.
     static void RowTextOut(CDC* pDC, int x, int y, const CRect& rc, const char* text, int n);
+    void ShowAppended(const AppendedRows& added);
     // Auto-scroll's end state for an append after line oldLast, reached
     // without painting: the paint of the whole page follows when the frame ends.
     void FollowEndUnpainted(int oldLast);

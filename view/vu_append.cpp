@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "document/doc.h"
-#include "res/resource.h"
 #include "view/vu.h"
 
 namespace {
@@ -47,9 +46,15 @@ struct FollowMoves {
 
 }  // namespace
 
-long CVu::OnAppended(long wParam, long lParam)
+void CVu::OnAppended(const AppendedRows& added)
 {
-    m_nAppended = static_cast<int>(wParam);
+    ShowAppended(added);
+    emit Appended();
+}
+
+void CVu::ShowAppended(const AppendedRows& added)
+{
+    m_nAppended = added.count;
     // A number with one digit more widens the gutter and moves every row's text.
     if (m_bLineNumber)
         UpdateGutterWidth();
@@ -59,18 +64,19 @@ long CVu::OnAppended(long wParam, long lParam)
     // Lines of a followed file do not take the view away from a user who has
     // moved off the end: it follows while the caret is on the last line
     // and that line is on the page.
-    const bool followEnd = lParam == kAutoScrollAtEnd;
+    const bool followEnd = added.autoScroll == AutoScroll::WhileAtEnd;
+    bool follow = added.autoScroll != AutoScroll::Off;
     if (followEnd)
-        lParam = m_nCaretLine >= oldLast && oldLast <= m_nTopLine + rows;
+        follow = m_nCaretLine >= oldLast && oldLast <= m_nTopLine + rows;
 
     // Lines that follow the last shown ones within a frame are followed at
     // once and painted when the frame ends; so are lines that come while the
     // paint of the last frame is still due.
-    const bool paced = lParam && oldLast != -1
+    const bool paced = follow && oldLast != -1
                        && (m_bRepaintWhole || (m_appendShown.isValid() && m_appendShown.elapsed() < kFrameMs));
     // A followed file may grow by any number of lines at once: more than a
     // page of them is a jump to the end, the page drawn anew.
-    const bool jump = followEnd && lParam && !paced && oldLast != -1 && n - 1 - oldLast > rows;
+    const bool jump = followEnd && follow && !paced && oldLast != -1 && n - 1 - oldLast > rows;
     if (EndTopLine() > 0 && !jump) {
         SetScrollRange(SB_VERT, 0, EndTopLine());
         SetVBar();  // a top line past the range's old end shows on the bar now
@@ -80,30 +86,30 @@ long CVu::OnAppended(long wParam, long lParam)
     if (oldLast == -1) {  // every line is new
         RepaintAll(true);
         SetCaret(0, 0, 0, 0);
-        if (followEnd && lParam)
+        if (followEnd && follow)
             GotoBottom(0);
-        return 0;
+        return;
     }
 
-    if (!lParam) {
+    if (!follow) {
         if (m_nTopLine + rows <= oldLast)  // the first new line lies below the partial row
-            return 0;
+            return;
         HideCaret();
         if (oldLast == m_nTopLine + rows - 1) {  // it falls on the partial row
-            m_nPaintMode = 2;
+            m_nPaintMode = PaintMode::BottomRows;
             InvalidateRect(&m_rcBottomRow, true);
         } else {
-            m_nPaintMode = 3;
+            m_nPaintMode = PaintMode::AppendedRows;
             Invalidate(false);
         }
         UpdateWindow();
         ShowCaret();
-        return 0;
+        return;
     }
 
     if (paced) {
         FollowEndUnpainted(oldLast);
-        return 0;
+        return;
     }
     m_appendShown.start();
     if (jump) {
@@ -112,10 +118,9 @@ long CVu::OnAppended(long wParam, long lParam)
         GotoBottom(0);
         SetScrollRange(SB_VERT, 0, EndTopLine());
         SetVBar();
-        return 0;
+        return;
     }
     FollowEndPainted(oldLast);
-    return 0;
 }
 
 void CVu::FollowEndPainted(int oldLast)
@@ -138,7 +143,7 @@ void CVu::FollowEndPainted(int oldLast)
     // ends here, and its highlight must not outlive it on the screen.
     HideCaret();
     if (oldLast < m_nTopLine + m_nPageLines - 1) {
-        m_nPaintMode = 3;
+        m_nPaintMode = PaintMode::AppendedRows;
         Invalidate(false);
         UpdateWindow();
     }

@@ -14,26 +14,26 @@
 void CVu::OnDraw(CDC* pDC)
 {
     pDC->SetViewportOrg(m_nHOffset, 0);
-    int mode = m_nPaintMode;
-    m_nPaintMode = 0;
+    PaintMode mode = m_nPaintMode;
+    m_nPaintMode = PaintMode::Page;
     if (m_bRepaintWhole) {  // the surface lags behind a followed append: paint it whole
         m_bRepaintWhole = false;
-        mode = 0;
+        mode = PaintMode::Page;
         m_appendShown.start();
     }
     switch (mode) {
-    case 1:
+    case PaintMode::TopRow:
         DrawTopRow(pDC);
         HighlightRows(m_nTopLine, m_nTopLine, 1);
         return;
-    case 2:
+    case PaintMode::BottomRows:
         DrawBottomRows(pDC);
         HighlightRows(m_nTopLine + m_nPageLines - m_nShiftRows, m_nTopLine + m_nPageLines, 1);
         return;
-    case 3:
+    case PaintMode::AppendedRows:
         DrawAppendedRows(pDC);
         return;
-    default:
+    case PaintMode::Page:
         break;
     }
     CDoc* doc = GetDocument();

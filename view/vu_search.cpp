@@ -4,7 +4,7 @@
 
 #include "document/doc.h"
 #include "document/line_number.h"
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 #include "search/pattern.h"
 #include "search/plain.h"
 #include "search/search.h"
@@ -43,7 +43,7 @@ public:
     // A reset of the document (a new file opened meanwhile) clears m_bSearching.
     bool Progress(Row row) override
     {
-        StatusPrintf(0, "%d", ShownLineOfRow(*m_vu.GetDocument(), row));
+        StatusPrintf(kPromptPane, "%d", ShownLineOfRow(*m_vu.GetDocument(), row));
         PumpMessages(1);
         return !m_vu.m_bAbort && m_vu.m_bSearching;
     }
@@ -107,7 +107,7 @@ void ShowMatch(CVu& vu, const SearchHit& hit)
     vu.PlaceCaret();
     vu.HighlightSelection(1);
     KeepFindDialogClear(vu, row);
-    StatusPrintf(0, "%d", ShownLineOfRow(*vu.GetDocument(), hit.row));
+    StatusPrintf(kPromptPane, "%d", ShownLineOfRow(*vu.GetDocument(), hit.row));
 }
 
 void Finish(CVu& vu, SearchResult result, const SearchHit& hit)
@@ -118,7 +118,7 @@ void Finish(CVu& vu, SearchResult result, const SearchHit& hit)
         BeepIfEnabled();
     // Otherwise the pane would keep the last progress number, which reads like a hit.
     if (result == SearchResult::NotFound)
-        StatusPrintf(0, "%s", "見つかりません");
+        StatusPrintf(kPromptPane, "%s", "見つかりません");
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ void CVu::SetScrollBars()
 void CVu::ResetState()
 {
     m_nHOffset = 0;
-    m_nPaintMode = 0;
+    m_nPaintMode = PaintMode::Page;
     m_nTopLine = 0;
     m_nCaretLine = 0;
     m_nCaretCol = 0;
@@ -126,19 +126,18 @@ void CVu::OnInitialUpdate()
     FollowBookmarks();  // those the file came with
 }
 
-void CVu::OnUpdate(CView* sender, long hint, void* object)
+void CVu::OnUpdate(DocUpdate update, int rowsBefore)
 {
-    (void)sender;
-    if (hint == kHintReindexed || hint == kHintLinesCut) {
-        KeepPlaceAfterReindex(*static_cast<const int*>(object), hint == kHintLinesCut);
+    if (update == DocUpdate::Reindexed || update == DocUpdate::RowsCut) {
+        KeepPlaceAfterReindex(rowsBefore, update == DocUpdate::RowsCut);
         emit Reread();
         return;
     }
-    if (hint == kHintStampFormat) {
+    if (update == DocUpdate::StampFormat) {
         ShowCaretTime();
         return;
     }
-    if (hint == kHintEncoding) {
+    if (update == DocUpdate::Encoding) {
         // The same bytes in other characters: the caret comes back onto a
         // character's start, the selection goes, the search text follows.
         m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
@@ -164,7 +163,7 @@ void CVu::KeepPlaceAfterReindex(int before, bool keepSelection)
     const CDoc* doc = GetDocument();
     // A view that followed the end goes on following it in the new lines.
     const bool follow = doc && doc->m_bAutoScroll && m_nCaretLine >= before - 1;
-    m_nPaintMode = 0;
+    m_nPaintMode = PaintMode::Page;
     m_nTopLine = std::clamp(m_nTopLine, 0, std::max(0, EndTopLine()));
     m_nCaretLine = std::min(m_nCaretLine, n);
     m_nCaretCol = SnapColumn(m_nCaretCol, m_nCaretLine, 0);
@@ -338,7 +337,7 @@ void CVu::ShiftTopLine(int step, const CRect* alsoRepaint)
 {
     m_nTopLine += step;
     ScrollWindow(0, -step * m_nLineHeight);
-    m_nPaintMode = step > 0 ? 2 : 1;  // the rows that came into view: bottom or top
+    m_nPaintMode = step > 0 ? PaintMode::BottomRows : PaintMode::TopRow;  // the rows that came into view
     m_nShiftRows = std::max(step, 1);
     if (alsoRepaint)
         InvalidateRect(alsoRepaint, true);

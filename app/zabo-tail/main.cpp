@@ -20,6 +20,7 @@
 #include "app/window_shown.h"
 #include "document/input_copy.h"
 #include "document/write_guard.h"
+#include "posix/retry_io.h"
 
 extern char** environ;
 
@@ -160,9 +161,7 @@ CViewer::CViewer(const std::string& path)
 void CViewer::TakeNews()
 {
     char shown = 0;
-    const ssize_t n = ::read(m_fd, &shown, 1);
-    if (n < 0 && errno == EINTR)
-        return;
+    const ssize_t n = ReadRetried(m_fd, &shown, 1);
     if (n == 1)
         m_shown = Shown::Yes;
     else

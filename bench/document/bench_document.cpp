@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "view/screen_host.h"
 #include "platform/messages.h"
 #include "view/vu.h"
 #include "bench_data.h"
@@ -53,7 +54,7 @@ double TimeWc(const std::string& path)
 // dropped after the timing, so that no run pays for the last one's index.
 double TimeBuild(const std::string& path, int threads)
 {
-    CDoc doc;
+    CDoc doc(ScreenHost());
     doc.SetIndexThreads(threads);
     auto start = Clock::now();
     doc.OnOpenDocument(path.c_str());
@@ -104,7 +105,7 @@ std::vector<double> InChild(size_t count, const std::function<std::vector<double
 double PeakBytesPerLine(const std::string& path, const std::string& warm)
 {
     const std::vector<double> perLine = InChild(1, [&] {
-        CDoc doc;
+        CDoc doc(ScreenHost());
         doc.SetIndexThreads(0, 4096);
         doc.OnOpenDocument(warm.c_str());
         doc.WaitForIndex();
@@ -175,7 +176,7 @@ bool Run(const std::string& path, double perLine)
         indexOne = std::min(indexOne, TimeBuild(path, 1));
         index = std::min(index, TimeBuild(path, 0));
     }
-    CDoc doc;
+    CDoc doc(ScreenHost());
     if (!doc.OnOpenDocument(path.c_str()) || !doc.WaitForIndex())
         return false;
     double oneCore = 0, wcOneCore = 0;
@@ -194,7 +195,7 @@ bool Run(const std::string& path, double perLine)
     // From the open to the first page painted in a view, the build going on.
     double firstPage = 1e9;
     for (int i = 0; i < kRuns; ++i) {
-        CDoc fresh;
+        CDoc fresh(ScreenHost());
         CVu view;
         fresh.AddView(&view);
         ShowWithRows(view, kPageRows);

@@ -39,6 +39,7 @@
 
 #include "bench_env.h"
 #include "document/doc.h"
+#include "view/screen_host.h"
 #include "platform/statusbar.h"
 #include "res/resource.h"
 #include "view/vu.h"
@@ -458,7 +459,7 @@ int main(int argc, char** argv)
     auto* bar = new CStatusBar(&window);
     window.setStatusBar(bar);
     AfxSetMainWnd(&window);
-    CDoc doc;
+    CDoc doc(ScreenHost());
     auto* shown = new TimedView;
     TimedView& view = *shown;
     window.setCentralWidget(shown);

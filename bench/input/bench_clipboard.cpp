@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "view/screen_host.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "res/resource.h"
@@ -224,7 +225,7 @@ int main(int argc, char** argv)
 
     bool ok = true;
     for (const auto& [name, path] : {std::pair{"UTF-8", utf8Path}, std::pair{"Shift_JIS", sjisPath}}) {
-        CDoc doc;
+        CDoc doc(ScreenHost());
         CVu view;
         if (!(doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex()) || doc.m_nLines != kLines) {
             std::fprintf(stderr, "bench_clipboard: %s not opened\n", path.c_str());

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "view/screen_host.h"
 #include "res/resource.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
     } else {
         path = BenchDataDir() + "/log-10m-crlf.txt";
     }
-    CDoc doc;
+    CDoc doc(ScreenHost());
     CVu view;
     if (!(doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex()) || doc.m_nLines < 2 * kCopyLines + kPresses) {
         std::fprintf(stderr, "bench_input: %s: not opened, or shorter than %d lines\n", path.c_str(),

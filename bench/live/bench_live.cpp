@@ -42,6 +42,7 @@
 #include "bench_tools.h"
 #include "document/automation.h"
 #include "platform/profile.h"
+#include "posix/retry_io.h"
 
 extern char** environ;
 
@@ -211,14 +212,8 @@ double TimeFed(const std::vector<std::string>& args, const QByteArray& stream, c
     ::close(fds[0]);
     if (err != 0)
         Die(QStringLiteral("cannot start %1").arg(argv[0]));
-    for (qsizetype at = 0; at < stream.size();) {
-        const ssize_t n = ::write(fds[1], stream.constData() + at, stream.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Die(QStringLiteral("%1 stopped reading").arg(argv[0]));
-        at += n;
-    }
+    if (WriteFull(fds[1], stream.constData(), stream.size()) != static_cast<size_t>(stream.size()))
+        Die(QStringLiteral("%1 stopped reading").arg(argv[0]));
     ::close(fds[1]);
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)

@@ -24,6 +24,7 @@
 
 #include "document/doc.h"
 #include "document/line_index.h"
+#include "view/screen_host.h"
 #include "search/list_worker.h"
 #include "text/codepage.h"
 #include "bench_env.h"
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
     OffscreenBench bench(argc, argv, "bench_matchlist");
     const std::string dir = argc > 1 ? argv[1] : BenchDataDir();
     const std::string path = dir + "/log-10m-crlf.txt";
-    CDoc doc;
+    CDoc doc(ScreenHost());
     if (!Open(doc, path)) {
         std::fprintf(stderr, "bench_matchlist: cannot index %s (run bench/make-data)\n", path.c_str());
         return 1;
@@ -163,7 +164,7 @@ int main(int argc, char** argv)
     const std::string sjisPath = temp.path().toStdString() + "/ja-sjis.txt";
     std::ofstream(utf8Path, std::ios::binary) << utf8;
     std::ofstream(sjisPath, std::ios::binary) << EncodeText(Encoding::Cp932, QString::fromStdString(utf8));
-    CDoc sjis, inUtf8;
+    CDoc sjis(ScreenHost()), inUtf8(ScreenHost());
     if (!Open(sjis, sjisPath) || !Open(inUtf8, utf8Path)) {
         std::fprintf(stderr, "bench_matchlist: cannot index the Japanese logs in %s\n", temp.path().toUtf8().constData());
         return 1;

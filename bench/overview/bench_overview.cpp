@@ -19,6 +19,7 @@
 #include "document/bookmarks.h"
 #include "document/doc.h"
 #include "document/line_index.h"
+#include "view/screen_host.h"
 #include "search/list_worker.h"
 #include "view/overview_strip.h"
 #include "bench_env.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
     OffscreenBench bench(argc, argv, "bench_overview");
     const std::string dir = argc > 1 ? argv[1] : BenchDataDir();
     const std::string path = dir + "/log-10m-crlf.txt";
-    CDoc doc;
+    CDoc doc(ScreenHost());
     if (access(path.c_str(), R_OK) != 0 || !(doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex())) {
         std::fprintf(stderr, "bench_overview: cannot index %s (run bench/make-data)\n", path.c_str());
         return 1;

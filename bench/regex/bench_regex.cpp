@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "regex/reference_regex.h"
+#include "tests/regex/reference_regex.h"
 #include "regex/regex.h"
 #include "bench_data.h"
 #include "bench_tools.h"

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "search/finddlg.h"
+#include "view/screen_host.h"
+#include "view/finddlg.h"
 #include "platform/messages.h"
 #include "platform/statusbar.h"
 #include "view/vu.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
     main.resize(800, 600);
     main.show();
     AfxSetMainWnd(&main);
-    CDoc doc;
+    CDoc doc(ScreenHost());
     doc.AddView(view);
     if (!(doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex()) || doc.m_nLines < 2) {
         std::fprintf(stderr, "bench_search: cannot index %s\n", path.c_str());

@@ -27,6 +27,8 @@
 
 #include "bench_tools.h"
 
+#include "posix/retry_io.h"
+
 extern char** environ;
 
 namespace {
@@ -80,15 +82,8 @@ Child Start(const std::vector<std::string>& args, const std::vector<std::string>
 
 void Feed(int fd, const char* p, size_t n)
 {
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            Die("the reader stopped reading");
-        p += put;
-        n -= static_cast<size_t>(put);
-    }
+    if (WriteFull(fd, p, n) != n)
+        Die("the reader stopped reading");
 }
 
 void Reap(pid_t pid)

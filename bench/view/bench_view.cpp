@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "view/screen_host.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "view/rule_store.h"
@@ -92,7 +93,7 @@ struct Series {
 // A file open in a view of kRows whole rows, with its two series.
 struct Bench {
     std::string name;
-    CDoc doc;
+    CDoc doc{ScreenHost()};
     CVu view;
     Series page, scroll, pageRules;
     bool pageDown = true;

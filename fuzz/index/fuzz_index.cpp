@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "file_contents.h"
+#include "tests/support/file_contents.h"
 #include "fuzz/quiet_messages.h"
 #include "text/codepage.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "regex/engine_pair.h"
+#include "tests/regex/engine_pair.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/mainfrm.h"
 #include "res/resource.h"
 #include "platform/appstate.h"
 #include "platform/document.h"
@@ -17,8 +18,8 @@
 #include "platform/profile.h"
 #include "platform/view.h"
 #include "platform/winapp.h"
-#include "platform/message_recorder.h"
-#include "view/gui_env.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/gui_env.h"
 
 // A view that holds one command (ID_JUMP), enabled only when told so, and
 // counts how often it is carried out.
@@ -67,7 +68,7 @@ protected:
     CSingleDocTemplate* PlainTemplate()
     {
         auto* tpl = new CSingleDocTemplate(
-            IDR_MAINFRAME, [] { return new CountingDoc; }, [] { return new CFrameWnd; },
+            IDR_MAINFRAME, [] { return new CountingDoc; }, [] { return new CFrameWnd(MainFrameResources()); },
             [](QWidget* parent) -> CView* { return new CommandView(parent); });
         m_app.AddDocTemplate(tpl);
         return tpl;

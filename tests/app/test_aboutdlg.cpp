@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "tests/file_contents.h"
+#include "tests/support/file_contents.h"
 
 #include "app/aboutdlg.h"
-#include "platform/message_recorder.h"
-#include "platform/test_files.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/test_files.h"
 #include "platform/profile.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "app/templateserver.h"
 #include "document/automation.h"
 #include "document/exec_line.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 

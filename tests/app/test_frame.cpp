@@ -28,7 +28,7 @@
 #include "app/mainfrm.h"
 #include "document/doc.h"
 #include "tests/app/shell_fixture.h"
-#include "tests/file_contents.h"
+#include "tests/support/file_contents.h"
 #include "platform/statusbar.h"
 #include "view/history_box.h"
 #include "view/match_list_view.h"

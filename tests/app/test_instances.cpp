@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 

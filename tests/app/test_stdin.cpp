@@ -18,9 +18,9 @@
 #include "app/mainfrm.h"
 #include "app/stdin_document.h"
 #include "document/doc.h"
-#include "platform/message_recorder.h"
+#include "tests/support/message_recorder.h"
 #include "platform/statusbar.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/message_recorder.h"
-#include "platform/test_files.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/test_files.h"
 #include "desktop/desktopentry.h"
 #include "desktop/process.h"
 

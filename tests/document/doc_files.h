@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "file_contents.h"
-#include "platform/message_recorder.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/recording_host.h"
 
 // Every line of the document as ReadLine gives it.
 inline std::vector<std::string> DocLines(CDoc& doc)
@@ -35,15 +35,10 @@ inline std::vector<std::string> DocLines(CDoc& doc)
 }
 
 // Opens path and waits for the whole index, whose batches come through the
-// event loop: a test without a window gets one here.
+// event loop: a test without one gets it here.
 inline bool OpenWhole(CDoc& doc, const std::string& path)
 {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
-    }
+    CoreApp();
     return doc.OnOpenDocument(path.c_str()) && doc.WaitForIndex();
 }
 
@@ -119,5 +114,5 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    MessageRecorder m_boxes;
+    RecordingDocHost m_host;
 };

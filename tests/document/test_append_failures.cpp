@@ -35,14 +35,13 @@ void ExpectMatches(CDoc& doc, const std::string& path, const std::string& writte
 TEST_F(AppendFailure, TooLongTextIsRefusedWithoutChange)
 {
     std::string path = Write("log.txt", "");
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     ASSERT_EQ(doc.Append("ab"), 1);
     EXPECT_EQ(doc.Append(std::string(4 << 20, 'x').c_str()), 0);
     EXPECT_EQ(doc.Append(std::string(8190, 'x').c_str()), 0);
-    ASSERT_EQ(m_boxes.boxes.size(), 2u);
-    EXPECT_EQ(m_boxes.boxes[1].text, "Append() の引数が長すぎます");
-    EXPECT_EQ(m_boxes.boxes[1].type, MB_ICONHAND);
+    ASSERT_EQ(m_host.errors.size(), 2u);
+    EXPECT_EQ(m_host.errors[1], "Append() の引数が長すぎます");
     EXPECT_EQ(doc.m_nAppend, 2);
     ASSERT_EQ(doc.Append("c\r\n"), 1);
     EXPECT_EQ(DocLines(doc), std::vector<std::string>{"abc"});
@@ -63,14 +62,11 @@ TEST_F(AppendFailure, AnAppendTheIndexCannotGrowForIsRefusedAsOutOfMemory)
         {
             // Big blocks always come from fresh mappings, whatever earlier tests left free.
             mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-            CDoc doc;
+            CDoc doc(m_host);
             if (!OpenWhole(doc, path) || doc.m_nLines != kIndexStep - 1 || doc.m_nAlloc != kIndexStep)
                 std::_Exit(2);
             std::string boxes;
-            SetMessageSink([&](const std::string& text, int) {
-                boxes += text + ";";
-                return IDOK;
-            });
+            m_host.onError = [&](const std::string& text) { boxes += text + ";"; };
             // No room for another step of the index.
             rlimit limit{};
             limit.rlim_cur = limit.rlim_max = (VmSizeKiB() + 1024) * 1024;
@@ -112,12 +108,12 @@ void AsOrdinaryUser(Body body)
 
 TEST_F(AppendFailure, ReadOnlyFileIsShownButNotWritten)
 {
-    MessageRecorder* boxes = &m_boxes;
-    AsOrdinaryUser([boxes](const std::string& dir) {
+    RecordingDocHost* host = &m_host;
+    AsOrdinaryUser([host](const std::string& dir) {
         std::string path = dir + "/ro-" + std::to_string(getpid()) + ".txt";
         std::ofstream(path, std::ios::binary) << "old\r\n";
         {
-            CDoc doc;
+            CDoc doc(*host);
             ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
             ASSERT_EQ(doc.Append("a\r\n"), 1);
             ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -127,7 +123,7 @@ TEST_F(AppendFailure, ReadOnlyFileIsShownButNotWritten)
             // Refused with the result alone: a client that calls again raises no box.
             EXPECT_EQ(doc.Append("b\r\n"), 0);
             EXPECT_EQ(doc.Append("b\r\n"), 0);
-            EXPECT_TRUE(boxes->boxes.empty()) << boxes->boxes[0].text;
+            EXPECT_TRUE(host->errors.empty()) << host->errors[0];
             ExpectMatches(doc, path, "old\r\na\r\n");
             // Writable again: the refused line was not kept, so it goes in once.
             ASSERT_EQ(chmod(path.c_str(), 0644), 0);
@@ -168,7 +164,7 @@ TEST_F(FullDisk, WriteThatDoesNotFitIsTakenBackWhole)
     std::fclose(f);
     std::fclose(std::fopen(path.c_str(), "w"));
 
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     std::string written;
     int i = 0;
@@ -181,8 +177,8 @@ TEST_F(FullDisk, WriteThatDoesNotFitIsTakenBackWhole)
         written += line;
     }
     ASSERT_LT(i, 1000) << "the disk never filled";
-    ASSERT_EQ(m_boxes.boxes.size(), 1u);
-    EXPECT_EQ(m_boxes.boxes[0].text, "fwrite error");
+    ASSERT_EQ(m_host.errors.size(), 1u);
+    EXPECT_EQ(m_host.errors[0], "fwrite error");
     EXPECT_EQ(FileContents(path), written);
     EXPECT_EQ(doc.LineOffset(Row(doc.m_nLines)), static_cast<int64_t>(written.size()));
     EXPECT_EQ(doc.m_nLines, i);

@@ -33,7 +33,7 @@ protected:
     }
 
     std::string m_path;
-    CDoc m_doc;
+    CDoc m_doc{m_host};
 };
 
 TEST_F(FourGiBSteps, WhatAFileGrewByAcrossAStepIsIndexedFromWhereTheIndexEnds)
@@ -66,7 +66,7 @@ TEST_F(FourGiBSteps, WhatAFileGrewByAcrossAStepIsIndexedFromWhereTheIndexEnds)
         ASSERT_EQ(m_doc.ReadLine(text, Row(line)), 1);
         EXPECT_EQ(std::string(text), "line " + std::to_string(8 + line)) << "line " << line;
     }
-    EXPECT_TRUE(m_boxes.boxes.empty());
+    EXPECT_TRUE(m_host.errors.empty());
 }
 
 }  // namespace

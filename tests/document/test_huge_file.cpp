@@ -13,7 +13,7 @@ TEST_F(HugeFile, OffsetsPastFourGiBStayExact)
     std::string path = Path("huge.txt");
     ASSERT_TRUE(WriteSparse(path, {{0, "first\r\n"}, {lf1, "\nafter\r\n"}, {lf2, "\n"}}));
 
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(OpenWhole(doc, path));
     const int64_t run1 = Pieces(lf1 - 7), run2 = Pieces(lf2 - (after + 7));
     const int afterLine = static_cast<int>(1 + run1);
@@ -37,7 +37,7 @@ TEST_F(HugeFile, OffsetsPastFourGiBStayExact)
     EXPECT_EQ(doc.LineOffset(Row(doc.m_nLines - 1)), lf2 + 1);
     ASSERT_EQ(doc.ReadLine(buf, Row(doc.m_nLines - 1)), 1);
     EXPECT_STREQ(buf, "appended");
-    EXPECT_TRUE(m_boxes.boxes.empty());
+    EXPECT_TRUE(m_host.errors.empty());
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ TEST_F(HugeFile, ShortLinesAcrossFourGiBGetTheSameRowsInPieces)
     ASSERT_TRUE(WriteSparse(path, {{4 * kGiB - 150000, "\n" + lines}}));
     std::vector<int64_t> rows[2];
     for (int threads : {1, 4}) {
-        CDoc doc;
+        CDoc doc(m_host);
         doc.SetIndexThreads(threads, 1 << 20);
         ASSERT_TRUE(OpenWhole(doc, path));
         rows[threads > 1] = DocOffsets(doc);

@@ -55,7 +55,7 @@ class IndexCases : public Index, public ::testing::WithParamInterface<IndexCase>
 TEST_P(IndexCases, EntriesAndTexts)
 {
     const IndexCase& c = GetParam();
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", c.bytes).c_str()));
     EXPECT_EQ(doc.m_nLines, static_cast<int>(c.lines.size()));
     EXPECT_EQ(DocOffsets(doc), c.offsets);
@@ -63,7 +63,7 @@ TEST_P(IndexCases, EntriesAndTexts)
     char buf[kLineBuffer] = "stale";
     EXPECT_EQ(doc.ReadLine(buf, Row(doc.m_nLines)), 1);
     EXPECT_STREQ(buf, "");
-    EXPECT_TRUE(m_boxes.boxes.empty());
+    EXPECT_TRUE(m_host.errors.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, IndexCases, ::testing::ValuesIn(kCases), CaseName);
@@ -73,7 +73,7 @@ TEST_F(Index, ExactlyOneGrowthStepGivesRoomForTheEndEntry)
     std::string bytes;
     for (int i = 0; i < kIndexStep; ++i)
         bytes += "\r\n";
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", bytes).c_str()));
     EXPECT_EQ(doc.m_nLines, kIndexStep);
     EXPECT_EQ(doc.m_nAlloc, 2 * kIndexStep);
@@ -89,7 +89,7 @@ TEST_F(Index, LongLineAcrossTheReadChunkIsCutWhereItWouldBeInOne)
         bytes += "x\n";
     const int64_t at = bytes.size();
     bytes += std::string(20000, 'b') + "\r\n";
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(OpenWhole(doc, Write("f.txt", bytes)));
     ASSERT_EQ(doc.m_nLines, shortLines + 3);
     std::vector<int64_t> tail;
@@ -103,7 +103,7 @@ TEST_F(Index, LongLineAcrossTheReadChunkIsCutWhereItWouldBeInOne)
 
 TEST_F(Index, ReadLinesClampsTheRunToTheEnd)
 {
-    CDoc doc;
+    CDoc doc(m_host);
     std::vector<std::string> run{"stale"};
     EXPECT_EQ(doc.ReadLines(run, Row(0), 3), 0);  // no file yet
     ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", "a\r\nb\r\nc\r\n").c_str()));
@@ -125,7 +125,7 @@ TEST_F(Index, ReadingGoesBothWaysThroughLargeFiles)
     std::string bytes;
     for (int i = 0; i < 20000; ++i)
         bytes += "line " + std::to_string(i) + std::string(i % 97, '-') + "\r\n";
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(OpenWhole(doc, Write("f.txt", bytes)));
     ASSERT_EQ(doc.m_nLines, 20000);
     char buf[kLineBuffer];
@@ -141,7 +141,7 @@ TEST_F(Index, ReadingGoesBothWaysThroughLargeFiles)
 
 TEST_F(Index, OpeningASecondFileDropsTheFirst)
 {
-    CDoc doc;
+    CDoc doc(m_host);
     std::string first = Write("a.txt", "one\r\ntwo\r\n");
     ASSERT_TRUE(doc.OnOpenDocument(first.c_str()));
     char buf[kLineBuffer];
@@ -160,7 +160,7 @@ TEST_F(Index, OpeningASecondFileDropsTheFirst)
 
 TEST_F(Index, FilesThatAreNoTextFileLeaveTheDocumentAsItWas)
 {
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(Write("a.txt", "kept\r\n").c_str()));
     ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
     ASSERT_EQ(mkdir(Path("dir").c_str(), 0700), 0);
@@ -169,13 +169,13 @@ TEST_F(Index, FilesThatAreNoTextFileLeaveTheDocumentAsItWas)
         EXPECT_EQ(doc.GetPathName(), Path("a.txt"));
         EXPECT_EQ(DocLines(doc), std::vector<std::string>{"kept"});
     }
-    EXPECT_EQ(m_boxes.boxes.size(), 3u);
+    EXPECT_EQ(m_host.errors.size(), 3u);
 }
 
 TEST_F(Index, AFileCutShorterReadsAsEmptyLinesAndOneGoneFromItsNameAsIndexed)
 {
     std::string path = Write("f.txt", "abc\r\ndef\r\nghi\r\n");
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     ASSERT_EQ(truncate(path.c_str(), 7), 0);
     EXPECT_EQ(DocLines(doc), (std::vector<std::string>{"abc", "de", ""}));
@@ -190,7 +190,7 @@ TEST_F(Index, AFileCutShorterReadsAsEmptyLinesAndOneGoneFromItsNameAsIndexed)
     };
     for (const auto& g : gone) {
         SCOPED_TRACE(g.name);
-        CDoc other;
+        CDoc other(m_host);
         std::string p = Write(std::string(g.name) + ".txt", "abc\r\n");
         ASSERT_TRUE(other.OnOpenDocument(p.c_str()));
         g.replace(p);
@@ -198,7 +198,7 @@ TEST_F(Index, AFileCutShorterReadsAsEmptyLinesAndOneGoneFromItsNameAsIndexed)
         std::vector<std::string> run;
         EXPECT_EQ(other.ReadLines(run, Row(0), 1), 1);
     }
-    EXPECT_TRUE(m_boxes.boxes.empty());
+    EXPECT_TRUE(m_host.errors.empty());
 }
 
 // The build's message box runs while the previous file's path is still set:
@@ -218,16 +218,15 @@ TEST_F(Index, AFailedBuildServesNothingMeanwhileAndLeavesNoFile)
         {
             // Big blocks always come from fresh mappings, whatever earlier tests left free.
             mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-            CDoc doc;
+            CDoc doc(m_host);
             if (!doc.OnOpenDocument(before.c_str()))
                 std::_Exit(2);
             std::string during;
-            SetMessageSink([&](const std::string& text, int) {
+            m_host.onError = [&](const std::string& text) {
                 char buf[kLineBuffer] = "stale";
                 doc.ReadLine(buf, Row(0));
                 during += text + " read \"" + buf + "\" append " + std::to_string(doc.Append("x\r\n")) + ";";
-                return IDOK;
-            });
+            };
             const long vmKiB = VmSizeKiB();
             rlimit limit{};
             // Index, chunk and some slack, less the first file's index, which goes first.
@@ -248,7 +247,7 @@ TEST_F(Index, AFailedBuildServesNothingMeanwhileAndLeavesNoFile)
 
 TEST_F(Index, ResetAndNewDocumentDropEverything)
 {
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", "a\r\n").c_str()));
     char buf[kLineBuffer];
     doc.ReadLine(buf, Row(0));

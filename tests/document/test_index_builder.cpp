@@ -70,7 +70,7 @@ protected:
         return bytes;
     }
     // One turn of the builder's queued calls: what it had posted before.
-    void TakeWhatWaits() { QCoreApplication::sendPostedEvents(&m_builder, QEvent::MetaCall); }
+    void TakeWhatWaits() { QCoreApplication::sendPostedEvents(nullptr, CTakeCall::EventType()); }
 
     QTemporaryDir m_dir;
     std::string m_path;

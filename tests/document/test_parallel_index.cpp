@@ -75,9 +75,9 @@ const FileCase kFiles[] = {
 // The one pass: the whole file is less than one piece.
 constexpr int64_t kOnePass = std::numeric_limits<int64_t>::max();
 
-Built Build(const std::string& path, int threads, int64_t pieceBytes)
+Built Build(CDocHost& host, const std::string& path, int threads, int64_t pieceBytes)
 {
-    CDoc doc;
+    CDoc doc(host);
     doc.SetIndexThreads(threads, pieceBytes);
     EXPECT_TRUE(OpenWhole(doc, path));
     Built built{DocOffsets(doc), {}, doc.IndexedEnd(), doc.GetEncoding(), doc.HasCrLineEnds()};
@@ -92,7 +92,7 @@ class ParallelIndexFiles : public ParallelIndex, public ::testing::WithParamInte
 TEST_P(ParallelIndexFiles, GiveTheRowsOfTheSequentialBuild)
 {
     const std::string path = Write("f.txt", GetParam().bytes);
-    const Built sequential = Build(path, 1, kOnePass);
+    const Built sequential = Build(m_host, path, 1, kOnePass);
     ASSERT_GT(sequential.offsets.size(), 1u);
     // One-byte pieces put every line end and every CR LF pair on a split,
     // small ones put many there; the others put splits just before, on and
@@ -104,8 +104,8 @@ TEST_P(ParallelIndexFiles, GiveTheRowsOfTheSequentialBuild)
         pieces.insert(pieces.begin(), 1);
     for (int64_t pieceBytes : pieces)
         for (int threads : {1, 2, 4})
-            EXPECT_EQ(Build(path, threads, pieceBytes), sequential) << pieceBytes << "-byte pieces on " << threads << " threads";
-    EXPECT_TRUE(m_boxes.boxes.empty());
+            EXPECT_EQ(Build(m_host, path, threads, pieceBytes), sequential) << pieceBytes << "-byte pieces on " << threads << " threads";
+    EXPECT_TRUE(m_host.errors.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ParallelIndexFiles, ::testing::ValuesIn(kFiles), CaseName);
@@ -124,7 +124,7 @@ TEST_F(ParallelIndex, ABuildWithoutRoomForItsPiecesIsMadeInOnePass)
     while (bytes.size() < 2500000)
         bytes += kFiles[0].bytes;
     const std::string path = Write("f.txt", bytes);
-    const Built sequential = Build(path, 1, kOnePass);
+    const Built sequential = Build(m_host, path, 1, kOnePass);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -136,8 +136,8 @@ TEST_F(ParallelIndex, ABuildWithoutRoomForItsPiecesIsMadeInOnePass)
             rlimit limit{};
             limit.rlim_cur = limit.rlim_max = (vmKiB + 2048 + 1100) * 1024;
             setrlimit(RLIMIT_AS, &limit);
-            const bool same = Build(path, 4, 2000000) == sequential;
-            std::_Exit(same && m_boxes.boxes.empty() ? 0 : 1);
+            const bool same = Build(m_host, path, 4, 2000000) == sequential;
+            std::_Exit(same && m_host.errors.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "document/save_copy.h"
-#include "file_contents.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 

@@ -178,18 +178,18 @@ TEST_F(WriteGuard, AppendRefusesAForeignLinkThatReadingFollowsAndOpenCannotCreat
     const std::string link = Path("shared/run.log"), dangling = Path("shared/new.log");
     Link(m_victim, link, kOther);
     Link(Path("planted.log"), dangling, kOther);
-    CDoc doc;
+    CDoc doc(m_host);
     // Shown as any file is, and Open keeps it as the document; it is never written.
     ASSERT_TRUE(doc.OnOpenDocument(link.c_str()));
     EXPECT_EQ(DocLines(doc), std::vector<std::string>{"secret"});
     EXPECT_EQ(doc.Append("planted\r\n"), 0);
     EXPECT_TRUE(doc.Open(link.c_str()));
     EXPECT_EQ(doc.Append("planted\r\n"), 0);
-    EXPECT_TRUE(m_boxes.boxes.empty()) << m_boxes.boxes[0].text;
+    EXPECT_TRUE(m_host.errors.empty()) << m_host.errors[0];
     // Creating the file the link leads to is refused, and says why.
     EXPECT_FALSE(doc.Open(dangling.c_str()));
-    ASSERT_EQ(m_boxes.boxes.size(), 1u);
-    EXPECT_EQ(m_boxes.boxes[0].text, dangling + " に書き込みません。\n共有フォルダーにある他のユーザーのリンクです。");
+    ASSERT_EQ(m_host.errors.size(), 1u);
+    EXPECT_EQ(m_host.errors[0], dangling + " に書き込みません。\n共有フォルダーにある他のユーザーのリンクです。");
     EXPECT_FALSE(std::ifstream(Path("planted.log")).good());
     EXPECT_EQ(FileContents(m_victim), "secret\r\n");
 }

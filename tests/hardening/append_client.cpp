@@ -12,7 +12,7 @@
 #include <string>
 
 #include "document/automation.h"
-#include "hardening/load_lines.h"
+#include "tests/hardening/load_lines.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "document/doc_files.h"
-#include "search/finddlg.h"
-#include "search/vu_fixture.h"
+#include "tests/document/doc_files.h"
+#include "view/finddlg.h"
+#include "tests/search/vu_fixture.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "view/vu.h"

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "document/automation.h"
-#include "file_contents.h"
-#include "hardening/load_lines.h"
-#include "view/gui_env.h"
+#include "tests/support/file_contents.h"
+#include "tests/hardening/load_lines.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hardening/bad_file_fixture.h"
+#include "tests/hardening/bad_file_fixture.h"
 
 using namespace std::string_literals;
 

@@ -1,6 +1,6 @@
 // A sparse file of more than 4 GiB in the view: painting at both ends,
 // searching across the 4 GiB mark both ways, copying across it and appending.
-#include "hardening/bad_file_fixture.h"
+#include "tests/hardening/bad_file_fixture.h"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "app/app.h"
-#include "file_contents.h"
+#include "tests/support/file_contents.h"
 #include "res/resource.h"
 #include "platform/frame.h"
-#include "platform/message_recorder.h"
+#include "tests/support/message_recorder.h"
 #include "platform/profile.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 #include "view/rule_store.h"
 #include "view/vu.h"
 

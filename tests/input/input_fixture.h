@@ -13,7 +13,7 @@
 
 #include "res/resource.h"
 #include "platform/dialog.h"
-#include "search/vu_fixture.h"
+#include "tests/search/vu_fixture.h"
 
 // Width of a text as the view measures it: its characters' advances added up.
 inline int Advance(const QFont& font, const QString& text)

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "input/input_fixture.h"
+#include "tests/input/input_fixture.h"
 #include "view/overview_strip.h"
 
 namespace {

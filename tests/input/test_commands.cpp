@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "input/input_fixture.h"
+#include "tests/input/input_fixture.h"
 #include "res/resource.h"
 #include "platform/dialog.h"
 #include "view/jumpdlg.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "input/input_fixture.h"
+#include "tests/input/input_fixture.h"
 #include "res/resource.h"
 #include "text/codepage.h"
 

@@ -1,5 +1,5 @@
 // Keys, scroll bars and the wheel on a real view.
-#include "input/input_fixture.h"
+#include "tests/input/input_fixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "document/line_number.h"
-#include "input/input_fixture.h"
-#include "search/finddlg.h"
+#include "tests/input/input_fixture.h"
+#include "view/finddlg.h"
 #include "view/jumpdlg.h"
 
 namespace {

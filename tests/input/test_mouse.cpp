@@ -1,7 +1,7 @@
 // Hit testing, clicks, drags and the word at the caret.
 #include <QCursor>
 
-#include "input/input_fixture.h"
+#include "tests/input/input_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "input_fixture.h"
 #include "platform/statusbar.h"
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 
 namespace {
 

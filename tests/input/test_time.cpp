@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "input/input_fixture.h"
-#include "timestamp/stamp_fixture.h"
+#include "tests/input/input_fixture.h"
+#include "tests/timestamp/stamp_fixture.h"
 #include "view/timejumpdlg.h"
 
 namespace {

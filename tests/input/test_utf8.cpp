@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "input/input_fixture.h"
+#include "tests/input/input_fixture.h"
 #include "res/resource.h"
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 #include "text/codepage.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <ostream>
 
 #include "document/automation.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 // Readable failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -20,7 +20,7 @@
 #include "bus_client.h"
 #include "document/automation.h"
 #include "platform/profile.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 

@@ -16,9 +16,10 @@
 #include "bus_client.h"
 #include "document/automation.h"
 #include "document/doc.h"
+#include "view/screen_host.h"
 #include "platform/appstate.h"
-#include "platform/message_recorder.h"
-#include "view/gui_env.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class Adaptor : public ::testing::Test, public WithGuiApp {
 protected:
     void SetUp() override
     {
-        m_pDoc = std::make_unique<CDoc>();
+        m_pDoc = std::make_unique<CDoc>(ScreenHost());
         // The application's open: the same path again only keeps the document.
         AfxSetOpenDocumentHandler([this](const char* path) -> CDocument* {
             if (!path)

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "input/input_fixture.h"
+#include "tests/input/input_fixture.h"
 #include "view/match_model.h"
 #include "view/match_pane.h"
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "document/doc_files.h"
+#include "tests/document/doc_files.h"
 #include "search/line_filter.h"
 #include "document/file_reader.h"
 #include "document/line_index.h"

@@ -17,7 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "matchlist/match_pane_fixture.h"
+#include "tests/matchlist/match_pane_fixture.h"
 #include "search/line_filter.h"
 #include "text/codepage.h"
 #include "view/match_list_view.h"

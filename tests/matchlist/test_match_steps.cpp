@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "document/bookmarks.h"
-#include "matchlist/match_pane_fixture.h"
+#include "tests/matchlist/match_pane_fixture.h"
 #include "text/codepage.h"
 #include "view/history_box.h"
 #include "view/match_list_view.h"

@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "platform/installation.h"
-#include "tests/platform/test_files.h"
+#include "tests/support/test_files.h"
 
 TEST(Installation, CompanionDocumentPrefersTheOneBesideTheProgram)
 {

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "platform/document.h"
-#include "platform/message_recorder.h"
+#include "platform/errno_text.h"
+#include "tests/support/message_recorder.h"
 #include "platform/messages.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "text/base64.h"
 #include "platform/placement.h"
 #include "platform/profile.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/file_contents.h"
+#include "tests/support/file_contents.h"
 #include "platform/profile.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/messages.h"
 #include "platform/statusbar.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "platform/toolkittexts.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 

@@ -25,8 +25,8 @@ using namespace std::string_literals;
 #include "search/pattern.h"
 #include "search/plain.h"
 #include "search/search.h"
-#include "platform/message_recorder.h"
-#include "view/gui_env.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/scoped_xdg.h"
 
 namespace {
 
@@ -181,10 +181,11 @@ std::vector<FileCase> Files()
 const char* const kFinds[] = {"NEEDLE", "N", "LE", "\xA0\x82", "\x82\xA0", "/NEED[A-Z]+", "/^line 2",
                               "/DLE$", "/[0-9]NEEDLE", "/[a-z]+"};
 
-class BlockSearch : public testing::Test, public WithGuiApp {
+class BlockSearch : public testing::Test {
 protected:
+    BlockSearch() { CoreApp(); }
     ScopedXdg m_xdg;
-    MessageRecorder m_messages;
+    RecordingDocHost m_host;
 };
 
 std::string Describe(SearchResult r, const SearchHit& h)
@@ -195,7 +196,7 @@ std::string Describe(SearchResult r, const SearchHit& h)
 }
 
 // Each file is searched for each of finds.
-void ExpectLineLoopResults(const std::string& dir, const std::vector<FileCase>& files,
+void ExpectLineLoopResults(CDocHost& docHost, const std::string& dir, const std::vector<FileCase>& files,
                            const std::vector<const char*>& finds)
 {
     for (const FileCase& file : files) {
@@ -204,7 +205,7 @@ void ExpectLineLoopResults(const std::string& dir, const std::vector<FileCase>& 
         ASSERT_TRUE(f);
         std::fwrite(file.bytes.data(), 1, file.bytes.size(), f);
         std::fclose(f);
-        CDoc doc;
+        CDoc doc(docHost);
         ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
         doc.WaitForIndex();
         for (const char* find : finds) {
@@ -249,8 +250,8 @@ void ExpectLineLoopResults(const std::string& dir, const std::vector<FileCase>& 
 
 TEST_F(BlockSearch, FindsWhatTheLineLoopFinds)
 {
-    ExpectLineLoopResults(m_xdg.Path().toStdString(), Files(), std::vector<const char*>(std::begin(kFinds), std::end(kFinds)));
-    EXPECT_TRUE(m_messages.boxes.empty());
+    ExpectLineLoopResults(m_host, m_xdg.Path().toStdString(), Files(), std::vector<const char*>(std::begin(kFinds), std::end(kFinds)));
+    EXPECT_TRUE(m_host.errors.empty());
 }
 
 // The file is read through windows of a mapping: matches across the end of
@@ -260,8 +261,8 @@ TEST_F(BlockSearch, FindsWhatTheLineLoopFindsAcrossMappingWindows)
     constexpr long long W = kMapWindow;
     const std::string file =
         MakeFile("\r\n", W + 2 * B, {{W - 3, "NEEDLE"}, {W + 5, "NEEDLE"}, {W + B - 2, "NEEDLE"}});
-    ExpectLineLoopResults(m_xdg.Path().toStdString(), {{"windows", file}}, {"NEEDLE", "/NEED[A-Z]+"});
-    EXPECT_TRUE(m_messages.boxes.empty());
+    ExpectLineLoopResults(m_host, m_xdg.Path().toStdString(), {{"windows", file}}, {"NEEDLE", "/NEED[A-Z]+"});
+    EXPECT_TRUE(m_host.errors.empty());
 }
 
 // Another program cuts the file while a block of it is mapped: the pages
@@ -275,7 +276,7 @@ TEST_F(BlockSearch, ReadsAFaultingMappedBlockAgainByCopy)
     ASSERT_TRUE(f);
     std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
-    CDoc doc;
+    CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     doc.WaitForIndex();
     const int64_t size = doc.LineOffset(Row(doc.m_nLines));
@@ -286,7 +287,7 @@ TEST_F(BlockSearch, ReadsAFaultingMappedBlockAgainByCopy)
     // The same block again, from the mapping still held: the search from
     // the end meets the missing pages first.
     EXPECT_EQ(scan.Backward("NEEDLE", size, size, &scanned), 100);
-    EXPECT_TRUE(m_messages.boxes.empty());
+    EXPECT_TRUE(m_host.errors.empty());
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include "search/block_scan.h"
 #include "search/plain.h"
 #include "search/search.h"
-#include "platform/message_recorder.h"
-#include "view/gui_env.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/scoped_xdg.h"
 
 namespace {
 
@@ -66,8 +66,9 @@ private:
     bool m_bEveryLine;
 };
 
-class SearchLoopTest : public testing::Test, public WithGuiApp {
+class SearchLoopTest : public testing::Test {
 protected:
+    SearchLoopTest() { CoreApp(); }
     // Lines "line NNNNN ..." padded to about 100 bytes, with extra text on some.
     void Open(int lines, const std::vector<std::pair<int, std::string>>& extra = {})
     {
@@ -82,14 +83,14 @@ protected:
             std::fprintf(f, "%s\r\n", text.c_str());
         }
         std::fclose(f);
-        m_doc = std::make_unique<CDoc>();
+        m_doc = std::make_unique<CDoc>(m_host);
         ASSERT_TRUE(m_doc->OnOpenDocument(m_path.c_str()));
         m_doc->WaitForIndex();
         ASSERT_EQ(m_doc->m_nLines, lines);
     }
 
     ScopedXdg m_xdg;
-    MessageRecorder m_messages;
+    RecordingDocHost m_host;
     std::string m_path;
     std::unique_ptr<CDoc> m_doc;
 };
@@ -257,7 +258,7 @@ TEST_F(SearchLoopTest, EndsCleanlyWhenTheFileShrinksWithinABlock)
     const int64_t backwardCut = m_doc->LineOffset(Row(1000));
     backward.onTest = [&] { ASSERT_EQ(truncate(m_path.c_str(), backwardCut), 0); };
     EXPECT_EQ(SearchBackward(*m_doc, Row(25100), 50, backward, &hit), SearchResult::NotFound);
-    EXPECT_TRUE(m_messages.boxes.empty());
+    EXPECT_TRUE(m_host.errors.empty());
 }
 
 }  // namespace

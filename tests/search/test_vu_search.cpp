@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "res/resource.h"
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 #include "vu_fixture.h"
 
 namespace {

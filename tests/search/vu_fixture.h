@@ -15,12 +15,13 @@
 
 #include "document/doc.h"
 #include "regex/regex_message.h"
-#include "platform/message_recorder.h"
+#include "tests/support/message_recorder.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/statusbar.h"
 #include "search/block_scan.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
+#include "view/screen_host.h"
 #include "view/vu.h"
 
 class VuFixture : public testing::Test, public WithGuiApp {
@@ -182,7 +183,7 @@ protected:
     std::unique_ptr<QMainWindow> m_main;
     CStatusBar* m_bar = nullptr;
     CVu* m_view = nullptr;
-    CDoc m_doc;
+    CDoc m_doc{ScreenHost()};
 };
 
 inline std::ostream& operator<<(std::ostream& os, const VuFixture::Selection& s)

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_recorder.h"
+#include "tests/support/message_recorder.h"
 #include "text/base64.h"
 
 namespace {

@@ -182,7 +182,7 @@ TEST_F(ViewFixture, TheFollowWithoutPaintingEndsWhereThePaintedFollowEnds)
             m_view->m_appendShown.invalidate();
             paced.m_appendShown.start();
             ASSERT_EQ(m_doc->Append(NewLines(count).c_str()), 1);  // the painted follow, in the first view
-            paced.SendMessage(WM_APPENDED, count, 1);
+            paced.OnAppended({count, AutoScroll::On});
             EXPECT_EQ(paced.m_nTopLine, m_view->m_nTopLine);
             EXPECT_EQ(paced.m_nCaretLine, m_view->m_nCaretLine);
             EXPECT_EQ(paced.m_nAnchorLine, m_view->m_nAnchorLine);

@@ -6,7 +6,7 @@
 
 #include "platform/profile.h"
 #include "view/colour_rule.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 #include "view/rule_set.h"
 
 namespace {

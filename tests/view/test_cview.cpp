@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "gui_env.h"
+#include "tests/support/gui_env.h"
 #include "platform/view.h"
 
 namespace {
@@ -42,11 +42,6 @@ public:
     void OnLButtonDown(unsigned flags, CPoint pt) override { m_mouse.push_back({int(flags), pt.x, pt.y}); }
     void OnMouseMove(unsigned flags, CPoint pt) override { m_mouse.push_back({int(flags), pt.x, pt.y}); }
     void OnMouseWheel(int delta, bool horizontal) override { m_wheel.push_back({delta, horizontal}); }
-    long WindowProc(unsigned msg, long wParam, long) override
-    {
-        m_messages.push_back({int(msg), int(wParam)});
-        return 0;
-    }
     static QColor RowColour(int row, int generation) { return QColor(20 * row % 250, 100 * generation, 77); }
     QScrollBar* VBar() const
     {
@@ -59,7 +54,7 @@ public:
     int m_nDraws = 0, m_nGeneration = 0;
     bool m_bNestedDC = false, m_bFollow = false;
     QRegion m_lastClip;
-    std::vector<std::pair<int, int>> m_sizes, m_scrolls, m_messages;
+    std::vector<std::pair<int, int>> m_sizes, m_scrolls;
     std::vector<unsigned> m_keys;
     std::vector<std::vector<int>> m_mouse;
     std::vector<std::pair<int, bool>> m_wheel;
@@ -294,15 +289,12 @@ TEST_F(CViewTest, InputReachesTheHandlers)
     EXPECT_EQ(m_view.m_wheel[1], std::make_pair(-240, true));
 }
 
-TEST_F(CViewTest, PostedMessagesArriveAfterTheCurrentOne)
+TEST_F(CViewTest, APostedMouseMoveArrivesAfterTheCurrentEvent)
 {
-    m_view.PostMessage(0x0401, 7, 0);
+    const size_t before = m_view.m_mouse.size();
     m_view.PostMouseMove(MK_LBUTTON, CPoint{-3, 400});
-    EXPECT_TRUE(m_view.m_messages.empty());
-    EXPECT_EQ(m_view.SendMessage(0x0402, 1, 0), 0);
-    EXPECT_EQ(m_view.m_messages.size(), 1u);
+    EXPECT_EQ(m_view.m_mouse.size(), before);
     QCoreApplication::processEvents();
-    ASSERT_EQ(m_view.m_messages.size(), 2u);
-    EXPECT_EQ(m_view.m_messages[1], std::make_pair(0x0401, 7));
+    ASSERT_EQ(m_view.m_mouse.size(), before + 1);
     EXPECT_EQ(m_view.m_mouse.back(), (std::vector<int>{int(MK_LBUTTON), -3, 400}));
 }

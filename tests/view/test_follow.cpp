@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "file_contents.h"
+#include "tests/support/file_contents.h"
 #include "platform/appstate.h"
 #include "platform/statusbar.h"
 #include "res/resource.h"

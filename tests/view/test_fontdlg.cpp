@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "view/fontdlgx.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 // The description tells the face's real pitch.
 TEST(FontDialog, DescriptionFollowsThePitchOfTheFace)

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "gui_env.h"
+#include "tests/support/gui_env.h"
 #include "platform/gdi.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // reads as no entry, or as the entries that are sound), and what adding keeps.
 #include <gtest/gtest.h>
 
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 #include "view/match_history.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "document/bookmarks.h"
 #include "view/overview_strip.h"
-#include "view/gui_env.h"
+#include "tests/support/gui_env.h"
 
 namespace {
 

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "gui_env.h"
+#include "tests/support/gui_env.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
+#include "view/screen_host.h"
 #include "view/vu.h"
 
 // Lines "L0", "L1", ... of the given count, each ending in CR LF.
@@ -56,7 +57,7 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         WriteProfileString(Settings::FaceName, kTestFace);
         WriteProfileInt(Settings::LineNumber, gutter ? 1 : 0);
-        m_doc = std::make_unique<CDoc>();
+        m_doc = std::make_unique<CDoc>(ScreenHost());
         ASSERT_TRUE(m_doc->OnOpenDocument(path.c_str()));
         m_doc->WaitForIndex();
         m_view = std::make_unique<CVu>();

@@ -6,12 +6,13 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QFontMetricsF>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+
+#include "tests/support/scoped_xdg.h"
 
 inline QApplication& GuiApp()
 {
@@ -24,21 +25,6 @@ inline QApplication& GuiApp()
     }();
     return *app;
 }
-
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME at a folder of its own while it lives.
-class ScopedXdg {
-public:
-    ScopedXdg()
-    {
-        setenv("XDG_CONFIG_HOME", (m_dir.path() + "/config").toLocal8Bit().constData(), 1);
-        setenv("XDG_DATA_HOME", (m_dir.path() + "/data").toLocal8Bit().constData(), 1);
-        setenv("XDG_STATE_HOME", (m_dir.path() + "/state").toLocal8Bit().constData(), 1);
-    }
-    QString Path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 inline constexpr const char* kTestFace = "DejaVu Sans Mono";
 

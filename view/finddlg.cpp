@@ -1,4 +1,4 @@
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

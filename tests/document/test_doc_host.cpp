@@ -1,11 +1,10 @@
-// The document with a window: progress in the status line, the view's
-// notices, appending as the view sees it, and the automation calls.
-#include <QEvent>
-#include <QCoreApplication>
-
+// What the document tells its host: the count while it indexes, the views'
+// notices (appending as the view sees it, read while the call runs), and
+// the automation calls. No window: the host records.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -14,69 +13,16 @@
 #include "res/resource.h"
 #include "platform/appstate.h"
 #include "platform/profile.h"
-#include "platform/statusbar.h"
-#include "platform/view.h"
-#include "view/gui_env.h"
 
 namespace {
 
-// Stands in for the text view: records what the document tells it, reads
-// the first line when told (as the real view's repaint does) and the new
-// lines while the append is still running.
-class RecordingView : public CView {
-public:
-    struct Appended {
-        long lines, autoScroll;
-        std::vector<std::string> texts;
-    };
-    void OnDraw(CDC*) override {}
-    void OnUpdate(CView*, long, void*) override
-    {
-        ++m_nUpdates;
-        char buf[kLineBuffer];
-        static_cast<CDoc*>(GetDocument())->ReadLine(buf, Row(0));
-    }
-    long WindowProc(unsigned msg, long wParam, long lParam) override
-    {
-        if (msg != WM_APPENDED)
-            return 0;
-        auto* doc = static_cast<CDoc*>(GetDocument());
-        Appended a{wParam, lParam, {}};
-        char buf[kLineBuffer];
-        for (int i = doc->m_nLines - static_cast<int>(wParam); i < doc->m_nLines; ++i) {
-            doc->ReadLine(buf, Row(i));
-            a.texts.emplace_back(buf);
-        }
-        m_appended.push_back(a);
-        return 0;
-    }
-    int m_nUpdates = 0;
-    std::vector<Appended> m_appended;
-};
-
-// Pane texts as they are painted.
-class PaneRecorder : public QObject {
-public:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) {
-            QString text = static_cast<CStatusPane*>(o)->Text();
-            if (!text.isEmpty() && (m_texts.isEmpty() || m_texts.back() != text))
-                m_texts.push_back(text);
-        }
-        return false;
-    }
-    QStringList m_texts;
-};
-
-class DocGui : public DocFiles {
+class DocHost : public DocFiles {
 protected:
-    DocGui()
+    DocHost()
     {
-        GuiApp();
-        m_doc = std::make_unique<CDoc>();
-        m_view = std::make_unique<RecordingView>();
-        m_doc->AddView(m_view.get());
+        CoreApp();
+        m_host.readRows = true;
+        m_doc = std::make_unique<CDoc>(m_host);
         // As the application does: the path already open is not read again.
         AfxSetOpenDocumentHandler([this](const char* path) -> CDocument* {
             namespace fs = std::filesystem;
@@ -88,61 +34,75 @@ protected:
             return m_doc->OnOpenDocument(path) ? m_doc.get() : nullptr;
         });
     }
-    ~DocGui() override
+    ~DocHost() override
     {
         AfxSetOpenDocumentHandler(nullptr);
         AfxSetServer(false);
-        m_doc->RemoveView(m_view.get());
     }
     std::unique_ptr<CDoc> m_doc;
-    std::unique_ptr<RecordingView> m_view;
 };
 
-TEST_F(DocGui, IndexingCountsInPaneOne)
+TEST_F(DocHost, IndexingCountsEveryTenThousandLinesThenTheWhole)
 {
-    QWidget main;
-    auto* bar = new CStatusBar(&main);
-    main.resize(400, 100);
-    main.show();
-    AfxSetMainWnd(&main);
-    CStatusPane* pane1 = nullptr;
-    for (CStatusPane* pane : bar->findChildren<CStatusPane*>())
-        if (pane->frameShape() != QFrame::NoFrame)
-            pane1 = pane;
-    ASSERT_NE(pane1, nullptr);
-    PaneRecorder recorder;
-    pane1->installEventFilter(&recorder);
-
     std::string lines;
     for (int i = 0; i < 25000; ++i)
         lines += "x\r\n";
     ASSERT_TRUE(m_doc->OnOpenDocument(Write("empty.txt", "").c_str()));
-    EXPECT_TRUE(recorder.m_texts.isEmpty());
+    EXPECT_TRUE(m_host.progress.empty());
     ASSERT_TRUE(m_doc->OnOpenDocument(Write("f.txt", lines).c_str()));
-    // The first count is painted before the builder goes on; counts that follow
-    // within the same frame are painted when it ends.
-    ASSERT_FALSE(recorder.m_texts.isEmpty());
-    EXPECT_EQ(recorder.m_texts.front(), "10000");
-    RunEventsFor(40);
-    EXPECT_EQ(recorder.m_texts.back(), "25000");
-    EXPECT_EQ(bar->GetPaneText(1), "25000");
-    AfxSetMainWnd(nullptr);
+    EXPECT_EQ(m_host.progress, (std::vector<std::string>{"10000", "20000", "25000"}));
+    EXPECT_EQ(m_host.waiting, 0);
+    EXPECT_GT(m_host.waits, 0);
 }
 
-TEST_F(DocGui, EveryResetTellsTheView)
+TEST_F(DocHost, EveryResetTellsTheView)
 {
     ASSERT_TRUE(m_doc->OnOpenDocument(Write("a.txt", "a\r\n").c_str()));
-    EXPECT_EQ(m_view->m_nUpdates, 1);
+    EXPECT_EQ(m_host.updates.size(), 1u);
     ASSERT_TRUE(m_doc->OnOpenDocument(Write("empty.txt", "").c_str()));
-    EXPECT_EQ(m_view->m_nUpdates, 2);
+    EXPECT_EQ(m_host.updates.size(), 2u);
     m_doc->Open(Path("empty.txt").c_str());
-    EXPECT_EQ(m_view->m_nUpdates, 3);
+    ASSERT_EQ(m_host.updates.size(), 3u);
+    for (const auto& update : m_host.updates)
+        EXPECT_EQ(update.update, DocUpdate::Reset);
+}
+
+// A file cut shorter is read again: the count, then the view keeps its place
+// with the row count it had, then the notice says why, in that order; rows
+// another program adds come as rows the view follows only at the end.
+TEST_F(DocHost, AFileReadAgainTellsTheCountTheViewAndTheNoticeInOrder)
+{
+    const std::string path = Write("log.txt", "a\r\nb\r\nc\r\n");
+    ASSERT_TRUE(OpenWhole(*m_doc, path));
+    ASSERT_EQ(::truncate(path.c_str(), 3), 0);
+    m_host.events.clear();
+    m_doc->OnFileChanged();
+    const std::vector<std::string> said(m_host.events.begin(), m_host.events.end());
+    auto at = [&](const std::string& event) {
+        return std::find(said.begin(), said.end(), event) - said.begin();
+    };
+    const auto count = at("progress 1");
+    const auto update = at("update " + std::to_string(static_cast<int>(DocUpdate::Reindexed)));
+    const auto notice = at("notice ファイルが短くなりました。先頭から読み直しました");
+    ASSERT_LT(notice, static_cast<long>(said.size())) << testing::PrintToString(said);
+    EXPECT_LT(count, update);
+    EXPECT_LT(update, notice);
+    ASSERT_FALSE(m_host.updates.empty());
+    EXPECT_EQ(m_host.updates.back().rowsBefore, 3);
+    EXPECT_EQ(m_host.waiting, 0);
+
+    std::ofstream(path, std::ios::app | std::ios::binary) << "d\r\ne\r\n";
+    m_doc->OnFileChanged();
+    ASSERT_FALSE(m_host.appended.empty());
+    EXPECT_EQ(m_host.appended.back().count, 2);
+    EXPECT_EQ(m_host.appended.back().autoScroll, AutoScroll::WhileAtEnd);
+    EXPECT_EQ(m_host.appended.back().texts, (std::vector<std::string>{"d", "e"}));
 }
 
 struct Call {
     std::string text;
     int result;
-    long lines;  // WM_APPENDED's count; -1: no message
+    int lines;  // the count the view is told of; -1: not told
 };
 
 struct AppendCase {
@@ -178,7 +138,7 @@ const AppendCase kAppends[] = {
     {"after an LF file", "a\nb\n", {{"c\r\n", 1, 1}}, "a\nb\nc\r\n", {"a", "b", "c"}, {0, 2, 4, 7}},
 };
 
-class Appends : public DocGui, public ::testing::WithParamInterface<AppendCase> {};
+class Appends : public DocHost, public ::testing::WithParamInterface<AppendCase> {};
 
 TEST_P(Appends, FileIndexAndView)
 {
@@ -187,48 +147,48 @@ TEST_P(Appends, FileIndexAndView)
     if (c.before != "-")
         Write("log.txt", c.before);
     ASSERT_TRUE(m_doc->Open(path.c_str()));
-    std::vector<RecordingView::Appended> expected;
+    std::vector<RecordingDocHost::AppendRecord> expected;
     int lines = m_doc->m_nLines;
     for (const Call& call : c.calls) {
         EXPECT_EQ(m_doc->Append(call.text.c_str()), call.result) << call.text.substr(0, 20);
         if (call.lines < 0)
             continue;
-        expected.push_back({call.lines, 1, {c.lines.begin() + lines, c.lines.begin() + lines + call.lines}});
+        expected.push_back({call.lines, AutoScroll::On, {c.lines.begin() + lines, c.lines.begin() + lines + call.lines}});
         lines += call.lines;
     }
     EXPECT_EQ(FileContents(path), c.after);
     EXPECT_EQ(DocLines(*m_doc), c.lines);
     EXPECT_EQ(DocOffsets(*m_doc), c.offsets);
     EXPECT_EQ(m_doc->LineOffset(Row(m_doc->m_nLines)), static_cast<int64_t>(c.after.size()));
-    ASSERT_EQ(m_view->m_appended.size(), expected.size());
+    ASSERT_EQ(m_host.appended.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(m_view->m_appended[i].lines, expected[i].lines) << "call " << i;
-        EXPECT_EQ(m_view->m_appended[i].autoScroll, 1) << "call " << i;
-        EXPECT_EQ(m_view->m_appended[i].texts, expected[i].texts) << "call " << i;
+        EXPECT_EQ(m_host.appended[i].count, expected[i].count) << "call " << i;
+        EXPECT_EQ(m_host.appended[i].autoScroll, AutoScroll::On) << "call " << i;
+        EXPECT_EQ(m_host.appended[i].texts, expected[i].texts) << "call " << i;
     }
     // Opened again, the file gives the lines the appends showed.
-    CDoc reopened;
+    CDoc reopened(m_host);
     ASSERT_TRUE(reopened.OnOpenDocument(path.c_str()));
     EXPECT_EQ(DocLines(reopened), c.lines);
     size_t refused = 0;
     for (const Call& call : c.calls)
         refused += call.result == 0;
-    ASSERT_EQ(m_boxes.boxes.size(), refused);
-    for (const auto& box : m_boxes.boxes)
-        EXPECT_EQ(box.text, "Append() の引数が長すぎます");
+    ASSERT_EQ(m_host.errors.size(), refused);
+    for (const std::string& error : m_host.errors)
+        EXPECT_EQ(error, "Append() の引数が長すぎます");
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Appends, ::testing::ValuesIn(kAppends), CaseName);
 
 // A client appends right after Open: the answer comes with the whole index,
 // and the lines go after the file's last one.
-TEST_F(DocGui, OpenAnswersOnceTheIndexIsWhole)
+TEST_F(DocHost, OpenAnswersOnceTheIndexIsWhole)
 {
     std::string bytes;
     for (int i = 0; i < 30000; ++i)
         bytes += "line " + std::to_string(i) + "\r\n";
     const std::string path = Write("big.txt", bytes);
-    CDoc whole;
+    CDoc whole(m_host);
     whole.SetIndexThreads(1, int64_t(1) << 40);
     ASSERT_TRUE(whole.OnOpenDocument(path.c_str()));
     m_doc->SetIndexThreads(2, 4096);
@@ -236,13 +196,13 @@ TEST_F(DocGui, OpenAnswersOnceTheIndexIsWhole)
     ASSERT_TRUE(m_doc->Open(path.c_str()));
     EXPECT_FALSE(m_doc->IsIndexing());
     EXPECT_EQ(DocOffsets(*m_doc), DocOffsets(whole));
-    EXPECT_GT(m_view->m_appended.size(), 2u);
+    EXPECT_GT(m_host.appended.size(), 2u);
     ASSERT_EQ(m_doc->Append("after\r\n"), 1);
     EXPECT_EQ(FileContents(path), bytes + "after\r\n");
     EXPECT_EQ(m_doc->m_nLines, 30001);
 }
 
-TEST_F(DocGui, OpeningTheOpenPathAgainClearsTheDisplayOnly)
+TEST_F(DocHost, OpeningTheOpenPathAgainClearsTheDisplayOnly)
 {
     std::string path = Write("log.txt", "old 1\r\nold 2\r\n");
     ASSERT_TRUE(m_doc->Open(path.c_str()));
@@ -255,10 +215,10 @@ TEST_F(DocGui, OpeningTheOpenPathAgainClearsTheDisplayOnly)
     EXPECT_EQ(DocLines(*m_doc), std::vector<std::string>{"new"});
     EXPECT_EQ(DocOffsets(*m_doc), (std::vector<int64_t>{14, 19}));
     EXPECT_EQ(FileContents(path), "old 1\r\nold 2\r\nnew\r\n");
-    EXPECT_EQ(m_view->m_appended.back().texts, std::vector<std::string>{"new"});
+    EXPECT_EQ(m_host.appended.back().texts, std::vector<std::string>{"new"});
 }
 
-TEST_F(DocGui, OpenCreatesAMissingFileOrSaysWhyNot)
+TEST_F(DocHost, OpenCreatesAMissingFileOrSaysWhyNot)
 {
     std::string path = Path("new.txt");
     ASSERT_TRUE(m_doc->Open(path.c_str()));
@@ -270,12 +230,12 @@ TEST_F(DocGui, OpenCreatesAMissingFileOrSaysWhyNot)
 
     std::string bad = Path("no/such/dir/log.txt");
     EXPECT_FALSE(m_doc->Open(bad.c_str()));
-    ASSERT_EQ(m_boxes.boxes.size(), 1u);
-    EXPECT_EQ(m_boxes.boxes[0].text, "can't open " + bad);
+    ASSERT_EQ(m_host.errors.size(), 1u);
+    EXPECT_EQ(m_host.errors[0], "can't open " + bad);
     EXPECT_EQ(m_doc->m_nLines, 0);
 }
 
-TEST_F(DocGui, AFailedOpenLeavesNoFileBehind)
+TEST_F(DocHost, AFailedOpenLeavesNoFileBehind)
 {
     ASSERT_EQ(mkdir(Path("dir").c_str(), 0700), 0);
     ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
@@ -284,19 +244,19 @@ TEST_F(DocGui, AFailedOpenLeavesNoFileBehind)
         SCOPED_TRACE(bad);
         ASSERT_TRUE(m_doc->Open(log.c_str()));
         ASSERT_EQ(m_doc->Append("kept\r\n"), 1);
-        m_boxes.boxes.clear();
+        m_host.errors.clear();
         EXPECT_FALSE(m_doc->Open(bad.c_str()));
-        EXPECT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_host.errors.size(), 1u);
         EXPECT_EQ(m_doc->GetPathName(), "");
         EXPECT_EQ(m_doc->m_nLines, 0);
         EXPECT_EQ(m_doc->Append("lost\r\n"), 0);
-        EXPECT_EQ(m_boxes.boxes.size(), 1u) << "a refused append of a document without a file is no news";
+        EXPECT_EQ(m_host.errors.size(), 1u) << "a refused append of a document without a file is no news";
     }
     EXPECT_EQ(FileContents(log), "kept\r\nkept\r\nkept\r\n");
     EXPECT_FALSE(std::filesystem::exists(Path("dir/lost")));
 }
 
-TEST_F(DocGui, AutoScrollCommandFollowsServerModeAndTheFlag)
+TEST_F(DocHost, AutoScrollCommandFollowsServerModeAndTheFlag)
 {
     struct {
         bool server;
@@ -317,22 +277,22 @@ TEST_F(DocGui, AutoScrollCommandFollowsServerModeAndTheFlag)
     EXPECT_TRUE(m_doc->OnCmdMsg(ID_AUTOSCROLL, nullptr));
     EXPECT_EQ(m_doc->m_bAutoScroll, 0);
     m_doc->Append("a\r\n");
-    EXPECT_EQ(m_view->m_appended.back().autoScroll, 0);
+    EXPECT_EQ(m_host.appended.back().autoScroll, AutoScroll::Off);
     EXPECT_FALSE(m_doc->OnCmdMsg(ID_JUMP, nullptr));
 }
 
-TEST_F(DocGui, AutoScrollSettingLivesWithTheDocument)
+TEST_F(DocHost, AutoScrollSettingLivesWithTheDocument)
 {
     WriteProfileInt(Settings::AutoScroll, 0);
     {
-        CDoc doc;
+        CDoc doc(m_host);
         EXPECT_EQ(doc.m_bAutoScroll, 0);
         doc.m_bAutoScroll = 1;
     }
     EXPECT_EQ(GetProfileInt(Settings::AutoScroll), 1);
 }
 
-TEST_F(DocGui, TestAppendOpensFooTxtOnceThenAddsEightyLines)
+TEST_F(DocHost, TestAppendOpensFooTxtOnceThenAddsEightyLines)
 {
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(m_dir.path().toStdString());
@@ -348,10 +308,10 @@ TEST_F(DocGui, TestAppendOpensFooTxtOnceThenAddsEightyLines)
             expected += std::to_string(i) + "aaaaaaa\r\n";
     EXPECT_EQ(FileContents(Path("foo.txt")), expected);
     EXPECT_EQ(m_doc->m_nLines, 161);
-    ASSERT_EQ(m_view->m_appended.size(), 160u);
-    EXPECT_EQ(m_view->m_appended[79].texts, std::vector<std::string>{"79aaaaaaa"});
-    for (const auto& a : m_view->m_appended)
-        EXPECT_EQ(a.lines, 1);
+    ASSERT_EQ(m_host.appended.size(), 160u);
+    EXPECT_EQ(m_host.appended[79].texts, std::vector<std::string>{"79aaaaaaa"});
+    for (const auto& a : m_host.appended)
+        EXPECT_EQ(a.count, 1);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include <QTest>
 
 #include "res/resource.h"
-#include "search/finddlg.h"
+#include "view/finddlg.h"
 #include "platform/appstate.h"
-#include "vu_fixture.h"
+#include "tests/search/vu_fixture.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+// The decoder of each format, as decoder.h declares MakePassDecoder and
+// MakeReadDecoder; apart from decoder.h, whose decoders include it.
 #include "compress/decoder.h"
 
 #include "compress/format_decoders.h"
