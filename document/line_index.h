@@ -99,8 +99,9 @@ public:
     // Drops the index: no rows, no capacity.
     void Clear();
 
-    // A row that starts at end, after the last row; false when the index
-    // cannot grow. continues: the row continues the line of the row above.
+    // One row more, which ends where the row after it starts, at end (the
+    // new end entry); false when the index cannot grow. continues: the row
+    // that starts at end continues the line of the row added.
     bool Add(int64_t end, bool continues = false);
     // The end entry becomes offset; continues: the row that will start there
     // continues the line of the last row.
