@@ -243,7 +243,7 @@ void CApp::OnFileSaveAs()
         return;
     const std::string target = QFile::encodeName(chosen).toStdString();
     // The text the window shows, as it is now: more may come while it is written.
-    const int64_t size = doc->m_nIndexedEnd;
+    const int64_t size = doc->IndexedEnd();
     SaveCopyResult result;
     {
         CWaitCursor wait;

@@ -82,14 +82,14 @@ void CStdinDocument::ShowTheEnd()
     // they are shown.
     struct stat st {};
     const int64_t size = ::fstat(m_spool.Fd(), &st) == 0 ? st.st_size : 0;
-    if (m_pDoc->m_nIndexedEnd < size) {
+    if (m_pDoc->IndexedEnd() < size) {
         if (m_pDoc->IsIndexing()) {
             QTimer::singleShot(10, this, [this] { ShowTheEnd(); });
             return;
         }
         // A look that indexes nothing new (the spool cannot be read) ends the wait.
-        if (m_pDoc->m_nIndexedEnd != m_nLastIndexedEnd) {
-            m_nLastIndexedEnd = m_pDoc->m_nIndexedEnd;
+        if (m_pDoc->IndexedEnd() != m_nLastIndexedEnd) {
+            m_nLastIndexedEnd = m_pDoc->IndexedEnd();
             m_pDoc->OnFileChanged();
             QTimer::singleShot(0, this, [this] { ShowTheEnd(); });
             return;

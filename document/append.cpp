@@ -64,22 +64,20 @@ bool CDoc::WriteAtEnd(const char* p, size_t n, int64_t end)
 bool CDoc::DropLinesPast(int64_t size)
 {
     int lines = m_nLines;
-    while (lines > 0 && LineOffset(lines - 1) >= size)
+    while (lines > 0 && LineOffset(Row(lines - 1)) >= size)
         --lines;
     if (lines == m_nLines)
         return false;
-    m_nLines = lines;
-    m_marks.Truncate(lines);
+    m_index.Truncate(lines, size);
     if (lines == 0)
         m_bBom = false;  // the mark went with the text
-    SetEntry(lines, size);
     DropReadAhead();
     return true;
 }
 
 int CDoc::IndexAppended(const char* text, int64_t end)
 {
-    SetEntry(m_nLines, end);
+    m_index.SetEnd(end);
     int bytes = 0;
     for (const char* p = NextLineEnd(text); p; p = NextLineEnd(p + 1)) {
         const int lineEnd = static_cast<int>(p + 1 - text);
@@ -189,16 +187,15 @@ int CDoc::Append(const char* text)
     }
 
     const int oldLines = m_nLines;
-    const int64_t oldEnd = LineOffset(m_nLines);
+    const int64_t oldEnd = LineOffset(EndRow());
     const int bytes = IndexAppended(m_szAppend, size);
     // Lines that did not get into the file leave the index again.
-    if (bytes > 0 && !WriteAtEnd(m_szAppend, bytes, LineOffset(oldLines))) {
-        m_nLines = oldLines;
-        SetEntry(oldLines, oldEnd);
+    if (bytes > 0 && !WriteAtEnd(m_szAppend, bytes, LineOffset(Row(oldLines)))) {
+        m_index.Truncate(oldLines, oldEnd);
         return refuse();
     }
     DropReadAhead();
-    m_nIndexedEnd = LineOffset(m_nLines);
+    m_nIndexedEnd = LineOffset(EndRow());
     m_nAppend -= bytes;
     std::memmove(m_szAppend, m_szAppend + bytes, m_nAppend);
     FindStampFormat();

@@ -43,15 +43,8 @@ bool CDoc::OnNewDocument()
 void CDoc::DropIndex()
 {
     m_builder.Cancel();
-    m_nAlloc = 0;
-    m_nLines = 0;
+    m_index.Clear();
     m_nIndexedEnd = 0;
-    if (m_pLineTop)
-        ::munmap(m_pLineTop, m_nAllocBytes);
-    m_pLineTop = nullptr;
-    m_nAllocBytes = 0;
-    m_aHighStart.clear();
-    m_marks.Clear();
     m_bCrLineEnds = false;
     m_bBom = false;
     m_nAppend = 0;
@@ -88,50 +81,18 @@ void CDoc::ResetIndex()
 
 bool CDoc::GrowIndex()
 {
-    // The capacity must stay a positive int like the line numbers it bounds.
-    if (m_nAlloc > INT_MAX - kIndexStep) {
-        Error("メモリが足りません");
-        return false;
-    }
-    // Mapped, not allocated: a step more moves no entry, and every page of
-    // an index dropped goes back to the system, whatever the allocator's
-    // thresholds have become.
-    size_t entries = static_cast<size_t>(m_nAlloc) + kIndexStep;
-    const size_t bytes = entries * sizeof(uint32_t);
-    void* grown = m_pLineTop ? ::mremap(m_pLineTop, m_nAllocBytes, bytes, MREMAP_MAYMOVE)
-                             : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (grown == MAP_FAILED) {
-        Error("メモリが足りません");
-        return false;
-    }
-    bool fresh = !m_pLineTop;
-    m_pLineTop = static_cast<uint32_t*>(grown);
-    m_nAllocBytes = bytes;
-    m_nAlloc = static_cast<int>(entries);
-    if (fresh) {
-        m_aHighStart.clear();
-        m_pLineTop[0] = 0;
-    }
-    return true;
-}
-
-void CDoc::SetEntry(int i, int64_t offset)
-{
-    // Entries past i are gone, and with them the 4 GiB steps they started.
-    while (!m_aHighStart.empty() && m_aHighStart.back() >= i)
-        m_aHighStart.pop_back();
-    for (uint64_t step = static_cast<uint64_t>(offset) >> 32; m_aHighStart.size() < step;)
-        m_aHighStart.push_back(i);
-    m_pLineTop[i] = static_cast<uint32_t>(offset);
+    if (m_index.Grow())
+        return true;
+    Error("メモリが足りません");
+    return false;
 }
 
 bool CDoc::AddLine(int64_t end)
 {
-    if (m_nLines + 1 >= m_nAlloc && !GrowIndex())
-        return false;
-    ++m_nLines;
-    SetEntry(m_nLines, end);
-    return true;
+    if (m_index.Add(end))
+        return true;
+    Error("メモリが足りません");
+    return false;
 }
 
 void CDoc::ApplyEncoding()
@@ -141,8 +102,8 @@ void CDoc::ApplyEncoding()
     case EncodingChoice::Utf8: m_encoding = Encoding::Utf8; break;
     default: m_encoding = m_detected; break;
     }
-    if (m_bBom && m_pLineTop && m_nLines > 0) {
-        m_pLineTop[0] = m_encoding == Encoding::Utf8 ? kUtf8BomLength : 0;
+    if (m_bBom && m_nLines > 0) {
+        m_index.SetFirst(m_encoding == Encoding::Utf8 ? kUtf8BomLength : 0);
         DropReadAhead();
     }
     ShowFileTip();
@@ -162,31 +123,18 @@ void CDoc::SetEncodingChoice(EncodingChoice choice)
     m_host.Updated(*this, DocUpdate::Encoding, 0);
 }
 
-int64_t CDoc::LineOffset(int i) const
+std::unique_ptr<CFileReader> CDoc::OpenReader() const
 {
-    if (!m_pLineTop || i < 0 || i >= m_nAlloc)
-        return 0;
-    int64_t step = std::upper_bound(m_aHighStart.begin(), m_aHighStart.end(), i) - m_aHighStart.begin();
-    return (step << 32) | m_pLineTop[i];
-}
-
-int CDoc::LineAt(int64_t offset) const
-{
-    // The first line that starts past offset, found among lines 1 .. m_nLines - 1.
-    int lo = 1, hi = m_nLines;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (LineOffset(mid) <= offset)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo - 1;
+    // The file indexed, held by the follow; without one (a file read once to
+    // its end), the stream's.
+    if (m_follow.Fd() >= 0)
+        return CFdReader::Of(m_follow.Fd());
+    return m_pStream ? CFdReader::Of(fileno(m_pStream)) : nullptr;
 }
 
 bool CDoc::OpenStream()
 {
-    if (m_fp)
+    if (m_pStream)
         return true;
     if (GetPathName().empty() || m_bIndexing)
         return false;
@@ -216,14 +164,16 @@ bool CDoc::OpenStream()
     if (fd < 0)
         return false;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    m_fp = ::fdopen(fd, writable ? "r+b" : "rb");
-    if (!m_fp) {
+    m_pStreamReader = CFdReader::Of(fd);
+    m_pStream = m_pStreamReader ? ::fdopen(fd, writable ? "r+b" : "rb") : nullptr;
+    if (!m_pStream) {
+        m_pStreamReader.reset();
         ::close(fd);
         return false;
     }
     // Unbuffered: appended bytes are in the file as soon as fwrite returns,
     // and a short write shows at once instead of at some later flush.
-    std::setvbuf(m_fp, nullptr, _IONBF, 0);
+    std::setvbuf(m_pStream, nullptr, _IONBF, 0);
     m_bWritable = writable;
     DropReadAhead();
     return true;
@@ -231,10 +181,11 @@ bool CDoc::OpenStream()
 
 void CDoc::CloseStream()
 {
-    if (m_fp) {
-        std::fclose(m_fp);
-        m_fp = nullptr;
+    if (m_pStream) {
+        std::fclose(m_pStream);
+        m_pStream = nullptr;
     }
+    m_pStreamReader.reset();
     m_bWritable = false;
     DropReadAhead();
 }

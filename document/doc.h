@@ -1,4 +1,5 @@
-// The document: one open text file and the byte offset of every row start.
+// The document: one open text file and the byte offset of every row start
+// (document/line_index.h).
 // The file is read once to build the index; afterwards only the rows asked
 // for are read, through a read-ahead buffer so that runs of rows in either
 // direction cost one positioned read per block.
@@ -8,29 +9,32 @@
 // inside a character), and every row after a line's first is marked as
 // continuing it (CRowMarks: one bit a row, allocated only once a line is
 // cut, plus a count of marks per 512 rows). The view, the search and the
-// readers work in rows ("line" in their names means row: m_nLines, ReadLine);
-// what the user sees and types is the line number, which LineOfRow and
-// FirstRowOfLine convert (O(1) and O(log n)). A file without long lines
-// costs the 4 bytes a row it always did, and its rows are its lines.
+// readers work in rows, and a row crosses their boundaries as a Row
+// (document/row_line.h); the names the document has always had say "line"
+// and mean row (m_nLines, ReadLine, LineAt, LineOffset). What the user sees
+// and types is the line number, a Line, which LineOfRow and FirstRowOfLine
+// convert (O(1) and O(log n)). A file without long lines costs the 4 bytes
+// a row it always did, and its rows are its lines.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/bookmark_keeper.h"
 #include "document/doc_host.h"
+#include "document/file_reader.h"
 #include "document/follow.h"
 #include "document/index_builder.h"
+#include "document/line_index.h"
 #include "document/line_text.h"
-#include "document/row_marks.h"
 #include "platform/document.h"
 #include "text/charset.h"
 #include "timestamp/stamp_parser.h"
 #include "timestamp/time_search.h"
 
-constexpr int kIndexStep = 524288;     // index capacity grows by this many entries
 constexpr int64_t kIndexPieceBytes = 1 << 20;  // what one thread of the index build reads at a time
 constexpr int kAppendBuffer = 8192;    // pending append text, with its zero
 
@@ -50,6 +54,24 @@ struct StampChoice {
 // for a file that reports none but has bytes all the same (the kernel's
 // files under /proc), whose text is known only once it is read to its end.
 int64_t SizeOfText(int fd, int64_t reported);
+
+class CDoc;
+
+// The text as the document's line reader shows it, for a scan on the
+// document's thread: the file's bytes, but where the read-ahead block holds
+// bytes of its own, which the line reader shows even when the file changed
+// since; those are copied from it and never mapped. A failed read has shown
+// its message.
+class CShownText : public CFileReader {
+public:
+    explicit CShownText(CDoc& doc) : m_doc(doc) {}
+    int64_t Read(char* out, int64_t offset, int64_t n) override;
+    std::unique_ptr<CFileReader> Clone() const override;
+    int MappableFd(int64_t from, int64_t to) override;
+
+private:
+    CDoc& m_doc;
+};
 
 class CDoc : public CDocument {
 public:
@@ -88,20 +110,19 @@ public:
     bool OpenStream();
     void CloseStream();
 
-    // One line's text without its line end, zero-terminated, into out (8192
+    // One row's text without its line end, zero-terminated, into out (8192
     // bytes); a zero byte of the file reads as 0xFF, which the code page
-    // leaves undefined. A line at or past the end reads as the empty text.
-    // 0 only when the file cannot be read (after the message); the line then
+    // leaves undefined. A row at or past the end reads as the empty text.
+    // 0 only when the file cannot be read (after the message); the row then
     // reads as empty too.
-    int ReadLine(char* out, int line);
-    // Lines first .. first+count-1 (clamped to the end) into lines; returns
-    // how many were delivered (0 without a file or lines).
-    int ReadLines(std::vector<std::string>& lines, int first, int count);
+    int ReadLine(char* out, Row row);
+    // Rows first .. first+count-1 (clamped to the end) into lines; returns
+    // how many were delivered (0 without a file or rows).
+    int ReadLines(std::vector<std::string>& lines, Row first, int count);
 
-    // The encoding the text is read in, and how it was chosen. A new choice
-    // applies at once, becomes the one the next file opens with, and repaints.
+    // The encoding the text is read in. A new choice applies at once,
+    // becomes the one the next file opens with, and repaints.
     Encoding GetEncoding() const { return m_encoding; }
-    EncodingChoice GetEncodingChoice() const { return m_encodingChoice; }
     void SetEncodingChoice(EncodingChoice choice);
 
     // Time stamps (document/doc_time.cpp). The format is found in the first
@@ -117,55 +138,50 @@ public:
     unsigned StampGeneration() const { return m_nStampGeneration; }
     // The stamp of row, kNoStamp for a row without one or one that continues
     // a line; zone: what the stamp said of its zone. One row read.
-    int64_t RowStamp(int row, StampZone* zone = nullptr);
+    int64_t RowStamp(Row row, StampZone* zone = nullptr);
     // The stamp of the record that holds row: its own, or the nearest above
     // it, looked for at most kStampStepReach rows up.
-    int64_t RecordStamp(int row, StampZone* zone = nullptr);
+    int64_t RecordStamp(Row row, StampZone* zone = nullptr);
     // What a time typed at row is read against: its record's stamp, or where
     // none lies within reach above (the rows before the first stamp) the
     // nearest below, kStampStepReach rows down at most.
-    int64_t ReferenceStamp(int row, StampZone* zone = nullptr);
+    int64_t ReferenceStamp(Row row, StampZone* zone = nullptr);
     // The first row at or after stamp (m_nLines when none is), by binary
     // search over the rows: O(log m_nLines) rows read.
     TimeSearch FindRowAtTime(int64_t stamp);
 
-    // Offset of the start of row i (0 <= i <= m_nLines).
-    int64_t LineOffset(int i) const;
+    // Offset of the start of row (0 <= row <= m_nLines).
+    int64_t LineOffset(Row row) const { return m_index.Offset(row); }
     // Lines end at CR alone (a file without LF); CopyLineText needs it.
     bool HasCrLineEnds() const { return m_bCrLineEnds; }
-    // The line that holds the byte at offset (0 .. m_nLines - 1; 0 without lines).
-    int LineAt(int64_t offset) const;
+    // The row that holds the byte at offset (0 .. m_nLines - 1; 0 without rows).
+    Row LineAt(int64_t offset) const { return m_index.RowAt(offset); }
+    // Rows first .. last of the index, for a reader on another thread.
+    std::shared_ptr<const CIndexSlice> IndexSlice(Row first, Row last) { return m_index.Slice(first, last); }
+    // The row past the last: m_nLines as a row.
+    Row EndRow() const { return Row(m_nLines); }
+    // A reader of the file the index was built from, for another thread
+    // (null when none can be had).
+    std::unique_ptr<CFileReader> OpenReader() const;
     // Up to size bytes of the file from offset into out, fewer only where the
     // file ends (none without a stream); -1 when it cannot be read, after the
     // message. The read-ahead block stays as it was; what it holds is used.
     int ReadBlock(char* out, int64_t offset, int size);
-    // Whether the read-ahead block holds bytes of [from, to), which ReadBlock
-    // and the line reader show in place of the file's.
-    bool ReadAheadOverlaps(int64_t from, int64_t to) const
-    {
-        return m_nReadAhead > 0 && from < m_nReadAheadStart + m_nReadAhead && m_nReadAheadStart < to;
-    }
+    // The text as the line reader shows it (see CShownText).
+    CFileReader& ShownText() { return m_shownText; }
 
     // Row row holds the middle or the end of a line that began on a row above.
-    bool ContinuesLine(int row) const { return m_marks.IsMarked(row); }
+    bool ContinuesLine(Row row) const { return m_index.Continues(row); }
     // The 0-based line row belongs to; for m_nLines, the line count.
-    int LineOfRow(int row) const { return row - m_marks.Before(row + 1); }
+    Line LineOfRow(Row row) const { return m_index.LineOf(row); }
     // The first row of line; m_nLines for a line past the last.
-    int FirstRowOfLine(int line) const { return m_marks.FirstRowOf(line, m_nLines); }
+    Row FirstRowOfLine(Line line) const { return m_index.FirstRowOf(line); }
     // Lines in the document, as a line counter counts them.
-    int CountLines() const { return m_nLines - m_marks.Before(m_nLines); }
+    int CountLines() const { return m_index.Lines(); }
 
     // Live log (appending): whole lines of text go to the end of the file.
     // 1 on success; 0 after a failure, when the call's text was not taken.
     int Append(const char* text);
-    // Line ends in text by the rule the index builder applies to the file.
-    int CountLineEnds(const char* text) const;
-    // Indexes the complete lines of text as if written at end, the end of the
-    // file (the index has room for them); returns their length in bytes.
-    int IndexAppended(const char* text, int64_t end);
-    // Adds the rows of a batch of the index build after the last entry; false
-    // when the index cannot grow (after the message).
-    bool AppendBatch(const IndexBatch& batch);
 
     // Following: the file changed under its name; index what is new, or the
     // whole file again when it was cut shorter or replaced.
@@ -173,7 +189,7 @@ public:
     bool IsFollowing() const { return m_follow.IsOn(); }
     // Bytes of the file the index covers; lines end at or before it, but for
     // a last line without its line end, whose end entry lies 2 bytes past.
-    int64_t m_nIndexedEnd = 0;
+    int64_t IndexedEnd() const { return m_nIndexedEnd; }
 
     // Automation (the D-Bus adaptor calls these).
     bool Open(const char* path);
@@ -188,34 +204,45 @@ public:
     // opened, kept while it grows, dropped past where it is cut.
     const CBookmarks& Bookmarks() const { return m_bookmarks.Marks(); }
     // Sets the mark of a line of the file, or clears it; whether it is set now.
-    bool ToggleBookmark(int line);
+    bool ToggleBookmark(Line line);
     // Writes what changed to the state file now, rather than a moment later.
     void SaveBookmarks() { m_bookmarks.Flush(); }
 
+    // The automation properties (hWnd, bAutoScroll), and the pending text
+    // of Append with its length.
     int32_t m_hWndMain = 0;
     int m_bAutoScroll = 1;
-    int m_nAlloc = 0;
-    int m_nLines = 0;  // rows
-    // Low 32 bits of each line's offset; m_aHighStart lists, for every 4 GiB
-    // step of the file, the first line whose offset lies at or beyond it.
-    uint32_t* m_pLineTop = nullptr;
-    size_t m_nAllocBytes = 0;  // of the mapping m_pLineTop lies in
-    std::vector<int> m_aHighStart;
-    CRowMarks m_marks;  // rows that continue the line above
-    FILE* m_fp = nullptr;
     char m_szAppend[kAppendBuffer] = {};
     int m_nAppend = 0;
 
+    // m_pLineTop, m_nLines, m_nAlloc, m_fp: at the end, after what they name.
+
 private:
-    friend class IndexRows;
+    friend class CShownText;
+    // Whether the read-ahead block holds bytes of [from, to), which ReadBlock
+    // and the line reader show in place of the file's.
+    bool ReadAheadOverlaps(int64_t from, int64_t to) const
+    {
+        return m_nReadAhead > 0 && from < m_nReadAheadStart + m_nReadAhead && m_nReadAheadStart < to;
+    }
+    // Line ends in text by the rule the index builder applies to the file.
+    int CountLineEnds(const char* text) const;
     // An error for the host (printf-style).
     void Error(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
     // The count of lines so far, for the host.
     void ShowCount() const;
     void DropIndex();
+    // A step more of room in the index; false after the message when there is none.
     bool GrowIndex();
+    // A row that starts at end, after the last; false after the message when
+    // the index cannot grow.
     bool AddLine(int64_t end);
-    void SetEntry(int i, int64_t offset);
+    // Indexes the complete lines of text as if written at end, the end of the
+    // file (the index has room for them); returns their length in bytes.
+    int IndexAppended(const char* text, int64_t end);
+    // Adds the rows of a batch of the index build after the last entry; false
+    // when the index cannot grow (after the message).
+    bool AppendBatch(const IndexBatch& batch);
     // Indexes the file's lines from offset from (where the index ends) on,
     // up to offset to or where the file ends, whichever comes first.
     bool BuildIndex(int fd, int64_t from = 0, int64_t to = INT64_MAX);
@@ -225,8 +252,6 @@ private:
     bool StartIndexInPieces(int fd, int64_t size, int threads);
     // Rows of the build come in: the index grows, and the views with it.
     void TakeIndexBatch(IndexBatch& batch);
-    // Backs the pages of entries first .. first + n - 1 at once.
-    void BackEntries(int first, int n);
     // The build is done: what was added to the file meanwhile follows.
     void IndexComplete();
     // Takes the line-end rule and the encoding from the file's first n bytes
@@ -238,8 +263,8 @@ private:
     // The tooltip of pane 1: the encoding and the time-stamp format.
     void ShowFileTip();
 
-    // Text of line into out: 1, or 0 when the file cannot be read.
-    int ReadRawLine(char* out, int line);
+    // Text of row into out: 1, or 0 when the file cannot be read.
+    int ReadRawLine(char* out, Row row);
     const char* Fetch(int64_t offset, int want, int* got);
     bool LoadReadAhead(int64_t start, int size);
     void DropReadAhead();
@@ -304,6 +329,13 @@ private:
     int m_nBatchRows = 1 << 15;
     int64_t m_nBuildSize = 0;  // of the file the build reads
     CIndexBuilder m_builder{[this](IndexBatch& batch) { TakeIndexBatch(batch); }};
+    CLineIndex m_index;
+    int64_t m_nIndexedEnd = 0;
+    CShownText m_shownText{*this};
+    FILE* m_pStream = nullptr;
+    // What the line reader and ReadBlock read through: a reader of the
+    // stream's file, made with it.
+    std::unique_ptr<CFileReader> m_pStreamReader;
     bool m_bWritable = false;     // m_fp was opened for writing as well
     bool m_bCrLineEnds = false;   // a file with CR but no LF: lines end at CR
     char* m_pReadAhead = nullptr; // aligned block, kept for the document's life
@@ -319,4 +351,15 @@ private:
     bool m_bStampsSettled = false;  // the first rows were enough to find the format
     unsigned m_nStampGeneration = 0;
     CDocHost& m_host;
+
+public:
+    // The names the document's data has always had, read-only: they count
+    // rows, as the view paints them (a line longer than a row holds is
+    // several). The index itself (null when there is none), its rows and
+    // the entries it has room for; the stream on the file (null until the
+    // first read or append).
+    const CLineIndex* const& m_pLineTop = m_index.SelfRef();
+    const int& m_nLines = m_index.RowsRef();
+    const int& m_nAlloc = m_index.CapacityRef();
+    FILE* const& m_fp = m_pStream;
 };

@@ -10,13 +10,13 @@ void CDoc::OpenBookmarks()
     m_bookmarks.Open(GetPathName(), m_follow.Fd());
 }
 
-bool CDoc::ToggleBookmark(int line)
+bool CDoc::ToggleBookmark(Line line)
 {
     bool set = false;
-    if (line < 0 || line >= CountLines())
+    if (line < Line(0) || line >= Line(CountLines()))
         return false;
     m_bookmarks.Change([&](CBookmarks& marks) {
-        set = marks.Toggle(line);
+        set = marks.Toggle(line.Get());
         return true;
     });
     return set;

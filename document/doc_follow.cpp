@@ -44,14 +44,14 @@ bool CDoc::OnReopenDocument()
 
 bool CDoc::HasPartialLastLine() const
 {
-    return m_pLineTop && m_nLines > 0 && LineOffset(m_nLines) > m_nIndexedEnd;
+    return m_pLineTop && m_nLines > 0 && LineOffset(EndRow()) > m_nIndexedEnd;
 }
 
 int64_t CDoc::CompleteEnd() const
 {
     if (!m_pLineTop)
         return m_nIndexedEnd;
-    return LineOffset(HasPartialLastLine() ? m_nLines - 1 : m_nLines);
+    return LineOffset(EndRow() - (HasPartialLastLine() ? 1 : 0));
 }
 
 bool CDoc::StillEndsAsIndexed()
@@ -61,7 +61,7 @@ bool CDoc::StillEndsAsIndexed()
     // (cut and written again past the old end) mostly has another byte there.
     const int last = m_nLines - HasPartialLastLine() - 1;
     const int64_t end = CompleteEnd();
-    if (!m_pLineTop || last < 0 || end - LineOffset(last) >= kMaxLineText)
+    if (!m_pLineTop || last < 0 || end - LineOffset(Row(last)) >= kMaxLineText)
         return true;
     char c = 0;
     if (::pread(m_follow.Fd(), &c, 1, end - 1) != 1)
@@ -131,14 +131,12 @@ void CDoc::IndexGrowth(int64_t size)
     int before = m_nLines;
     const int64_t from = CompleteEnd();
     // A piece of an overlong line comes back continuing that line.
-    const bool continues = HasPartialLastLine() && ContinuesLine(m_nLines - 1);
+    const bool continues = HasPartialLastLine() && ContinuesLine(EndRow() - 1);
     DropLinesPast(from);
     const int kept = m_nLines;
     if (!m_pLineTop && !GrowIndex())
         return;
-    SetEntry(m_nLines, from);
-    if (continues)
-        m_marks.Mark(m_nLines);
+    m_index.SetEnd(from, continues);
     const bool stepped = size - from > kGrowthStep;
     const bool built = BuildIndex(m_follow.Fd(), from, stepped ? from + kGrowthStep : INT64_MAX);
     if (stepped) {

@@ -90,9 +90,9 @@ void CDoc::FindStampFormat()
     for (int row = 0; row < m_nLines && static_cast<int>(ends.size()) < kDetectLines
                       && bytes.size() < static_cast<size_t>(kDetectBytes);
          ++row) {
-        if (ContinuesLine(row))
+        if (ContinuesLine(Row(row)))
             continue;
-        if (!ReadLine(text, row))
+        if (!ReadLine(text, Row(row)))
             break;
         bytes += text;
         ends.push_back(bytes.size());
@@ -163,19 +163,19 @@ bool CDoc::OnStampCmdMsg(int nID, CCmdUI* pUI)
 bool CDoc::ReadRowStamp(int row, int64_t* stamp, StampZone* zone)
 {
     *stamp = kNoStamp;
-    if (!GetStampFormat().IsOn() || row < 0 || row >= m_nLines || ContinuesLine(row))
+    if (!GetStampFormat().IsOn() || row < 0 || row >= m_nLines || ContinuesLine(Row(row)))
         return true;
     char text[kLineBuffer];
-    if (!ReadLine(text, row))
+    if (!ReadLine(text, Row(row)))
         return false;
     *stamp = m_stampParser.Parse(text, static_cast<int>(std::strlen(text)), zone);
     return true;
 }
 
-int64_t CDoc::RowStamp(int row, StampZone* zone)
+int64_t CDoc::RowStamp(Row row, StampZone* zone)
 {
     int64_t stamp;
-    ReadRowStamp(row, &stamp, zone);
+    ReadRowStamp(row.Get(), &stamp, zone);
     return stamp;
 }
 
@@ -188,16 +188,16 @@ int64_t CDoc::NearestStamp(int row, int step, StampZone* zone)
     return stamp;
 }
 
-int64_t CDoc::RecordStamp(int row, StampZone* zone)
+int64_t CDoc::RecordStamp(Row row, StampZone* zone)
 {
     // The empty place after the last row belongs to the last record.
-    return NearestStamp(std::min(row, m_nLines - 1), -1, zone);
+    return NearestStamp(std::min(row.Get(), m_nLines - 1), -1, zone);
 }
 
-int64_t CDoc::ReferenceStamp(int row, StampZone* zone)
+int64_t CDoc::ReferenceStamp(Row row, StampZone* zone)
 {
     const int64_t stamp = RecordStamp(row, zone);
-    return stamp != kNoStamp ? stamp : NearestStamp(std::max(row, 0), 1, zone);
+    return stamp != kNoStamp ? stamp : NearestStamp(std::max(row.Get(), 0), 1, zone);
 }
 
 TimeSearch CDoc::FindRowAtTime(int64_t stamp)

@@ -1,5 +1,7 @@
 #include "document/index_batch.h"
 
+#include "document/offset_steps.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -24,15 +26,14 @@ bool BatchRows::Piece(int64_t end)
 
 bool BatchRows::Starts(int64_t base, const uint32_t* low, size_t n)
 {
-    auto offset = [base](uint32_t entry) { return base + static_cast<uint32_t>(entry - static_cast<uint32_t>(base)); };
     if (n == 0)
         return true;
     // The offsets rise: the last one's 4 GiB step is every one's.
-    if ((static_cast<uint64_t>(offset(low[n - 1])) >> 32) == m_step) {
+    if (StepOf(NearPast(base, low[n - 1])) == m_step) {
         m_batch.rows.insert(m_batch.rows.end(), low, low + n);
     } else {
         for (size_t k = 0; k < n; ++k)
-            Add(offset(low[k]));
+            Add(NearPast(base, low[k]));
     }
     return Full();
 }
@@ -47,7 +48,7 @@ void BatchRows::Finish(IndexBatch::End end, int64_t indexedEnd, bool readError)
 
 void BatchRows::Add(int64_t offset)
 {
-    for (; (static_cast<uint64_t>(offset) >> 32) > m_step; ++m_step)
+    for (; StepOf(offset) > m_step; ++m_step)
         m_batch.highStarts.push_back(static_cast<int>(m_batch.rows.size()));
     m_batch.rows.push_back(static_cast<uint32_t>(offset));
 }

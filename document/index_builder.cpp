@@ -1,16 +1,16 @@
 #include "document/index_builder.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <new>
 #include <system_error>
 
+#include "document/file_reader.h"
+#include "document/line_cut.h"
 #include "document/line_text.h"
 #include "document/line_ends.h"
+#include "document/offset_steps.h"
 #include "document/page_mapping.h"
-#include "posix/retry_io.h"
 #include "text/codepage.h"
 
 namespace {
@@ -23,7 +23,7 @@ constexpr size_t kHeldBatches = 2;
 // where the one pass cuts them, which depends on where the line starts.
 void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bool()>& stale)
 {
-    const int fd = request.fd;
+    CFileReader& reader = *request.reader;
     const char eol = request.eol;
     const PageMapping buf(kReadChunk);
     if (!buf.Data())
@@ -33,9 +33,9 @@ void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bo
     // The n bytes at offset, or nullptr where the file no longer has them.
     auto bytesAt = [&](int64_t offset, int64_t n) -> const char* {
         if (offset < held || offset + n > heldEnd) {
-            const ssize_t read = PreadRetried(fd, buf.Data(), kReadChunk, offset);
+            const int64_t read = reader.Read(buf.Data(), offset, kReadChunk);
             held = offset;
-            heldEnd = offset + std::max<ssize_t>(read, 0);
+            heldEnd = offset + std::max<int64_t>(read, 0);
             if (offset + n > heldEnd)
                 return nullptr;
         }
@@ -44,16 +44,14 @@ void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bo
     bool go = true, lost = false;  // lost: a long line's bytes were gone when read again
     // Cuts the line at start while more than one row's text is left of it.
     auto cut = [&](int64_t textEnd) {
-        while (go && textEnd - start > kMaxLineText) {
-            const char* p = bytesAt(start, kMaxLineText);
-            if (!p) {
-                lost = true;
-                return false;
-            }
-            start += PieceLength(request.encoding, p, kMaxLineText);
-            go = rows.Piece(start);
-        }
-        return go;
+        if (!go)
+            return false;
+        auto bytes = [&](int64_t offset) {
+            const char* p = bytesAt(offset, kMaxLineText);
+            lost = !p;
+            return p;
+        };
+        return CutLongLine(request.encoding, &start, textEnd, bytes, [&](int64_t row) { return go = rows.Piece(row); });
     };
     // The line from start to the line-end byte at, cut into rows, and the row after it.
     auto longLine = [&](int64_t at) {
@@ -70,13 +68,13 @@ void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bo
     };
     int64_t end = 0;  // the bytes read
     int error = 0;
-    const bool found = FindLineEnds(fd, request.size, eol, request.pieceBytes, request.threads,
+    const bool found = FindLineEnds(reader, request.size, eol, request.pieceBytes, request.threads,
                                     [&](const LineEndPiece& piece) {
         if (stale())
             return go = false;
         const uint32_t* starts = piece.starts.data();
         auto lineEnd = [&](size_t k) {
-            return piece.begin + static_cast<uint32_t>(starts[k] - static_cast<uint32_t>(piece.begin)) - 1;
+            return NearPast(piece.begin, starts[k]) - 1;
         };
         // Rows after the line ends k, from <= k < to, none of them long.
         auto shortLines = [&](size_t from, size_t to) {
@@ -165,7 +163,6 @@ void CIndexBuilder::Run(IndexRequest request, int generation)
         failed.end = IndexBatch::End::NoMemory;
         m_handOver.Put(generation, std::move(failed));
     }
-    ::close(request.fd);
 }
 
 void CIndexBuilder::Take(IndexBatch& batch)

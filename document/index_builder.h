@@ -12,14 +12,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "document/index_batch.h"
 #include "platform/hand_over.h"
 #include "text/charset.h"
 
+class CFileReader;
+
 struct IndexRequest {
-    int fd = -1;  // the builder's own descriptor, which it closes
+    std::shared_ptr<CFileReader> reader;  // the builder's own, for its thread
     int64_t size = 0;
     char eol = '\n';
     Encoding encoding = Encoding::Cp932;
@@ -37,7 +40,7 @@ public:
     ~CIndexBuilder();
 
     // Starts the build of a new generation; a build running is cancelled
-    // first. False when no thread could be started (request.fd stays open).
+    // first. False when no thread could be started.
     bool Start(const IndexRequest& request);
     // Stops the build at once and waits for its thread; nothing more is taken.
     void Cancel();

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -18,8 +19,8 @@
 
 #include "document/line_text.h"
 #include "document/eol_scan.h"
+#include "document/file_reader.h"
 #include "document/page_mapping.h"
-#include "posix/retry_io.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ private:
     size_t m_count = 0, m_longCount = 0;
 };
 
-void ReadPiece(int fd, int64_t begin, int64_t end, char eol, char* buf, size_t chunk, PieceRoom& room,
+void ReadPiece(CFileReader& reader, int64_t begin, int64_t end, char eol, char* buf, size_t chunk, PieceRoom& room,
                LineEndPiece& piece)
 {
     piece.begin = begin;
@@ -92,7 +93,7 @@ void ReadPiece(int fd, int64_t begin, int64_t end, char eol, char* buf, size_t c
     PieceScan scan(begin, eol, room);
     int64_t at = begin;
     while (at < end) {
-        const ssize_t got = PreadRetried(fd, buf, std::min<int64_t>(chunk, end - at), at);
+        const int64_t got = reader.Read(buf, at, std::min<int64_t>(chunk, end - at));
         if (got < 0) {
             piece.error = errno;
             break;
@@ -115,8 +116,8 @@ struct Slot {
 
 class Finder {
 public:
-    Finder(int fd, int64_t size, char eol, int64_t pieceBytes, int threads)
-        : m_fd(fd), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
+    Finder(CFileReader& reader, int64_t size, char eol, int64_t pieceBytes, int threads)
+        : m_reader(reader), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
           m_count((size + pieceBytes - 1) / pieceBytes), m_chunk(std::max(kChunkBytes / threads, kMinChunk)),
           m_buffers(threads * m_chunk)
     {
@@ -127,17 +128,24 @@ public:
 
     void Run(int threads, const std::function<bool(const LineEndPiece&)>& take)
     {
+        // Each thread reads through a reader of its own.
+        std::vector<std::unique_ptr<CFileReader>> readers;
         std::vector<std::thread> workers;
         try {
-            for (int i = 0; i < Workers(threads); ++i)
-                workers.emplace_back([this, i] { Work(m_buffers.As<char>() + i * m_chunk); });
+            for (int i = 0; i < Workers(threads); ++i) {
+                readers.push_back(m_reader.Clone());
+                CFileReader* const reader = readers.back().get();
+                if (!reader)
+                    break;
+                workers.emplace_back([this, i, reader] { Work(*reader, m_buffers.As<char>() + i * m_chunk); });
+            }
         } catch (const std::system_error&) {
             // Fewer threads than asked for do the same work, only slower.
         }
         for (int64_t i = 0; i < m_count; ++i) {
             Slot& slot = m_slots[i % m_slots.size()];
             if (workers.empty()) {
-                ReadPiece(m_fd, i * m_pieceBytes, PieceEnd(i), m_eol, m_buffers.As<char>(), m_chunk, slot.room,
+                ReadPiece(m_reader, i * m_pieceBytes, PieceEnd(i), m_eol, m_buffers.As<char>(), m_chunk, slot.room,
                           slot.piece);
             } else {
                 std::unique_lock lock(m_mutex);
@@ -170,7 +178,7 @@ private:
     static int Workers(int threads) { return threads > 1 ? threads : 0; }
     int64_t PieceEnd(int64_t i) const { return std::min(m_size, (i + 1) * m_pieceBytes); }
 
-    void Work(char* buf)
+    void Work(CFileReader& reader, char* buf)
     {
         for (;;) {
             std::unique_lock lock(m_mutex);
@@ -182,7 +190,7 @@ private:
             const int64_t i = m_next++;
             Slot& slot = m_slots[i % m_slots.size()];
             lock.unlock();
-            ReadPiece(m_fd, i * m_pieceBytes, PieceEnd(i), m_eol, buf, m_chunk, slot.room, slot.piece);
+            ReadPiece(reader, i * m_pieceBytes, PieceEnd(i), m_eol, buf, m_chunk, slot.room, slot.piece);
             lock.lock();
             slot.ready = i;
             lock.unlock();
@@ -190,7 +198,7 @@ private:
         }
     }
 
-    const int m_fd;
+    CFileReader& m_reader;  // the caller's
     const int64_t m_size;
     const char m_eol;
     const int64_t m_pieceBytes;
@@ -207,7 +215,7 @@ private:
 
 }  // namespace
 
-bool FindLineEnds(int fd, int64_t size, char eol, int64_t pieceBytes, int threads,
+bool FindLineEnds(CFileReader& reader, int64_t size, char eol, int64_t pieceBytes, int threads,
                   const std::function<bool(const LineEndPiece&)>& take)
 {
     if (size <= 0 || pieceBytes <= 0)
@@ -217,7 +225,7 @@ bool FindLineEnds(int fd, int64_t size, char eol, int64_t pieceBytes, int thread
     threads = std::max(threads, 1);
     std::optional<Finder> finder;
     try {
-        finder.emplace(fd, size, eol, pieceBytes, threads);
+        finder.emplace(reader, size, eol, pieceBytes, threads);
     } catch (const std::bad_alloc&) {
         return false;
     }

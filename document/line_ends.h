@@ -9,6 +9,8 @@
 #include <functional>
 #include <span>
 
+class CFileReader;
+
 // One piece of the file as read: the line-end bytes in [begin, end).
 struct LineEndPiece {
     int64_t begin = 0;
@@ -25,11 +27,12 @@ struct LineEndPiece {
     std::span<const uint32_t> longLines;
 };
 
-// Finds the bytes eol in [0, size) of fd (read with pread, so the descriptor's
-// offset stays) in pieces of pieceBytes on threads threads (one: the calling
-// thread itself), and hands each piece to take on the calling thread in file
-// order; take returns false to stop. A piece per thread and one more are held
-// at once, in memory taken before the threads start (they allocate nothing):
-// false when there was none, and then no piece was read.
-bool FindLineEnds(int fd, int64_t size, char eol, int64_t pieceBytes, int threads,
+// Finds the bytes eol in [0, size) of the text reader reads (each thread
+// through a clone of its own) in pieces of pieceBytes on threads threads
+// (one: the calling thread itself, with reader), and hands each piece to
+// take on the calling thread in file order; take returns false to stop. A
+// piece per thread and one more are held at once, in memory taken before
+// the threads start (they allocate nothing): false when there was none,
+// and then no piece was read.
+bool FindLineEnds(CFileReader& reader, int64_t size, char eol, int64_t pieceBytes, int threads,
                   const std::function<bool(const LineEndPiece&)>& take);

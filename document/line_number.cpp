@@ -8,11 +8,11 @@ int g_bCountFromOne = 0;
 
 int FirstShownLine() { return g_bCountFromOne ? 1 : 0; }
 
-int ShownLineOfRow(const CDoc& doc, int row) { return doc.LineOfRow(row) + FirstShownLine(); }
+int ShownLineOfRow(const CDoc& doc, Row row) { return doc.LineOfRow(row).Get() + FirstShownLine(); }
 
-int RowOfShownLine(const CDoc& doc, int shown)
+Row RowOfShownLine(const CDoc& doc, int shown)
 {
-    return doc.FirstRowOfLine(std::max(0, shown - FirstShownLine()));
+    return doc.FirstRowOfLine(Line(std::max(0, shown - FirstShownLine())));
 }
 
 int LastShownLine(const CDoc& doc) { return std::max(0, doc.CountLines() - 1) + FirstShownLine(); }

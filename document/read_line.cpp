@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,7 +35,7 @@ bool CDoc::LoadReadAhead(int64_t start, int size)
     DropReadAhead();
     if (!m_pReadAhead && !(m_pReadAhead = static_cast<char*>(std::aligned_alloc(PageSize(), WholePages(kReadAheadRun)))))
         return false;
-    const ssize_t held = PreadFull(fileno(m_fp), m_pReadAhead, size, start);
+    const int64_t held = m_pStreamReader->Read(m_pReadAhead, start, size);
     if (held < 0)
         return false;
     m_bReadAheadEof = held < size;
@@ -71,10 +70,10 @@ const char* CDoc::Fetch(int64_t offset, int want, int* got)
     return m_pReadAhead + (offset - m_nReadAheadStart);
 }
 
-int CDoc::ReadRawLine(char* out, int line)
+int CDoc::ReadRawLine(char* out, Row row)
 {
-    int64_t start = LineOffset(line);
-    int64_t span = LineOffset(line + 1) - start;  // negative only after the file changed
+    int64_t start = LineOffset(row);
+    int64_t span = LineOffset(row + 1) - start;  // negative only after the file changed
     int want = static_cast<int>(std::clamp<int64_t>(span, 0, kLineBuffer));
     int n = 0;
     const char* p = Fetch(start, want, &n);
@@ -88,12 +87,12 @@ int CDoc::ReadBlock(char* out, int64_t offset, int size)
 {
     if (!OpenStream())
         return 0;
-    const ssize_t got = PreadFull(fileno(m_fp), out, size, offset);
-    if (got < 0) {
+    const int64_t read = m_pStreamReader->Read(out, offset, size);
+    if (read < 0) {
         Error("fseek error (1)");
         return -1;
     }
-    int held = static_cast<int>(got);
+    int held = static_cast<int>(read);
     // Where the read-ahead block holds bytes, the line reader shows those,
     // even when the file changed since: a search must find what is shown.
     const int64_t aheadEnd = m_nReadAheadStart + m_nReadAhead;
@@ -109,13 +108,13 @@ int CDoc::ReadBlock(char* out, int64_t offset, int size)
     return held;
 }
 
-int CDoc::ReadLine(char* out, int line)
+int CDoc::ReadLine(char* out, Row row)
 {
-    if (!OpenStream() || m_nLines == 0 || line < 0 || line >= m_nLines) {
+    if (!OpenStream() || m_nLines == 0 || row < Row(0) || row >= EndRow()) {
         out[0] = 0;
         return 1;
     }
-    if (!ReadRawLine(out, line)) {
+    if (!ReadRawLine(out, row)) {
         out[0] = 0;
         Error("fseek error (1)");
         return 0;
@@ -123,11 +122,11 @@ int CDoc::ReadLine(char* out, int line)
     return 1;
 }
 
-int CDoc::ReadLines(std::vector<std::string>& lines, int first, int count)
+int CDoc::ReadLines(std::vector<std::string>& lines, Row first, int count)
 {
     if (GetPathName().empty() || m_nLines == 0)
         return 0;
-    int n = first < 0 || first > m_nLines ? 0 : std::clamp(m_nLines - first, 0, std::max(count, 0));
+    int n = first < Row(0) || first > EndRow() ? 0 : std::clamp(EndRow() - first, 0, std::max(count, 0));
     lines.assign(n, std::string());
     if (!OpenStream())
         return 0;
@@ -140,4 +139,18 @@ int CDoc::ReadLines(std::vector<std::string>& lines, int first, int count)
         lines[i] = buf;
     }
     return n;
+}
+
+int64_t CShownText::Read(char* out, int64_t offset, int64_t n)
+{
+    return m_doc.ReadBlock(out, offset, static_cast<int>(n));
+}
+
+std::unique_ptr<CFileReader> CShownText::Clone() const { return m_doc.OpenReader(); }
+
+int CShownText::MappableFd(int64_t from, int64_t to)
+{
+    if (!m_doc.OpenStream() || m_doc.ReadAheadOverlaps(from, to))
+        return -1;
+    return fileno(m_doc.m_fp);
 }

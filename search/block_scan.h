@@ -1,14 +1,15 @@
 // Finds where a run of bytes occurs in the document's file by reading it in
-// large blocks, so that a search tests only the lines that hold the run. The
-// blocks are read through a mapping of the file where it can be mapped, and
-// copied where the line reader's block holds bytes of theirs (which it shows
-// even when the file changed since) or the mapping faults.
+// large blocks (search/block_reader.h), so that a search tests only the
+// lines that hold the run. The blocks are the text the document shows: read
+// through a mapping of the file where it can be mapped, and copied where the
+// line reader's block holds bytes of theirs (which it shows even when the
+// file changed since) or the mapping faults.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "search/mapped_view.h"
+#include "search/block_reader.h"
 
 class CDoc;
 
@@ -19,7 +20,6 @@ constexpr int64_t kScanFailed = -2;   // the file could not be read (the message
 class CBlockScan {
 public:
     explicit CBlockScan(CDoc& doc);
-    ~CBlockScan();
     CBlockScan(const CBlockScan&) = delete;
     CBlockScan& operator=(const CBlockScan&) = delete;
 
@@ -38,33 +38,8 @@ public:
     int64_t Backward(std::string_view run, int64_t to, int64_t limit, int64_t* scanned);
 
     // Forgets the held bytes: the file may have changed meanwhile.
-    void Drop()
-    {
-        m_nHeld = 0;
-        m_nStart = -1;
-        m_view.Recheck();
-    }
+    void Drop() { m_reader.Drop(); }
 
 private:
-    // Holds [start, end) of the file, or up to where it ends, copied when
-    // copy says so; false when it cannot be read. reading: which way the scan goes.
-    bool Hold(int64_t start, int64_t end, bool copy, CMappedView::Reading reading);
-    bool Map(int64_t first, int want, CMappedView::Reading reading);
-    // Runs find over the held bytes; false when mapped bytes faulted.
-    template <class Find>
-    bool Search(Find&& find)
-    {
-        if (!m_bMapped)
-            find();
-        return !m_bMapped || m_view.Read(find);
-    }
-
-    CDoc& m_doc;
-    CMappedView m_view;
-    char* m_pBlock = nullptr;      // the copy
-    const char* m_pHeld = nullptr; // the held bytes: the copy or the mapping
-    int64_t m_nStart = -1;         // file offset of m_pHeld[0]
-    int m_nHeld = 0;
-    bool m_bEnd = false;           // the file ends where the held bytes end
-    bool m_bMapped = false;
+    CBlockReader m_reader;
 };

@@ -313,11 +313,7 @@ bool CLineFilter::FindInRow(const RowText& row, Occurrence* at)
     if (!at)
         at = &own;
     const char* text = row.text + row.from;
-    const int len = row.len - row.from;
-    const int rowLen = row.to - row.from;
-    if (!FindFirst(text, len, at))
-        return false;
-    if (at->first >= rowLen && len > rowLen && !(FindFirst(text, rowLen, at) && at->first < rowLen))
+    if (!FirstOnRow(row.to - row.from, row.len - row.from, at->first, [&](int n) { return FindFirst(text, n, at); }))
         return false;
     *at = {at->first + row.from, at->second + row.from};
     return true;

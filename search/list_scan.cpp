@@ -1,19 +1,14 @@
 #include "search/list_scan.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <memory>
+#include <new>
+#include <optional>
 
+#include "document/file_reader.h"
+#include "document/line_index.h"
 #include "document/line_text.h"
-#include "posix/page_size.h"
-#include "posix/retry_io.h"
+#include "search/block_reader.h"
 #include "search/line_filter.h"
-#include "search/line_starts.h"
-#include "search/mapped_view.h"
 #include "search/row_text.h"
 
 namespace {
@@ -35,11 +30,13 @@ constexpr int kStopEvery = 256;
 ScanEnd ScanBlock(const ScanRange& range, CLineFilter& filter, const std::function<bool()>& stop, const char* block,
                   int n, int64_t base, int lead, int first, int last, int end, int* next, std::vector<uint32_t>& lines)
 {
-    const CLineStarts& starts = *range.starts;
+    const CIndexSlice& slice = *range.starts;
+    auto offset = [&](int row) { return slice.Offset(Row(row)); };
+    auto continues = [&](int row) { return slice.Continues(Row(row)); };
     const Encoding encoding = filter.Query().encoding;
     auto readRow = [&](int row, char* out) {
-        const int start = static_cast<int>(starts.Offset(row) - base);
-        const int past = static_cast<int>(std::min<int64_t>(starts.Offset(row + 1) - base, n));
+        const int start = static_cast<int>(offset(row) - base);
+        const int past = static_cast<int>(std::min<int64_t>(offset(row + 1) - base, n));
         return CopyLineText(out, block + start, std::clamp(past - start, 0, kLineBuffer), range.crLineEnds, encoding);
     };
     char text[3 * kLineBuffer];
@@ -48,7 +45,7 @@ ScanEnd ScanBlock(const ScanRange& range, CLineFilter& filter, const std::functi
     for (int tested = 1; row < last; ++tested) {
         if (tested % kStopEvery == 0 && stop())
             return ScanEnd::Stopped;
-        const int pos = static_cast<int>(starts.Offset(row) - base);
+        const int pos = static_cast<int>(offset(row) - base);
         const int at = filter.NextCandidate(pos);
         if (filter.HitLimit())
             return ScanEnd::Limit;
@@ -56,22 +53,22 @@ ScanEnd ScanBlock(const ScanRange& range, CLineFilter& filter, const std::functi
             break;
         int hit = row;
         if (at > pos) {
-            hit = starts.LineAt(base + at, row, last);
+            hit = slice.RowAt(base + at, Row(row), Row(last)).Get();
             // The bytes may lie past the cut of a match that begins on the row above.
-            if (hit > row && starts.Continues(hit))
+            if (hit > row && continues(hit))
                 --hit;
         }
-        const bool before = hit > lead && starts.Continues(hit);
-        const bool after = hit + 1 < end && starts.Continues(hit + 1);
-        const bool endsLine = !starts.Continues(after ? hit + 2 : hit + 1);
-        const RowText t = JoinRow(text, hit, before, after, !starts.Continues(hit), endsLine, readRow);
+        const bool before = hit > lead && continues(hit);
+        const bool after = hit + 1 < end && continues(hit + 1);
+        const bool endsLine = !continues(after ? hit + 2 : hit + 1);
+        const RowText t = JoinRow(text, hit, before, after, !continues(hit), endsLine, readRow);
         const bool found = filter.Matches(t);
         if (filter.HitLimit())
             return ScanEnd::Limit;
         row = hit + 1;
         if (found) {
             lines.push_back(static_cast<uint32_t>(hit));
-            while (starts.Continues(row))
+            while (continues(row))
                 ++row;
         }
     }
@@ -84,61 +81,58 @@ ScanEnd ScanBlock(const ScanRange& range, CLineFilter& filter, const std::functi
 ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::function<bool()>& stop,
                   const ScanFound& found)
 {
-    const CLineStarts& starts = *range.starts;
-    // Whole pages, as aligned_alloc asks.
-    std::unique_ptr<char, decltype(&std::free)> buf(
-        static_cast<char*>(std::aligned_alloc(PageSize(), WholePages(kBufferBytes))), &std::free);
-    if (!buf)
+    const CIndexSlice& slice = *range.starts;
+    auto offset = [&](int row) { return slice.Offset(Row(row)); };
+    auto continues = [&](int row) { return slice.Continues(Row(row)); };
+    // Blocks are read through a mapping where the file can be mapped, else
+    // copied; a fault ends the listing as truncated.
+    std::optional<CBlockReader> reader;
+    try {
+        reader.emplace(*range.file, OnFault::Stop, kBufferBytes);
+    } catch (const std::bad_alloc&) {
         return ScanEnd::Failed;
-    ::posix_fadvise(range.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    // Blocks are read through a mapping where the file can be mapped, else copied.
-    CMappedView view;
+    }
+    range.file->ReadsInOrder();
     std::vector<uint32_t> lines;
-    int next = range.from;
-    for (int first = range.from; first < range.to;) {
+    const int from = range.from.Get(), to = range.to.Get();
+    int next = from;
+    for (int first = from; first < to;) {
         if (stop())
             return ScanEnd::Stopped;
         // The rows around the block's in their lines come with it: the one
         // before, for what an expression looks back at, and the one after,
         // into which a match may run on.
-        const int lead = first > range.from && starts.Continues(first) ? first - 1 : first;
-        const int64_t base = starts.Offset(lead);
-        const int last = std::max(first + 1, starts.LineAt(starts.Offset(first) + kBlockBytes, first, range.to + 1));
-        const int end = last < range.to && starts.Continues(last) ? last + 1 : last;
-        const int64_t want = std::min(starts.Offset(end) - base, kBufferBytes);
-        const char* block = nullptr;
-        int64_t got = 0;
-        view.Recheck();  // a file cut shorter shows as here when the block is read
-        const bool mapped = view.View(range.fd, base, base + want, &block, &got);
-        if (!mapped) {
-            block = buf.get();
-            got = PreadFull(range.fd, buf.get(), want, base);
-        }
-        if (got < 0)
-            return ScanEnd::Failed;
-        // The last line of a file without a final line end has its end entry
-        // two bytes past the end, where a CR LF would put it.
-        if (got < want && (end < range.to || want - got > 2)) {
-            found(lines, first);
-            return ScanEnd::Truncated;
-        }
-        const int n = static_cast<int>(got);
+        const int lead = first > from && continues(first) ? first - 1 : first;
+        const int64_t base = offset(lead);
+        const int last =
+            std::max(first + 1, slice.RowAt(offset(first) + kBlockBytes, Row(first), Row(to + 1)).Get());
+        const int end = last < to && continues(last) ? last + 1 : last;
+        const int64_t want = std::min(offset(end) - base, kBufferBytes);
+        reader->Drop();  // a file cut shorter shows as here when the block is read
         ScanEnd result = ScanEnd::Done;
-        auto scan = [&] {
-            result = ScanBlock(range, filter, stop, block, n, base, lead, first, last, end, &next, lines);
-        };
-        if (!mapped) {
-            scan();
-        } else if (!view.Read(scan)) {
-            // Cut shorter while the block was read: as if seen before it.
+        bool shorter = false;
+        const BlockRead read =
+            reader->Read(base, base + want, CMappedView::Reading::Forward, [&](const HeldBlock& block) {
+                const int64_t got = std::max<int64_t>(block.start + block.size - base, 0);
+                // The last line of a file without a final line end has its end
+                // entry two bytes past the end, where a CR LF would put it.
+                shorter = got < want && (end < to || want - got > 2);
+                if (!shorter)
+                    result = ScanBlock(range, filter, stop, block.bytes + (base - block.start), static_cast<int>(got),
+                                       base, lead, first, last, end, &next, lines);
+            });
+        if (read == BlockRead::Failed)
+            return ScanEnd::Failed;
+        if (read == BlockRead::Faulted || shorter) {
+            // Cut shorter before or while the block was read: as if seen before it.
             lines.clear();
-            found(lines, first);
+            found(lines, Row(first));
             return ScanEnd::Truncated;
         }
         if (result != ScanEnd::Done)
             return result;
-        first = std::min(std::max(last, next), range.to);
-        found(lines, first);
+        first = std::min(std::max(last, next), to);
+        found(lines, Row(first));
         lines.clear();
     }
     return ScanEnd::Done;

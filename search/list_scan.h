@@ -11,8 +11,11 @@
 #include <functional>
 #include <vector>
 
+#include "document/row_line.h"
+
+class CFileReader;
+class CIndexSlice;
 class CLineFilter;
-class CLineStarts;
 
 enum class ScanEnd {
     Done,
@@ -23,16 +26,16 @@ enum class ScanEnd {
 };
 
 struct ScanRange {
-    int fd = -1;
-    const CLineStarts* starts = nullptr;
-    int from = 0;  // rows from .. to-1; starts holds from .. to
-    int to = 0;
+    CFileReader* file = nullptr;  // the caller's own reader
+    const CIndexSlice* starts = nullptr;
+    Row from;  // rows from .. to-1; starts holds from .. to
+    Row to;
     bool crLineEnds = false;
 };
 
 // found receives the lines found in each block in order, as the rows their
 // first matches begin on, and the row the scan has reached; stop is asked
 // before every block, and within one every few hundred rows tested.
-using ScanFound = std::function<void(std::vector<uint32_t>& lines, int reached)>;
+using ScanFound = std::function<void(std::vector<uint32_t>& lines, Row reached)>;
 ScanEnd ScanLines(const ScanRange& range, CLineFilter& filter, const std::function<bool()>& stop,
                   const ScanFound& found);

@@ -1,9 +1,7 @@
 #include "search/list_worker.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "search/line_starts.h"
+#include "document/file_reader.h"
+#include "document/line_index.h"
 
 CListWorker::CListWorker() : m_thread([this] { Loop(); }) {}
 
@@ -58,16 +56,13 @@ void CListWorker::Run(const ListRequest& request)
     if (stale())
         return;
     CLineFilter filter(request.query);
-    const int fd = ::open(request.path.c_str(), O_RDONLY | O_CLOEXEC);
     ScanEnd end = ScanEnd::Failed;
-    if (fd >= 0 && filter.Compile(nullptr)) {
-        const ScanRange range{fd, request.starts.get(), request.from, request.to, request.crLineEnds};
-        end = ScanLines(range, filter, stale, [&](std::vector<uint32_t>& lines, int reached) {
-            Post({generation, false, std::move(lines), reached, ScanEnd::Done});
+    if (request.file && filter.Compile(nullptr)) {
+        const ScanRange range{request.file.get(), request.starts.get(), request.from, request.to, request.crLineEnds};
+        end = ScanLines(range, filter, stale, [&](std::vector<uint32_t>& lines, Row reached) {
+            Post({generation, false, std::move(lines), reached.Get(), ScanEnd::Done});
             lines.clear();
         });
     }
-    if (fd >= 0)
-        ::close(fd);
-    Post({generation, true, {}, request.to, end});
+    Post({generation, true, {}, request.to.Get(), end});
 }

@@ -1,6 +1,6 @@
 // The listing off the user-interface thread: a thread of the worker's own
-// runs one scan after another, each through a file descriptor it opens
-// itself. A listing is known by its generation; a newer one (or Cancel) stops
+// runs one scan after another, each through a reader of its own that the
+// request brings. A listing is known by its generation; a newer one (or Cancel) stops
 // the one running before its next block or its next few hundred rows.
 //
 // Requests go to the thread through a queue under the worker's mutex; what a
@@ -28,15 +28,18 @@
 #include "search/line_filter.h"
 #include "search/list_scan.h"
 
-class CLineStarts;
+class CFileReader;
+class CIndexSlice;
 
 struct ListRequest {
     int generation = 0;
-    std::string path;
+    // The worker's own reader of the file the document holds (not of the
+    // file its path names now, which a rotation may have made another).
+    std::unique_ptr<CFileReader> file;
     FilterQuery query;
-    std::shared_ptr<const CLineStarts> starts;  // lines from .. to
-    int from = 0;
-    int to = 0;
+    std::shared_ptr<const CIndexSlice> starts;  // rows from .. to
+    Row from;
+    Row to;
     bool crLineEnds = false;
 };
 

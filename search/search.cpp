@@ -36,29 +36,20 @@ private:
 // be read, or nothing when the search goes on.
 using LineTest = std::optional<SearchResult>;
 
-int Length(const char* buf) { return static_cast<int>(std::strlen(buf)); }
-
-// Row row into buf (two line buffers) and, when the next row continues its
-// line, that row after it, so that a match across the cut is found from the
-// row it begins on; the row's own length goes to rowLen. 0 when unreadable.
-int ReadJoined(CDoc& doc, int row, char* buf, int* rowLen, int* len)
+// Row row joined with the next row when that continues its line (as the
+// match list joins them, search/row_text.h) in buf, two line buffers; false
+// when the row cannot be read (after the message).
+bool ReadJoined(CDoc& doc, int row, char* buf, RowText* t)
 {
-    if (!doc.ReadLine(buf, row))
-        return 0;
-    *len = *rowLen = Length(buf);
-    if (doc.ContinuesLine(row + 1)) {
-        doc.ReadLine(buf + *rowLen, row + 1);
-        *len += Length(buf + *rowLen);
-    }
-    return 1;
-}
-
-// A match in the joined text of row, from start to end.
-SearchHit Hit(int row, int rowLen, int start, int end)
-{
-    if (end > rowLen)
-        return {row, start, end - rowLen, row + 1};
-    return {row, start, end, row};
+    bool read = true;
+    *t = JoinRow(buf, row, false, doc.ContinuesLine(Row(row + 1)), true, true, [&](int r, char* out) {
+        // The next row is not read when this one could not be; it reads as
+        // empty when it cannot.
+        if (read && !doc.ReadLine(out, Row(r)) && r == row)
+            read = false;
+        return read ? static_cast<int>(std::strlen(out)) : 0;
+    });
+    return read;
 }
 
 }  // namespace
@@ -68,25 +59,21 @@ std::string_view FileBytes(std::string_view text)
     return text.substr(0, std::min(text.find(kZeroSubstitute), text.size()));
 }
 
-SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
+SearchResult SearchForward(CDoc& doc, Row row, int col, CSearchHost& host, SearchHit* hit)
 {
     const int lines = doc.m_nLines;
-    line = std::max(line, 0);
+    int line = std::max(row.Get(), 0);
     const int first = line;
     char buf[2 * kLineBuffer];
     auto test = [&](int i) {
-        int rowLen = 0, len = 0;
-        if (!ReadJoined(doc, i, buf, &rowLen, &len))
+        RowText t;
+        if (!ReadJoined(doc, i, buf, &t))
             return LineTest(SearchResult::NotFound);
-        const int from = i == first ? std::min(col, rowLen) : 0;
+        const int from = i == first ? std::min(col, t.to) : 0;
         int start = 0, end = 0;
-        bool found = host.MatchForward(buf, len, from, &start, &end);
-        // A match that begins on the next row is that row's; one of this row may still come first.
-        if (found && len > rowLen && start >= rowLen)
-            found = host.MatchForward(buf, rowLen, from, &start, &end) && start < rowLen;
-        if (!found)
+        if (!FirstOnRow(t.to, t.len, start, [&](int n) { return host.MatchForward(buf, n, from, &start, &end); }))
             return LineTest();
-        *hit = Hit(i, rowLen, start, end);
+        *hit = HitInRows(t, Row(i), start, end);
         return LineTest(SearchResult::Found);
     };
     CRequired required(host, true);
@@ -104,31 +91,31 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
                 return *t;
         } else {
             if (from < 0)
-                from = doc.LineOffset(line);
-            const int64_t to = doc.LineOffset(end);
+                from = doc.LineOffset(Row(line));
+            const int64_t to = doc.LineOffset(Row(end));
             int64_t scanned = 0;
             const int64_t at = scan.Forward(required.Bytes(), from, to, &scanned);
             if (at == kScanFailed)
                 return SearchResult::NotFound;
             if (at >= 0) {
-                int candidate = doc.LineAt(at);
+                int candidate = doc.LineAt(at).Get();
                 // The bytes may lie past the cut of a match that begins on the row above.
-                if (candidate > line && doc.ContinuesLine(candidate))
+                if (candidate > line && doc.ContinuesLine(Row(candidate)))
                     --candidate;
                 if (const LineTest t = test(candidate))
                     return *t;
                 line = candidate + 1;
-                from = doc.LineOffset(line);
+                from = doc.LineOffset(Row(line));
                 continue;
             }
             if (scanned >= to)
                 return SearchResult::NotFound;
             from = scanned;
-            line = doc.LineAt(scanned);
+            line = doc.LineAt(scanned).Get();
             done = line - 1;
         }
         if (done >= reportAt) {
-            if (!host.Progress(done))
+            if (!host.Progress(Row(done)))
                 return SearchResult::Stopped;
             reportAt = done + kProgressLines;
             scan.Drop();
@@ -138,23 +125,25 @@ SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, Sear
     }
 }
 
-SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
+SearchResult SearchBackward(CDoc& doc, Row row, int col, CSearchHost& host, SearchHit* hit)
 {
+    int line = row.Get();
     if (line < 0)
         return SearchResult::NotFound;
     const int first = line;
     char buf[2 * kLineBuffer];
     auto test = [&](int i) {
-        int rowLen = 0, len = 0;
-        if (!ReadJoined(doc, i, buf, &rowLen, &len))
+        RowText t;
+        if (!ReadJoined(doc, i, buf, &t))
             return LineTest(SearchResult::NotFound);
+        const int rowLen = t.to;
         // Only matches that begin on this row, not on the one joined to it.
-        const int last = len > rowLen ? rowLen - 1 : rowLen;
+        const int last = t.len > rowLen ? rowLen - 1 : rowLen;
         const int startCol = i == first ? col : rowLen - 1;
         int start = 0, end = 0;
-        if (startCol < 0 || !host.MatchBackward(buf, len, std::min(startCol, last), &start, &end))
+        if (startCol < 0 || !host.MatchBackward(buf, t.len, std::min(startCol, last), &start, &end))
             return LineTest();
-        *hit = Hit(i, rowLen, start, end);
+        *hit = HitInRows(t, Row(i), start, end);
         return LineTest(SearchResult::Found);
     };
     CRequired required(host, false);
@@ -170,9 +159,9 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
                 return *t;
         } else {
             // Lines past the end read as empty: they hold no bytes.
-            const int64_t limit = doc.LineOffset(std::min(first + 1, doc.m_nLines));
+            const int64_t limit = doc.LineOffset(Row(std::min(first + 1, doc.m_nLines)));
             if (to < 0)
-                to = doc.LineOffset(std::min(line + 1, doc.m_nLines));
+                to = doc.LineOffset(Row(std::min(line + 1, doc.m_nLines)));
             to = std::min(to, limit);
             if (to <= 0)
                 return SearchResult::NotFound;
@@ -181,25 +170,25 @@ SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, Sea
             if (at == kScanFailed)
                 return SearchResult::NotFound;
             if (at >= 0) {
-                const int candidate = doc.LineAt(at);
+                const int candidate = doc.LineAt(at).Get();
                 LineTest t = test(candidate);
                 // The bytes may lie past the cut of a match that begins on the row above.
-                if (!t && candidate > 0 && doc.ContinuesLine(candidate))
+                if (!t && candidate > 0 && doc.ContinuesLine(Row(candidate)))
                     t = test(candidate - 1);
                 if (t)
                     return *t;
                 line = candidate - 1;
-                to = doc.LineOffset(candidate);
+                to = doc.LineOffset(Row(candidate));
                 continue;
             }
             if (scanned <= 0)
                 return SearchResult::NotFound;
             to = scanned;
-            line = doc.LineAt(scanned);
-            done = line + (doc.LineOffset(line) != scanned);
+            line = doc.LineAt(scanned).Get();
+            done = line + (doc.LineOffset(Row(line)) != scanned);
         }
         if (done <= reportAt) {
-            if (!host.Progress(done))
+            if (!host.Progress(Row(done)))
                 return SearchResult::Stopped;
             reportAt = done - kProgressLines;
             scan.Drop();

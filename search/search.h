@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "search/row_text.h"
+
 class CDoc;
 
 class CSearchHost {
@@ -22,9 +24,9 @@ public:
     // lines without them are passed over unread. Empty when any line may
     // match. Asked again after every progress point.
     virtual std::string_view RequiredBytes(bool /*forward*/) { return {}; }
-    // A progress point at line: report it and let pending messages through.
+    // A progress point at row: report it and let pending messages through.
     // false stops the search.
-    virtual bool Progress(int line) = 0;
+    virtual bool Progress(Row row) = 0;
 };
 
 constexpr int kProgressLines = 1000;
@@ -33,14 +35,6 @@ constexpr int kProgressLines = 1000;
 // holds text: up to the first byte that the text shows in place of a zero.
 std::string_view FileBytes(std::string_view text);
 
-// A match from (line, start) to (endLine, end): endLine is line + 1 for a
-// match that runs on into the next row of the same line.
-struct SearchHit {
-    int line = 0;
-    int start = 0;
-    int end = 0;
-    int endLine = 0;
-};
 
 enum class SearchResult { Found, NotFound, Stopped };
 
@@ -50,10 +44,10 @@ enum class SearchResult { Found, NotFound, Stopped };
 
 // From (line, col) towards the end; later lines are searched from column 0.
 // The lines appended meanwhile are not searched.
-SearchResult SearchForward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit);
+SearchResult SearchForward(CDoc& doc, Row row, int col, CSearchHost& host, SearchHit* hit);
 
 // From (line, col) towards the start; col past the end of the line (e.g.
 // kFromLineEnd) starts at its last possible column, and the lines above are
 // searched from their last column. A first line below 0 finds nothing.
 constexpr int kFromLineEnd = 1 << 30;
-SearchResult SearchBackward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit);
+SearchResult SearchBackward(CDoc& doc, Row row, int col, CSearchHost& host, SearchHit* hit);

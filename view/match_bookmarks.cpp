@@ -21,21 +21,21 @@ void CMatchModel::MergeBookmarks(std::vector<uint32_t>& rows, int reached)
     if (reached <= m_nReached)
         return;
     // The first line not wholly gone through before.
-    const int from = m_pDoc->LineOfRow(m_nReached);
+    const int from = m_pDoc->LineOfRow(Row(m_nReached)).Get();
     m_nReached = reached;
     std::vector<uint32_t> merged;
     auto found = rows.begin();
     const int lines = m_pDoc->CountLines();
     for (auto it = m_pBookmarks->From(from); it != m_pBookmarks->end() && *it < lines; ++it) {
         const int line = static_cast<int>(*it);
-        const int first = m_pDoc->FirstRowOfLine(line);
-        if (m_pDoc->FirstRowOfLine(line + 1) > reached)
+        const int first = m_pDoc->FirstRowOfLine(Line(line)).Get();
+        if (m_pDoc->FirstRowOfLine(Line(line + 1)).Get() > reached)
             break;
         while (found != rows.end() && *found < static_cast<uint32_t>(first))
             merged.push_back(*found++);
-        const bool foundHere = found != rows.end() && m_pDoc->LineOfRow(static_cast<int>(*found)) == line;
+        const bool foundHere = found != rows.end() && m_pDoc->LineOfRow(Row(static_cast<int>(*found))).Get() == line;
         const bool listedBefore = merged.empty() && !m_aRows.empty()
-                                  && m_pDoc->LineOfRow(Row(static_cast<int>(m_aRows.size()) - 1)) == line;
+                                  && m_pDoc->LineOfRow(RowOf(static_cast<int>(m_aRows.size()) - 1)).Get() == line;
         if (!foundHere && !listedBefore)
             merged.push_back(static_cast<uint32_t>(first) | kBookmarkOnly);
     }

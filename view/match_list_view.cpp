@@ -42,13 +42,13 @@ QSize CMatchRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 void CMatchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const int row = m_pModel->Row(index.row());
+    const Row row = m_pModel->RowOf(index.row());
     const QByteArray text = m_pModel->RowBytes(row);
     const bool selected = option.state & QStyle::State_Selected;
     const QRect& r = option.rect;
     char number[16];
     const CDoc* doc = m_pView->GetDocument();
-    const int n = std::snprintf(number, sizeof number, "%d: ", doc ? ShownLineOfRow(*doc, row) : row);
+    const int n = std::snprintf(number, sizeof number, "%d: ", doc ? ShownLineOfRow(*doc, row) : row.Get());
 
     CDC dc(painter);
     dc.SetEncoding(m_pView->TextEncoding());
@@ -58,7 +58,7 @@ void CMatchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QColor back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
     const QColor fore = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
     // A bookmarked line's number stands on the bookmark colour, as in the view's gutter.
-    const bool marked = !selected && m_pView->RowIsBookmarked(row);
+    const bool marked = !selected && m_pView->RowIsBookmarked(row.Get());
     dc.SetBkColor(marked ? OverviewBookmarkColor() : back);
     dc.SetTextColor(selected || marked ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_HIGHLIGHT));
     const int numberWidth = dc.GetTextExtent(number, n);

@@ -1,47 +1,39 @@
 #include "view/match_model.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <new>
 
 #include "document/doc.h"
+#include "document/file_reader.h"
 #include "document/line_number.h"
 #include "text/codepage.h"
 
 CMatchModel::CMatchModel(QObject* parent) : QAbstractListModel(parent) {}
 
-CMatchModel::~CMatchModel()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+CMatchModel::~CMatchModel() = default;
 
 void CMatchModel::Reset(CDoc* doc)
 {
     beginResetModel();
     m_aRows.clear();
     m_aRows.shrink_to_fit();
-    if (m_fd >= 0)
-        ::close(m_fd);
     m_pDoc = doc;
-    m_fd = doc ? ::open(doc->GetPathName().c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    m_pFile = doc ? doc->OpenReader() : nullptr;
     m_pBookmarks = nullptr;
     m_nReached = 0;
     endResetModel();
 }
 
-void CMatchModel::Append(const std::vector<uint32_t>& rows, int reached)
+void CMatchModel::Append(const std::vector<uint32_t>& rows, Row reached)
 {
     auto from = rows.begin();
     // Lines that grew, or a last line completed, are listed again from their rows.
     if (m_pDoc && from != rows.end() && !m_aRows.empty()
-        && m_pDoc->LineOfRow(static_cast<int>(*from)) == m_pDoc->LineOfRow(Row(static_cast<int>(m_aRows.size()) - 1)))
+        && m_pDoc->LineOfRow(Row(static_cast<int>(*from))) == m_pDoc->LineOfRow(RowOf(static_cast<int>(m_aRows.size()) - 1)))
         ++from;
     std::vector<uint32_t> added(from, rows.end());
-    if (m_pBookmarks && reached >= 0)
-        MergeBookmarks(added, reached);
+    if (m_pBookmarks && reached >= Row(0))
+        MergeBookmarks(added, reached.Get());
     if (added.empty())
         return;
     const int first = static_cast<int>(m_aRows.size());
@@ -50,17 +42,17 @@ void CMatchModel::Append(const std::vector<uint32_t>& rows, int reached)
     endInsertRows();
 }
 
-int CMatchModel::EntryAtOrAfter(int row) const
+int CMatchModel::EntryAtOrAfter(Row row) const
 {
-    const auto at = std::lower_bound(m_aRows.begin(), m_aRows.end(), static_cast<uint32_t>(row),
-                                     [](uint32_t entry, uint32_t r) { return RowOf(entry) < r; });
+    const auto at = std::lower_bound(m_aRows.begin(), m_aRows.end(), static_cast<uint32_t>(row.Get()),
+                                     [](uint32_t entry, uint32_t r) { return EntryRow(entry) < r; });
     return static_cast<int>(at - m_aRows.begin());
 }
 
-void CMatchModel::DropFrom(int row)
+void CMatchModel::DropFrom(Row row)
 {
     // Bookmarks on the lines listed again are merged again as the listing passes them.
-    m_nReached = std::min(m_nReached, row);
+    m_nReached = std::min(m_nReached, row.Get());
     const auto from = m_aRows.begin() + EntryAtOrAfter(row);
     if (from == m_aRows.end())
         return;
@@ -69,41 +61,41 @@ void CMatchModel::DropFrom(int row)
     endRemoveRows();
 }
 
-int CMatchModel::ReadRow(int row, char* out) const
+int CMatchModel::ReadRow(Row row, char* out) const
 {
     int got = 0;
     char raw[kLineBuffer];
-    if (m_pDoc && m_fd >= 0 && row >= 0 && row < m_pDoc->m_nLines) {
+    if (m_pDoc && m_pFile && row >= Row(0) && row < m_pDoc->EndRow()) {
         const int64_t start = m_pDoc->LineOffset(row);
         const int want = static_cast<int>(std::clamp<int64_t>(m_pDoc->LineOffset(row + 1) - start, 0, kLineBuffer));
-        got = static_cast<int>(std::max<ssize_t>(::pread(m_fd, raw, want, start), 0));
+        got = static_cast<int>(std::max<int64_t>(m_pFile->Read(raw, start, want), 0));
     }
     const Encoding encoding = m_pDoc ? m_pDoc->GetEncoding() : Encoding::Cp932;
     return CopyLineText(out, raw, got, m_pDoc && m_pDoc->HasCrLineEnds(), encoding);
 }
 
-QByteArray CMatchModel::RowBytes(int row) const
+QByteArray CMatchModel::RowBytes(Row row) const
 {
     char text[kLineBuffer];
     return QByteArray(text, ReadRow(row, text));
 }
 
-RowText CMatchModel::JoinedRow(int row, char* buf) const
+RowText CMatchModel::JoinedRow(Row row, char* buf) const
 {
-    auto continues = [this](int r) { return m_pDoc && r < m_pDoc->m_nLines && m_pDoc->ContinuesLine(r); };
+    auto continues = [this](Row r) { return m_pDoc && r < m_pDoc->EndRow() && m_pDoc->ContinuesLine(r); };
     const bool after = continues(row + 1);
-    return JoinRow(buf, row, continues(row), after, !continues(row), !continues(after ? row + 2 : row + 1),
-                   [this](int r, char* out) { return ReadRow(r, out); });
+    return JoinRow(buf, row.Get(), continues(row), after, !continues(row), !continues(after ? row + 2 : row + 1),
+                   [this](int r, char* out) { return ReadRow(Row(r), out); });
 }
 
-bool CMatchModel::LineBytes(int row, QByteArray* out) const
+bool CMatchModel::LineBytes(Row row, QByteArray* out) const
 {
     out->clear();
-    if (!m_pDoc || row < 0 || row >= m_pDoc->m_nLines)
+    if (!m_pDoc || row < Row(0) || row >= m_pDoc->EndRow())
         return true;
-    const int line = m_pDoc->LineOfRow(row);
-    const int first = m_pDoc->FirstRowOfLine(line);
-    const int end = m_pDoc->FirstRowOfLine(line + 1);
+    const Line line = m_pDoc->LineOfRow(row);
+    const Row first = m_pDoc->FirstRowOfLine(line);
+    const Row end = m_pDoc->FirstRowOfLine(line + 1);
     try {
         // No row's text is longer than its bytes in the file.
         out->reserve(m_pDoc->LineOffset(end) - m_pDoc->LineOffset(first));
@@ -111,7 +103,7 @@ bool CMatchModel::LineBytes(int row, QByteArray* out) const
         return false;
     }
     char text[kLineBuffer];
-    for (int r = first; r < end; ++r)
+    for (Row r = first; r < end; ++r)
         out->append(text, ReadRow(r, text));
     return true;
 }
@@ -125,7 +117,7 @@ QVariant CMatchModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() || !m_pDoc)
         return {};
-    const int row = Row(index.row());
+    const Row row = RowOf(index.row());
     const QByteArray text = RowBytes(row);
     return QString::number(ShownLineOfRow(*m_pDoc, row)) + QStringLiteral(": ")
            + DecodeText(m_pDoc->GetEncoding(), text.constData(), static_cast<int>(text.size()));

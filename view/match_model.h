@@ -1,19 +1,22 @@
 // The rows of the match list: one for each line found, 4 bytes a line (the
 // document's row that the line's first match begins on, in order), and
-// their text read on demand through a descriptor of the list's own, so that
-// the document's read-ahead keeps serving the page.
+// their text read on demand through a reader of the list's own (of the file
+// the document holds), so that the document's read-ahead keeps serving the
+// page.
 #pragma once
 
 #include <QAbstractListModel>
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "search/row_text.h"
 
 class CBookmarks;
 class CDoc;
+class CFileReader;
 
 class CMatchModel : public QAbstractListModel {
     Q_OBJECT
@@ -26,14 +29,14 @@ public:
     // Rows of lines found, in order; a line listed already keeps its entry.
     // The listing has gone through the rows before reached (-1: not told):
     // bookmarked lines there join the list, when it shows them.
-    void Append(const std::vector<uint32_t>& rows, int reached = -1);
+    void Append(const std::vector<uint32_t>& rows, Row reached = Row(-1));
     // Forgets the entries of rows at or past row, which are listed again.
-    void DropFrom(int row);
+    void DropFrom(Row row);
     // The document's row that entry's line is found on, or, for a line listed
     // for its bookmark alone, the line's first row.
-    int Row(int entry) const { return static_cast<int>(RowOf(m_aRows[entry])); }
+    Row RowOf(int entry) const { return Row(static_cast<int>(EntryRow(m_aRows[entry]))); }
     // The first entry at row or after it; rowCount() when there is none.
-    int EntryAtOrAfter(int row) const;
+    int EntryAtOrAfter(Row row) const;
 
     // Bookmarked lines are listed too, among the lines found, as the listing
     // goes past them (view/match_bookmarks.cpp; nullptr: only the lines found).
@@ -45,13 +48,13 @@ public:
 
     // A row's text without its line end, as the document reads it, into out
     // (kLineBuffer bytes); its length.
-    int ReadRow(int row, char* out) const;
-    QByteArray RowBytes(int row) const;
+    int ReadRow(Row row, char* out) const;
+    QByteArray RowBytes(Row row) const;
     // The row within its line as the filter tests it, in buf (3 * kLineBuffer bytes).
-    RowText JoinedRow(int row, char* buf) const;
+    RowText JoinedRow(Row row, char* buf) const;
     // The whole line that row belongs to, its rows joined; false when it
     // does not fit in memory.
-    bool LineBytes(int row, QByteArray* out) const;
+    bool LineBytes(Row row, QByteArray* out) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // "line: text", decoded.
@@ -60,13 +63,14 @@ public:
 private:
     // An entry is a row, with this bit for a line listed for its bookmark alone.
     static constexpr uint32_t kBookmarkOnly = 0x80000000u;
-    static uint32_t RowOf(uint32_t entry) { return entry & ~kBookmarkOnly; }
+    static uint32_t EntryRow(uint32_t entry) { return entry & ~kBookmarkOnly; }
     // Merges into rows, which follow every entry, the bookmarked lines that
     // end at or before row reached and have no entry.
     void MergeBookmarks(std::vector<uint32_t>& rows, int reached);
 
     CDoc* m_pDoc = nullptr;
-    int m_fd = -1;
+    // The model's own reader of the file the document holds.
+    std::unique_ptr<CFileReader> m_pFile;
     std::vector<uint32_t> m_aRows;
     const CBookmarks* m_pBookmarks = nullptr;
     int m_nReached = 0;  // rows the listing has gone through, their bookmarks merged

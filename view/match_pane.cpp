@@ -15,7 +15,7 @@
 #include "document/doc.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
-#include "search/line_starts.h"
+#include "document/line_index.h"
 #include "text/codepage.h"
 #include "view/history_box.h"
 #include "view/match_list_view.h"
@@ -252,30 +252,30 @@ void CMatchPane::List(Origin origin)
     m_nGeneration = m_worker.NewGeneration();
     m_nListed = m_nReached = 0;
     m_bFollow = true;
-    ListLinesUpTo(doc ? doc->m_nLines : 0, 0);
+    ListRowsUpTo(doc ? doc->EndRow() : Row(0), Row(0));
     ShowState();
 }
 
-void CMatchPane::ListLinesUpTo(int to, int from)
+void CMatchPane::ListRowsUpTo(Row to, Row from)
 {
     CDoc* doc = m_pView->GetDocument();
-    from = std::min(from, m_nListed);
+    from = std::min(from, Row(m_nListed));
     if (!doc || to <= from || doc->GetPathName().empty())
         return;
     // Rows read again since they were listed are listed anew.
     m_pModel->DropFrom(from);
     // A row that continues the line listed last is tested with the row before.
-    if (from > 0 && doc->ContinuesLine(from))
+    if (from > Row(0) && doc->ContinuesLine(from))
         --from;
     ListRequest request;
     request.generation = m_nGeneration;
-    request.path = doc->GetPathName();
+    request.file = doc->OpenReader();
     request.query = m_pFilter->Query();
-    request.starts = std::make_shared<CLineStarts>(*doc, from, to);
+    request.starts = doc->IndexSlice(from, to);
     request.from = from;
     request.to = to;
     request.crLineEnds = doc->HasCrLineEnds();
-    m_nListed = to;
+    m_nListed = to.Get();
     ++m_nPending;
     m_worker.Start(std::move(request));
 }
@@ -296,7 +296,7 @@ void CMatchPane::OnFound(int generation, const QVector<uint32_t>& lines, int rea
 {
     if (generation != m_nGeneration || !m_nPending)
         return;
-    m_pModel->Append(std::vector<uint32_t>(lines.begin(), lines.end()), reached);
+    m_pModel->Append(std::vector<uint32_t>(lines.begin(), lines.end()), Row(reached));
     ShowInOverview(lines);
     m_nReached = reached;
     ShowState();
@@ -308,7 +308,7 @@ void CMatchPane::OnFinished(int generation, int end, int reached)
         return;
     --m_nPending;
     m_nReached = reached;
-    m_pModel->Append({}, reached);  // the bookmarks after the last line found
+    m_pModel->Append({}, Row(reached));  // the bookmarks after the last line found
     switch (static_cast<ScanEnd>(end)) {
     case ScanEnd::Done:
     case ScanEnd::Stopped:
@@ -350,7 +350,7 @@ void CMatchPane::OnAppended()
     // The rows appended begin with a last line that was without its line end
     // and has been read again with what came after it.
     if (m_bFollow && m_pFilter && doc)
-        ListLinesUpTo(doc->m_nLines, doc->m_nLines - m_pView->m_nAppended);
+        ListRowsUpTo(doc->EndRow(), doc->EndRow() - m_pView->m_nAppended);
 }
 
 void CMatchPane::OnDocumentReset()
@@ -363,8 +363,7 @@ void CMatchPane::JumpToRow(int entry)
 {
     if (entry < 0 || entry >= m_pModel->rowCount() || !m_pFilter)
         return;
-    const EntryMatch m = MatchOfEntry(entry);
-    m_pView->ShowMatch(m.row, m.start, m.endRow, m.end);
+    m_pView->ShowMatch(MatchOfEntry(entry));
 }
 
 void CMatchPane::CopyRows()
@@ -379,7 +378,7 @@ void CMatchPane::CopyRows()
     QByteArray bytes, line;
     try {
         for (const QModelIndex& i : rows) {
-            if (!m_pModel->LineBytes(m_pModel->Row(i.row()), &line))
+            if (!m_pModel->LineBytes(m_pModel->RowOf(i.row()), &line))
                 throw std::bad_alloc();
             if (i != rows.front())  // an empty line first is a line too
                 bytes += "\r\n";

@@ -74,14 +74,11 @@ private:
     void FillHistoryBox();
     // The lines found in rows, in the strip beside the view's bar.
     void ShowInOverview(const QVector<uint32_t>& rows);
-    struct EntryMatch {
-        int row, start, endRow, end;
-    };
     // What the list's click on entry selects: the first match of its line,
     // across a row's cut where it runs on.
-    EntryMatch MatchOfEntry(int entry);
+    SearchHit MatchOfEntry(int entry);
     // Lists the rows from (or from where the last listing ended, if before) to to.
-    void ListLinesUpTo(int to, int from);
+    void ListRowsUpTo(Row to, Row from);
     void OnFound(int generation, const QVector<uint32_t>& lines, int reached);
     void OnFinished(int generation, int end, int reached);
     void OnAppended();

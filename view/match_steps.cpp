@@ -21,17 +21,14 @@ bool Before(int l1, int c1, int l2, int c2) { return l1 < l2 || (l1 == l2 && c1 
 
 }  // namespace
 
-CMatchPane::EntryMatch CMatchPane::MatchOfEntry(int entry)
+SearchHit CMatchPane::MatchOfEntry(int entry)
 {
-    const int row = m_pModel->Row(entry);
+    const Row row = m_pModel->RowOf(entry);
     char buf[3 * kLineBuffer];
     const RowText text = m_pModel->JoinedRow(row, buf);
     Occurrence at{text.from, text.from};  // the file changed since, or a bookmark alone: the row's start
     m_pFilter->FindInRow(text, &at);
-    // A match across the cut ends on the next row.
-    if (at.second > text.to)
-        return {row, at.first - text.from, row + 1, at.second - text.to};
-    return {row, at.first - text.from, row, at.second - text.from};
+    return HitInRows(text, row, at.first, at.second);
 }
 
 void CMatchPane::StepToMatch(bool forward)
@@ -49,24 +46,25 @@ void CMatchPane::StepToMatch(bool forward)
     }
     // Forward: the first match that begins at the caret or after it, but the
     // one selected; backward: the last one that begins before the selection.
-    auto wanted = [&](const EntryMatch& m) {
+    auto wanted = [&](const SearchHit& m) {
+        const int row = m.row.Get(), endRow = m.endRow.Get();
         if (!forward)
-            return Before(m.row, m.start, startLine, startCol);
-        const bool selected = m.row == vu.m_nAnchorLine && m.start == vu.m_nAnchorCol && m.endRow == vu.m_nCaretLine
+            return Before(row, m.start, startLine, startCol);
+        const bool selected = row == vu.m_nAnchorLine && m.start == vu.m_nAnchorCol && endRow == vu.m_nCaretLine
                               && m.end == vu.m_nCaretCol;
-        return !selected && !Before(m.row, m.start, vu.m_nCaretLine, vu.m_nCaretCol);
+        return !selected && !Before(row, m.start, vu.m_nCaretLine, vu.m_nCaretCol);
     };
     const int step = forward ? 1 : -1;
     // The entries on the row the search starts from are the only ones that
     // may lie on the wrong side of it: any other is read only to select it.
-    int entry = forward ? m_pModel->EntryAtOrAfter(vu.m_nCaretLine) : m_pModel->EntryAtOrAfter(startLine + 1) - 1;
+    int entry = forward ? m_pModel->EntryAtOrAfter(Row(vu.m_nCaretLine)) : m_pModel->EntryAtOrAfter(Row(startLine + 1)) - 1;
     for (; entry >= 0 && entry < count; entry += step) {
         if (!m_pModel->IsMatch(entry))
             continue;  // a line listed for its bookmark alone
-        const EntryMatch m = MatchOfEntry(entry);
+        const SearchHit m = MatchOfEntry(entry);
         if (!wanted(m))
             continue;
-        vu.ShowMatch(m.row, m.start, m.endRow, m.end);
+        vu.ShowMatch(m);
         const QModelIndex index = m_pModel->index(entry);
         m_pList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         m_pList->scrollTo(index);
@@ -82,6 +80,6 @@ void CMatchPane::ShowInOverview(const QVector<uint32_t>& rows)
         return;
     std::vector<uint32_t> lines(rows.size());
     std::transform(rows.begin(), rows.end(), lines.begin(),
-                   [doc](uint32_t row) { return static_cast<uint32_t>(doc->LineOfRow(static_cast<int>(row))); });
+                   [doc](uint32_t row) { return static_cast<uint32_t>(doc->LineOfRow(Row(static_cast<int>(row))).Get()); });
     m_pView->Overview()->AddListedLines(lines);
 }

@@ -18,7 +18,7 @@
 #include "document/line_number.h"
 #include "platform/messages.h"
 #include "res/resource.h"
-#include "search/line_starts.h"
+#include "document/line_index.h"
 #include "view/rule_set.h"
 
 namespace {
@@ -280,11 +280,11 @@ void CRulesDlg::Try()
     m_pDoc->WaitForIndex();
     ListRequest request;
     request.generation = m_nTry = m_worker.NewGeneration();
-    request.path = m_pDoc->GetPathName();
+    request.file = m_pDoc->OpenReader();
     request.query = RuleQuery(m_rules[static_cast<size_t>(row)], m_pDoc->GetEncoding());
-    request.starts = std::make_shared<CLineStarts>(*m_pDoc, 0, m_pDoc->m_nLines);
-    request.from = 0;
-    request.to = m_pDoc->m_nLines;
+    request.starts = m_pDoc->IndexSlice(Row(0), m_pDoc->EndRow());
+    request.from = Row(0);
+    request.to = m_pDoc->EndRow();
     request.crLineEnds = m_pDoc->HasCrLineEnds();
     m_nTried = 0;
     m_firstTried.clear();
@@ -326,7 +326,7 @@ void CRulesDlg::ShowTried(bool done)
     if (!m_firstTried.isEmpty()) {
         QStringList numbers;
         for (uint32_t row : m_firstTried)
-            numbers.push_back(QString::number(ShownLineOfRow(*m_pDoc, static_cast<int>(row))));
+            numbers.push_back(QString::number(ShownLineOfRow(*m_pDoc, Row(static_cast<int>(row)))));
         text += QStringLiteral("\n最初の行: ") + numbers.join(QStringLiteral(", "));
         if (m_nTried > m_firstTried.size())
             text += QStringLiteral(" ...");

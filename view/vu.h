@@ -10,6 +10,7 @@
 
 #include "document/doc_host.h"
 #include "regex/regex.h"
+#include "search/row_text.h"
 #include "platform/clipboard.h"
 #include "platform/view.h"
 #include "view/rule_set.h"
@@ -187,7 +188,7 @@ public:
     void OnFindPrevKey();
     void OnSearchAbort() { m_bAbort = 1; }
     // Shows a match the way a search does: on the page, selected.
-    void ShowMatch(int line, int start, int endLine, int end);
+    void ShowMatch(const SearchHit& hit);
     void OnEditFind();
     long OnFindReplace(unsigned flags, const char* findText, int regexOpt);
 

@@ -24,17 +24,17 @@ bool CVu::HasBookmarks() const
 bool CVu::RowIsBookmarked(int row) const
 {
     const CDoc* doc = GetDocument();
-    return doc && row < doc->m_nLines && !doc->Bookmarks().IsEmpty() && doc->Bookmarks().IsSet(doc->LineOfRow(row));
+    return doc && row < doc->m_nLines && !doc->Bookmarks().IsEmpty() && doc->Bookmarks().IsSet(doc->LineOfRow(Row(row)).Get());
 }
 
 void CVu::ToggleBookmarkOfRow(int row)
 {
     CDoc* doc = GetDocument();
-    const int line = doc->LineOfRow(row);
+    const Line line = doc->LineOfRow(Row(row));
     doc->ToggleBookmark(line);
     // The line's rows on the page show the change: their gutter cells, or the band.
-    const int first = std::max(doc->FirstRowOfLine(line), m_nTopLine);
-    const int end = std::min(doc->FirstRowOfLine(line + 1), m_nTopLine + m_nPageLines + 1);
+    const int first = std::max(doc->FirstRowOfLine(line).Get(), m_nTopLine);
+    const int end = std::min(doc->FirstRowOfLine(line + 1).Get(), m_nTopLine + m_nPageLines + 1);
     if (first < end) {
         const CRect rows{0, (first - m_nTopLine) * m_nLineHeight, m_nClientWidth, (end - m_nTopLine) * m_nLineHeight};
         InvalidateRect(&rows, false);
@@ -61,7 +61,7 @@ void CVu::GoToBookmark(bool forward)
         BeepIfEnabled();
         return;
     }
-    const int line = doc->LineOfRow(m_nCaretLine);
+    const int line = doc->LineOfRow(Row(m_nCaretLine)).Get();
     auto found = forward ? doc->Bookmarks().Next(line) : doc->Bookmarks().Previous(line);
     // A bookmark past the rows read so far is reached once the index is whole.
     if (found && *found >= doc->CountLines())
@@ -70,8 +70,8 @@ void CVu::GoToBookmark(bool forward)
         BeepIfEnabled();
         return;
     }
-    const int row = doc->FirstRowOfLine(static_cast<int>(*found));
-    ShowMatch(row, 0, row, 0);
+    const Row row = doc->FirstRowOfLine(Line(static_cast<int>(*found)));
+    ShowMatch({row, 0, 0, row});
 }
 
 void CVu::OnContextMenu(CPoint pt)

@@ -77,5 +77,5 @@ void CVu::OnJump()
     const int result = dlg.DoModal();
     FocusAfterDialog();
     if (result == IDOK)
-        GotoLine(doc ? RowOfShownLine(*doc, std::min(dlg.m_nLine, last)) : dlg.m_nLine);
+        GotoLine(doc ? RowOfShownLine(*doc, std::min(dlg.m_nLine, last)).Get() : dlg.m_nLine);
 }

@@ -47,11 +47,11 @@ bool LineEndsAreCrLf(CDoc* doc, const QByteArray& copied, int firstRow)
         return true;
     }
     // A file with no line end at all counts as one of CR LF lines.
-    const int row = doc->FirstRowOfLine(doc->LineOfRow(firstRow));
+    const int row = doc->FirstRowOfLine(Line(doc->LineOfRow(Row(firstRow)).Get())).Get();
     if (row == 0)
         return true;
     char before[2] = {};
-    return doc->ReadBlock(before, doc->LineOffset(row) - 2, 2) != 2 || (before[0] == '\r' && before[1] == '\n');
+    return doc->ReadBlock(before, doc->LineOffset(Row(row)) - 2, 2) != 2 || (before[0] == '\r' && before[1] == '\n');
 }
 
 }  // namespace
@@ -71,11 +71,11 @@ CVu::CopyResult CVu::BuildSelectionText(QByteArray* out)
     char text[kLineBuffer];
     sc = std::clamp(sc, 0, ReadLineText(sl, text));
     ec = std::clamp(ec, 0, ReadLineText(el, text));
-    const int64_t from = doc->LineOffset(sl) + sc;
+    const int64_t from = doc->LineOffset(Row(sl)) + sc;
     // The end after a last line without its line end: its end entry lies
     // two bytes past the file's end, where a CR LF would put it.
-    const bool pastLastLine = el == doc->m_nLines && doc->LineOffset(el) > doc->m_nIndexedEnd;
-    const int64_t end = std::max(from, doc->LineOffset(el) + ec - (pastLastLine ? 2 : 0));
+    const bool pastLastLine = el == doc->m_nLines && doc->LineOffset(Row(el)) > doc->IndexedEnd();
+    const int64_t end = std::max(from, doc->LineOffset(Row(el)) + ec - (pastLastLine ? 2 : 0));
     return BuildSpansText({{from, end}}, pastLastLine, sl, out);
 }
 
@@ -88,9 +88,9 @@ CVu::CopyResult CVu::BuildBookmarkedText(QByteArray* out)
     const int lines = doc->CountLines();
     for (auto it = doc->Bookmarks().begin(); it != doc->Bookmarks().end() && *it < lines; ++it) {
         const int line = static_cast<int>(*it);
-        const int first = doc->FirstRowOfLine(line), next = doc->FirstRowOfLine(line + 1);
-        pastLastLine = next == doc->m_nLines && doc->LineOffset(next) > doc->m_nIndexedEnd;
-        const int64_t from = doc->LineOffset(first), end = doc->LineOffset(next) - (pastLastLine ? 2 : 0);
+        const int first = doc->FirstRowOfLine(Line(line)).Get(), next = doc->FirstRowOfLine(Line(line + 1)).Get();
+        pastLastLine = next == doc->m_nLines && doc->LineOffset(Row(next)) > doc->IndexedEnd();
+        const int64_t from = doc->LineOffset(Row(first)), end = doc->LineOffset(Row(next)) - (pastLastLine ? 2 : 0);
         if (spans.empty())
             firstRow = first;
         // Lines one after the other are read as one span.

@@ -33,6 +33,6 @@ void CVu::GoToOverviewLine(int64_t line)
     CDoc* doc = GetDocument();
     if (!doc || line < 0 || line >= doc->CountLines())
         return;
-    const int row = doc->FirstRowOfLine(static_cast<int>(line));
-    ShowMatch(row, 0, row, 0);
+    const Row row = doc->FirstRowOfLine(Line(static_cast<int>(line)));
+    ShowMatch({row, 0, 0, row});
 }

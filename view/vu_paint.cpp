@@ -38,7 +38,7 @@ void CVu::OnDraw(CDC* pDC)
     }
     CDoc* doc = GetDocument();
     std::vector<std::string> lines;
-    const int got = doc ? doc->ReadLines(lines, m_nTopLine, m_nPageLines + 1) : 0;
+    const int got = doc ? doc->ReadLines(lines, Row(m_nTopLine), m_nPageLines + 1) : 0;
     m_cutLine.first = -1;  // the lines may read otherwise than at the last paint
     if (got == 0)
         return;
@@ -53,7 +53,7 @@ void CVu::DrawTopRow(CDC* pDC)
 {
     CDoc* doc = GetDocument();
     std::vector<std::string> lines;
-    if (!doc || doc->ReadLines(lines, m_nTopLine, 1) == 0)
+    if (!doc || doc->ReadLines(lines, Row(m_nTopLine), 1) == 0)
         return;
     DrawRow(pDC, 0, 0, lines[0].c_str(), m_nTopLine);
 }
@@ -63,7 +63,7 @@ void CVu::DrawBottomRows(CDC* pDC)
     CDoc* doc = GetDocument();
     std::vector<std::string> lines;
     const int first = m_nTopLine + m_nPageLines - m_nShiftRows;
-    const int got = doc ? doc->ReadLines(lines, first, m_nShiftRows + 1) : 0;
+    const int got = doc ? doc->ReadLines(lines, Row(first), m_nShiftRows + 1) : 0;
     for (int i = 0; i < got; ++i)
         DrawRow(pDC, 0, (m_nPageLines - m_nShiftRows + i) * m_nLineHeight, lines[i].c_str(), first + i);
 }
@@ -92,9 +92,9 @@ void CVu::DrawRow(CDC* pDC, int x, int y, const char* text, int line)
         char number[32];
         const CDoc* doc = GetDocument();
         const int digits = GutterDigits();
-        const int n = doc && doc->ContinuesLine(line)
+        const int n = doc && doc->ContinuesLine(Row(line))
                           ? std::snprintf(number, sizeof number, "%*s:", digits, "+")
-                          : std::snprintf(number, sizeof number, "%0*d:", digits, doc ? ShownLineOfRow(*doc, line) : line);
+                          : std::snprintf(number, sizeof number, "%0*d:", digits, doc ? ShownLineOfRow(*doc, Row(line)) : line);
         // A bookmarked line's numbers stand on the bookmark colour.
         const bool marked = RowIsBookmarked(line);
         pDC->SetTextColor(GetSysColor(marked ? COLOR_HIGHLIGHTTEXT : COLOR_HIGHLIGHT));

@@ -50,15 +50,15 @@ void CVu::TextColours(const char* text, int len, RuleColours* out)
 const CVu::CutLine& CVu::CutLineOf(int row)
 {
     CDoc* doc = GetDocument();
-    const int first = doc->FirstRowOfLine(doc->LineOfRow(row));
+    const int first = doc->FirstRowOfLine(doc->LineOfRow(Row(row))).Get();
     int end = first + 1;
-    while (end < first + kRuleRows && doc->ContinuesLine(end))
+    while (end < first + kRuleRows && doc->ContinuesLine(Row(end)))
         ++end;
-    const int64_t from = doc->LineOffset(first), to = doc->LineOffset(end);
+    const int64_t from = doc->LineOffset(Row(first)), to = doc->LineOffset(Row(end));
     if (m_cutLine.first == first && m_cutLine.from == from && m_cutLine.to == to)
         return m_cutLine;
     std::vector<std::string> rows;
-    doc->ReadLines(rows, first, end - first);
+    doc->ReadLines(rows, Row(first), end - first);
     std::string text;
     m_cutLine.rowStarts.assign(1, 0);
     for (const std::string& r : rows) {
@@ -75,7 +75,7 @@ const CVu::CutLine& CVu::CutLineOf(int row)
 void CVu::RowColours(int row, const char* text, int len, RuleColours* out)
 {
     const CDoc* doc = GetDocument();
-    if (!doc || (!doc->ContinuesLine(row) && !doc->ContinuesLine(row + 1))) {
+    if (!doc || (!doc->ContinuesLine(Row(row)) && !doc->ContinuesLine(Row(row + 1)))) {
         m_rules.Colour(text, len, out);
         return;
     }

@@ -41,9 +41,9 @@ public:
     }
 
     // A reset of the document (a new file opened meanwhile) clears m_bSearching.
-    bool Progress(int line) override
+    bool Progress(Row row) override
     {
-        StatusPrintf(kPromptPane, "%d", ShownLineOfRow(*m_vu.GetDocument(), line));
+        StatusPrintf(kPromptPane, "%d", ShownLineOfRow(*m_vu.GetDocument(), row));
         PumpMessages(1);
         return !m_vu.m_bAbort && m_vu.m_bSearching;
     }
@@ -94,19 +94,20 @@ void KeepFindDialogClear(CVu& vu, int line)
 // shown where it is. The view follows the match's end sideways.
 void ShowMatch(CVu& vu, const SearchHit& hit)
 {
-    if (hit.line >= vu.m_nTopLine && hit.endLine < vu.m_nTopLine + vu.m_nPageLines)
+    const int row = hit.row.Get(), endRow = hit.endRow.Get();
+    if (row >= vu.m_nTopLine && endRow < vu.m_nTopLine + vu.m_nPageLines)
         vu.HighlightSelection(0);
     else
-        vu.GotoLine(hit.line - vu.m_nPageLines / 4);
-    vu.m_nAnchorLine = hit.line;
-    vu.m_nCaretLine = hit.endLine;
+        vu.GotoLine(row - vu.m_nPageLines / 4);
+    vu.m_nAnchorLine = row;
+    vu.m_nCaretLine = endRow;
     vu.m_nAnchorCol = hit.start;
     vu.m_nCaretCol = hit.end;
-    vu.SnapColumn(hit.end, hit.endLine, 0);
+    vu.SnapColumn(hit.end, endRow, 0);
     vu.PlaceCaret();
     vu.HighlightSelection(1);
-    KeepFindDialogClear(vu, hit.line);
-    StatusPrintf(kPromptPane, "%d", ShownLineOfRow(*vu.GetDocument(), hit.line));
+    KeepFindDialogClear(vu, row);
+    StatusPrintf(kPromptPane, "%d", ShownLineOfRow(*vu.GetDocument(), hit.row));
 }
 
 void Finish(CVu& vu, SearchResult result, const SearchHit& hit)
@@ -122,9 +123,9 @@ void Finish(CVu& vu, SearchResult result, const SearchHit& hit)
 
 }  // namespace
 
-void CVu::ShowMatch(int line, int start, int endLine, int end)
+void CVu::ShowMatch(const SearchHit& hit)
 {
-    ::ShowMatch(*this, SearchHit{line, start, end, endLine});
+    ::ShowMatch(*this, hit);
 }
 
 int CVu::MatchInLine(const char* text, int len, int startCol, int* matchStart, int* matchEnd)
@@ -165,7 +166,7 @@ void CVu::FindNext()
     }
     CVuSearchHost host(*this);
     SearchHit hit;
-    const SearchResult result = SearchForward(*doc, m_nCaretLine, m_nCaretCol, host, &hit);
+    const SearchResult result = SearchForward(*doc, Row(m_nCaretLine), m_nCaretCol, host, &hit);
     Finish(*this, result, hit);
 }
 
@@ -184,7 +185,7 @@ void CVu::FindPrev()
     const int col = m_nAnchorCol > 0 ? m_nAnchorCol - 1 : kFromLineEnd;
     CVuSearchHost host(*this);
     SearchHit hit;
-    const SearchResult result = SearchBackward(*doc, line, col, host, &hit);
+    const SearchResult result = SearchBackward(*doc, Row(line), col, host, &hit);
     Finish(*this, result, hit);
 }
 

@@ -27,7 +27,7 @@ void CVu::ShowCaretTime()
     m_nTimeLine = m_nCaretLine;
     m_nTimeGeneration = doc->StampGeneration();
     StampZone zone;
-    const int64_t stamp = doc->RecordStamp(m_nCaretLine, &zone);
+    const int64_t stamp = doc->RecordStamp(Row(m_nCaretLine), &zone);
     StatusShowTime(stamp == kNoStamp ? "" : StampText(stamp, zone).c_str());
 }
 
@@ -44,7 +44,7 @@ void CVu::OnTimeJump()
         return;
     }
     StampZone zone;
-    const int64_t reference = doc->ReferenceStamp(m_nCaretLine, &zone);
+    const int64_t reference = doc->ReferenceStamp(Row(m_nCaretLine), &zone);
     CTimeJumpDlg dlg(reference, zone, DialogOwner());
     const int result = dlg.DoModal();
     FocusAfterDialog();
@@ -62,7 +62,7 @@ void CVu::JumpToTime(int64_t stamp)
     int row = found.row;
     // Past the last stamp: the last line, as a move that could go no further.
     if (row >= doc->m_nLines) {
-        row = doc->FirstRowOfLine(doc->CountLines() - 1);
+        row = doc->FirstRowOfLine(Line(doc->CountLines() - 1)).Get();
         BeepIfEnabled();
     }
     m_nCaretCol = 0;

@@ -26,7 +26,7 @@ int CVu::ReadViewLine(int line, char* out)
         out[0] = 0;
         return 1;
     }
-    return doc->ReadLine(out, line);
+    return doc->ReadLine(out, Row(line));
 }
 
 int CVu::ReadLineText(int line, char* buf)

@@ -65,7 +65,7 @@ void Jump(const std::string& path)
     CDoc doc;
     if (!Open(doc, path))
         return;
-    const int64_t first = doc.RowStamp(0), last = doc.RowStamp(doc.m_nLines - 1);
+    const int64_t first = doc.RowStamp(Row(0)), last = doc.RowStamp(doc.EndRow() - 1);
     std::mt19937_64 rnd(20261205);
     std::vector<int64_t> targets;
     for (int i = 0; i < kJumps; ++i)
@@ -85,7 +85,7 @@ void Jump(const std::string& path)
     char text[kLineBuffer];
     const auto reads = Clock::now();
     for (int i = 0; i < 1000; ++i)
-        doc.ReadLine(text, pick(rnd));
+        doc.ReadLine(text, Row(pick(rnd)));
     const double read = Seconds(reads) / 1000;
     std::printf("%-40s %8s %8s %8s %7s %7s\n", "jump to a time", "ms", "worst", "read ms", "ratio", "target");
     std::printf("  %-38s %8.4f %8.4f %8.4f %7.1f %7s%s\n", "200 times in the 10 000 000-line log", mean * 1e3,

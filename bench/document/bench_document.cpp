@@ -184,11 +184,11 @@ bool Run(const std::string& path, double perLine)
     std::mt19937 rnd(20261205);
     std::uniform_int_distribution<int> pick(0, doc.m_nLines - 1);
     char buf[kLineBuffer];
-    doc.ReadLine(buf, 0);  // opens the stream
+    doc.ReadLine(buf, Row(0));  // opens the stream
     size_t bytes = 0;
     auto start = Clock::now();
     for (int i = 0; i < kRandomReads; ++i) {
-        doc.ReadLine(buf, pick(rnd));
+        doc.ReadLine(buf, Row(pick(rnd)));
         bytes += std::strlen(buf);
     }
     double readUs = Seconds(start) * 1e6 / kRandomReads;

@@ -56,7 +56,7 @@ double Best(const std::function<void()>& run)
 // The bytes of lines first .. first+count-1 into a file of their own.
 bool WriteRange(const std::string& from, const CDoc& doc, int first, int count, const std::string& to)
 {
-    const int64_t start = doc.LineOffset(first), size = doc.LineOffset(first + count) - start;
+    const int64_t start = doc.LineOffset(Row(first)), size = doc.LineOffset(Row(first + count)) - start;
     std::vector<char> bytes(size);
     const int in = ::open(from.c_str(), O_RDONLY);
     const bool read = in >= 0 && ::pread(in, bytes.data(), size, start) == size;

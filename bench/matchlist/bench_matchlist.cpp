@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/line_index.h"
 #include "view/screen_host.h"
-#include "search/line_starts.h"
 #include "search/list_worker.h"
 #include "text/codepage.h"
 #include "bench_env.h"
@@ -40,10 +40,10 @@ std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query)
 {
     ListRequest r;
     r.generation = worker.NewGeneration();
-    r.path = doc.GetPathName();
+    r.file = doc.OpenReader();
     r.query = std::move(query);
-    r.starts = std::make_shared<CLineStarts>(doc, 0, doc.m_nLines);
-    r.to = doc.m_nLines;
+    r.starts = doc.IndexSlice(Row(0), doc.EndRow());
+    r.to = doc.EndRow();
     r.crLineEnds = doc.HasCrLineEnds();
     std::vector<uint32_t> lines;
     QEventLoop loop;

@@ -18,8 +18,8 @@
 
 #include "document/bookmarks.h"
 #include "document/doc.h"
+#include "document/line_index.h"
 #include "view/screen_host.h"
-#include "search/line_starts.h"
 #include "search/list_worker.h"
 #include "view/overview_strip.h"
 #include "bench_env.h"
@@ -36,10 +36,10 @@ Batches ListBatches(CListWorker& worker, CDoc& doc, const char* text)
 {
     ListRequest r;
     r.generation = worker.NewGeneration();
-    r.path = doc.GetPathName();
+    r.file = doc.OpenReader();
     r.query = {FilterMode::Plain, text, true, Encoding::Cp932};
-    r.starts = std::make_shared<CLineStarts>(doc, 0, doc.m_nLines);
-    r.to = doc.m_nLines;
+    r.starts = doc.IndexSlice(Row(0), doc.EndRow());
+    r.to = doc.EndRow();
     r.crLineEnds = doc.HasCrLineEnds();
     const int generation = r.generation;
     Batches batches;

@@ -192,7 +192,7 @@ int main(int argc, char** argv)
             const size_t heap = HeapInUse();
             const auto start = Clock::now();
             for (int line = 0; line < kMarks; ++line)
-                doc.ToggleBookmark(line);
+                doc.ToggleBookmark(Line(line));
             set = Ms(start);
             held = static_cast<double>(HeapInUse() - heap) / static_cast<double>(doc.Bookmarks().Count());
             const auto saving = Clock::now();

@@ -123,16 +123,16 @@ void CheckLines(CDoc& doc, const std::string& file, bool lf)
     // A UTF-8 byte-order mark is no part of line 0.
     const bool utf8 = doc.GetEncoding() == Encoding::Utf8;
     const bool bom = utf8 && file.compare(0, kUtf8BomLength, "\xEF\xBB\xBF") == 0;
-    Check(doc.LineOffset(0) == (bom ? kUtf8BomLength : 0), "entry 0");
+    Check(doc.LineOffset(Row(0)) == (bom ? kUtf8BomLength : 0), "entry 0");
     // Heap buffer of exactly the size readers use, so that any overrun shows.
     std::unique_ptr<char[]> buf(new char[kLineBuffer]);
     for (int i = 0; i < doc.m_nLines; ++i) {
-        const int64_t start = doc.LineOffset(i), next = doc.LineOffset(i + 1);
+        const int64_t start = doc.LineOffset(Row(i)), next = doc.LineOffset(Row(i + 1));
         Check(start < next, "entries do not increase", i);
         Check(start < size, "line starts past the file", i);
         const bool last = i + 1 == doc.m_nLines;
         Check(next <= size || (last && next == size + 2), "entry past the file", i);
-        Check(doc.ReadLine(buf.get(), i) == 1, "ReadLine failed", i);
+        Check(doc.ReadLine(buf.get(), Row(i)) == 1, "ReadLine failed", i);
         const size_t len = std::strlen(buf.get());
         Check(len <= static_cast<size_t>(kMaxLineText), "text longer than a line", i);
         const std::string raw = file.substr(start, std::min(next, size) - start);
@@ -174,8 +174,8 @@ void CheckLines(CDoc& doc, const std::string& file, bool lf)
         }
     }
     const bool endsInEol = size > 0 && file.back() == (lf ? '\n' : '\r');
-    Check(doc.LineOffset(doc.m_nLines) == (endsInEol ? size : size + 2), "end entry", doc.m_nLines);
-    Check(doc.ReadLine(buf.get(), doc.m_nLines) == 1 && buf[0] == 0, "the line after the last");
+    Check(doc.LineOffset(Row(doc.m_nLines)) == (endsInEol ? size : size + 2), "end entry", doc.m_nLines);
+    Check(doc.ReadLine(buf.get(), Row(doc.m_nLines)) == 1 && buf[0] == 0, "the line after the last");
 }
 
 void CheckAppend(CDoc& doc, const std::string& before, const std::string& text)
@@ -189,8 +189,8 @@ void CheckAppend(CDoc& doc, const std::string& before, const std::string& text)
     }
     // Only a CR LF for an unfinished last line, then whole CR LF lines.
     Check(after.compare(0, before.size(), before) == 0, "the append changed what was there");
-    Check(doc.LineOffset(doc.m_nLines) == static_cast<int64_t>(after.size()), "end entry after the append");
-    size_t from = doc.LineOffset(oldLines);
+    Check(doc.LineOffset(Row(doc.m_nLines)) == static_cast<int64_t>(after.size()), "end entry after the append");
+    size_t from = doc.LineOffset(Row(oldLines));
     Check(from == before.size() || (from == before.size() + 2 && after.compare(before.size(), 2, "\r\n") == 0),
           "the append did not start at the end");
     std::unique_ptr<char[]> buf(new char[kLineBuffer]);
@@ -198,8 +198,8 @@ void CheckAppend(CDoc& doc, const std::string& before, const std::string& text)
     for (size_t p = from; p < after.size(); ++line) {
         const size_t at = after.find("\r\n", p);
         Check(at != std::string::npos, "an appended line without CR LF", line);
-        Check(line < doc.m_nLines && doc.LineOffset(line) == static_cast<int64_t>(p), "appended entry", line);
-        Check(doc.ReadLine(buf.get(), line) == 1 && after.substr(p, at - p) == buf.get(), "appended text", line);
+        Check(line < doc.m_nLines && doc.LineOffset(Row(line)) == static_cast<int64_t>(p), "appended entry", line);
+        Check(doc.ReadLine(buf.get(), Row(line)) == 1 && after.substr(p, at - p) == buf.get(), "appended text", line);
         p = at + 2;
     }
     Check(line == doc.m_nLines, "appended line count", line);
@@ -236,17 +236,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CDoc& doc = *s.doc;
     Check(doc.OnOpenDocument(s.path.c_str()), "open failed");
+    // A file of more than a piece is indexed on a thread of the document's own.
+    Check(doc.WaitForIndex(), "the index was not built");
     CheckLines(doc, file, LfMode(file));
 
     // ReadLines serves the same texts as ReadLine.
     if (doc.m_nLines > 0) {
         const int first = data[1] % doc.m_nLines, count = data[2] % 64;
         std::vector<std::string> run;
-        const int n = doc.ReadLines(run, first, count);
+        const int n = doc.ReadLines(run, Row(first), count);
         Check(n == std::min(count, doc.m_nLines - first) && static_cast<int>(run.size()) == n, "ReadLines count");
         std::unique_ptr<char[]> buf(new char[kLineBuffer]);
         for (int k = 0; k < n; ++k) {
-            doc.ReadLine(buf.get(), first + k);
+            doc.ReadLine(buf.get(), Row(first + k));
             Check(run[k] == buf.get(), "ReadLines differs from ReadLine", first + k);
         }
     }

@@ -91,7 +91,7 @@ TEST_F(StdinWindow, EndIsToldOnceEveryLineIsShown)
     EndInput();
     ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("標準入力 (終了) - zabo"); }));
     // Told only once the document has every byte: lines and the unfinished last one.
-    EXPECT_EQ(Doc()->m_nIndexedEnd, int64_t(text.size() + 11));
+    EXPECT_EQ(Doc()->IndexedEnd(), int64_t(text.size() + 11));
     EXPECT_EQ(Doc()->CountLines(), 20001);
     EXPECT_EQ(Notice(), QStringLiteral("標準入力が終わりました"));
     EXPECT_TRUE(m_boxes.boxes.empty());
@@ -127,7 +127,7 @@ TEST_F(StdinWindow, ASpoolThatStopsTakingInputSaysSoAndTheEndCountsWhatWasLost)
     ASSERT_TRUE(WaitUntil([&] { return Title() == QStringLiteral("標準入力 (終了) - zabo"); }));
     EXPECT_EQ(Notice(), QStringLiteral("標準入力が終わりました。6905 バイトは保存できませんでした"));
     EXPECT_EQ(m_boxes.boxes.size(), 1u);
-    EXPECT_EQ(Doc()->m_nIndexedEnd, 4096);
+    EXPECT_EQ(Doc()->IndexedEnd(), 4096);
 }
 
 TEST_F(StdinWindow, AnotherFileOpenedEndsTheCopyAndRemovesTheSpool)

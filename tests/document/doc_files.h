@@ -28,7 +28,7 @@ inline std::vector<std::string> DocLines(CDoc& doc)
     std::vector<std::string> lines;
     char buf[kLineBuffer];
     for (int i = 0; i < doc.m_nLines; ++i) {
-        EXPECT_EQ(doc.ReadLine(buf, i), 1) << "line " << i;
+        EXPECT_EQ(doc.ReadLine(buf, Row(i)), 1) << "line " << i;
         lines.emplace_back(buf);
     }
     return lines;
@@ -47,7 +47,7 @@ inline std::vector<int64_t> DocOffsets(const CDoc& doc)
 {
     std::vector<int64_t> offsets;
     for (int i = 0; doc.m_pLineTop && i <= doc.m_nLines; ++i)
-        offsets.push_back(doc.LineOffset(i));
+        offsets.push_back(doc.LineOffset(Row(i)));
     return offsets;
 }
 

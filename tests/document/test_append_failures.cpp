@@ -1,6 +1,8 @@
 // Appends that cannot be carried out: the file keeps whole lines only, the
 // index matches it, and nothing refused is written twice or left pending.
+#include <malloc.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +28,7 @@ std::string NumberedLine(int i)
 void ExpectMatches(CDoc& doc, const std::string& path, const std::string& written)
 {
     EXPECT_EQ(FileContents(path), written);
-    EXPECT_EQ(doc.LineOffset(doc.m_nLines), static_cast<int64_t>(written.size()));
+    EXPECT_EQ(doc.LineOffset(Row(doc.m_nLines)), static_cast<int64_t>(written.size()));
     EXPECT_EQ(doc.m_nAppend, 0);
 }
 
@@ -46,23 +48,39 @@ TEST_F(AppendFailure, TooLongTextIsRefusedWithoutChange)
     ExpectMatches(doc, path, "abc\r\n");
 }
 
-TEST_F(AppendFailure, LineCountAtTheCounterLimitIsRefusedAsOutOfMemory)
+// The index is full and has no room for a step more: the append is refused
+// as out of memory, the file and the index as they were.
+TEST_F(AppendFailure, AnAppendTheIndexCannotGrowForIsRefusedAsOutOfMemory)
 {
-    std::string path = Write("log.txt", "a\r\n");
-    CDoc doc(m_host);
-    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
-    // An index as large as the 32-bit line counter allows (only its size is told).
-    const int alloc = doc.m_nAlloc, lines = doc.m_nLines;
-    doc.m_nAlloc = INT_MAX / kIndexStep * kIndexStep;
-    doc.m_nLines = doc.m_nAlloc - 1;
-    EXPECT_EQ(doc.Append("b\r\n"), 0);
-    EXPECT_EQ(doc.m_nAlloc, INT_MAX / kIndexStep * kIndexStep);
-    EXPECT_EQ(doc.m_nAppend, 0);
-    doc.m_nAlloc = alloc;
-    doc.m_nLines = lines;
-    ASSERT_EQ(m_host.errors.size(), 1u);
-    EXPECT_EQ(m_host.errors[0], "メモリが足りません");
-    EXPECT_EQ(FileContents(path), "a\r\n");
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own mappings defeat an address-space limit";
+#endif
+    const std::string text(kIndexStep - 1, '\n');
+    const std::string path = Write("log.txt", text);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Big blocks always come from fresh mappings, whatever earlier tests left free.
+            mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+            CDoc doc(m_host);
+            if (!OpenWhole(doc, path) || doc.m_nLines != kIndexStep - 1 || doc.m_nAlloc != kIndexStep)
+                std::_Exit(2);
+            std::string boxes;
+            m_host.onError = [&](const std::string& text) { boxes += text + ";"; };
+            // No room for another step of the index.
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = (VmSizeKiB() + 1024) * 1024;
+            setrlimit(RLIMIT_AS, &limit);
+            const int appended = doc.Append("b\r\n");
+            struct stat st {};
+            const bool untouched = ::stat(path.c_str(), &st) == 0 && st.st_size == kIndexStep - 1;
+            const bool same = doc.m_nAlloc == kIndexStep && doc.m_nLines == kIndexStep - 1 && doc.m_nAppend == 0
+                              && doc.LineOffset(Row(doc.m_nLines)) == kIndexStep - 1;
+            std::fprintf(stderr, "appended %d untouched %d same %d boxes %s\n", appended, untouched, same,
+                         boxes.c_str());
+            std::_Exit(appended == 0 && untouched && same && boxes == "メモリが足りません;" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Runs body as a user that file permissions apply to; as root, in a child
@@ -162,7 +180,7 @@ TEST_F(FullDisk, WriteThatDoesNotFitIsTakenBackWhole)
     ASSERT_EQ(m_host.errors.size(), 1u);
     EXPECT_EQ(m_host.errors[0], "fwrite error");
     EXPECT_EQ(FileContents(path), written);
-    EXPECT_EQ(doc.LineOffset(doc.m_nLines), static_cast<int64_t>(written.size()));
+    EXPECT_EQ(doc.LineOffset(Row(doc.m_nLines)), static_cast<int64_t>(written.size()));
     EXPECT_EQ(doc.m_nLines, i);
     EXPECT_EQ(doc.m_nAppend, 10);  // the earlier half line waits; the refused rest does not
 

@@ -159,7 +159,7 @@ TEST_P(Appends, FileIndexAndView)
     EXPECT_EQ(FileContents(path), c.after);
     EXPECT_EQ(DocLines(*m_doc), c.lines);
     EXPECT_EQ(DocOffsets(*m_doc), c.offsets);
-    EXPECT_EQ(m_doc->LineOffset(m_doc->m_nLines), static_cast<int64_t>(c.after.size()));
+    EXPECT_EQ(m_doc->LineOffset(Row(m_doc->m_nLines)), static_cast<int64_t>(c.after.size()));
     ASSERT_EQ(m_host.appended.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(m_host.appended[i].count, expected[i].count) << "call " << i;

@@ -18,24 +18,24 @@ TEST_F(HugeFile, OffsetsPastFourGiBStayExact)
     const int64_t run1 = Pieces(lf1 - 7), run2 = Pieces(lf2 - (after + 7));
     const int afterLine = static_cast<int>(1 + run1);
     ASSERT_EQ(doc.m_nLines, 1 + run1 + 1 + run2);
-    EXPECT_EQ(doc.LineOffset(afterLine), after);
-    EXPECT_EQ(doc.LineOffset(doc.m_nLines), lf2 + 1);
+    EXPECT_EQ(doc.LineOffset(Row(afterLine)), after);
+    EXPECT_EQ(doc.LineOffset(Row(doc.m_nLines)), lf2 + 1);
     // The piece that holds the 4 GiB mark, and the one after it.
     const int straddle = static_cast<int>(1 + (4 * kGiB - 7) / kMaxLineText);
-    EXPECT_EQ(doc.LineOffset(straddle), 7 + (straddle - 1) * int64_t(kMaxLineText));
-    EXPECT_EQ(doc.LineOffset(straddle + 1), 7 + straddle * int64_t(kMaxLineText));
+    EXPECT_EQ(doc.LineOffset(Row(straddle)), 7 + (straddle - 1) * int64_t(kMaxLineText));
+    EXPECT_EQ(doc.LineOffset(Row(straddle + 1)), 7 + straddle * int64_t(kMaxLineText));
 
     char buf[kLineBuffer];
-    ASSERT_EQ(doc.ReadLine(buf, afterLine), 1);
+    ASSERT_EQ(doc.ReadLine(buf, Row(afterLine)), 1);
     EXPECT_STREQ(buf, "after");
-    ASSERT_EQ(doc.ReadLine(buf, afterLine - 1), 1);
+    ASSERT_EQ(doc.ReadLine(buf, Row(afterLine - 1)), 1);
     EXPECT_EQ(std::string(buf), std::string((lf1 - 7) - (run1 - 1) * kMaxLineText, '\xFF'));
-    ASSERT_EQ(doc.ReadLine(buf, 0), 1);
+    ASSERT_EQ(doc.ReadLine(buf, Row(0)), 1);
     EXPECT_STREQ(buf, "first");
 
     ASSERT_EQ(doc.Append("appended\r\n"), 1);
-    EXPECT_EQ(doc.LineOffset(doc.m_nLines - 1), lf2 + 1);
-    ASSERT_EQ(doc.ReadLine(buf, doc.m_nLines - 1), 1);
+    EXPECT_EQ(doc.LineOffset(Row(doc.m_nLines - 1)), lf2 + 1);
+    ASSERT_EQ(doc.ReadLine(buf, Row(doc.m_nLines - 1)), 1);
     EXPECT_STREQ(buf, "appended");
     EXPECT_TRUE(m_host.errors.empty());
 }

@@ -61,7 +61,7 @@ TEST_P(IndexCases, EntriesAndTexts)
     EXPECT_EQ(DocOffsets(doc), c.offsets);
     EXPECT_EQ(DocLines(doc), c.lines);
     char buf[kLineBuffer] = "stale";
-    EXPECT_EQ(doc.ReadLine(buf, doc.m_nLines), 1);
+    EXPECT_EQ(doc.ReadLine(buf, Row(doc.m_nLines)), 1);
     EXPECT_STREQ(buf, "");
     EXPECT_TRUE(m_host.errors.empty());
 }
@@ -77,8 +77,8 @@ TEST_F(Index, ExactlyOneGrowthStepGivesRoomForTheEndEntry)
     ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", bytes).c_str()));
     EXPECT_EQ(doc.m_nLines, kIndexStep);
     EXPECT_EQ(doc.m_nAlloc, 2 * kIndexStep);
-    EXPECT_EQ(doc.LineOffset(kIndexStep), static_cast<int64_t>(bytes.size()));
-    EXPECT_EQ(doc.LineOffset(kIndexStep - 1), static_cast<int64_t>(bytes.size()) - 2);
+    EXPECT_EQ(doc.LineOffset(Row(kIndexStep)), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(doc.LineOffset(Row(kIndexStep - 1)), static_cast<int64_t>(bytes.size()) - 2);
 }
 
 TEST_F(Index, LongLineAcrossTheReadChunkIsCutWhereItWouldBeInOne)
@@ -94,10 +94,10 @@ TEST_F(Index, LongLineAcrossTheReadChunkIsCutWhereItWouldBeInOne)
     ASSERT_EQ(doc.m_nLines, shortLines + 3);
     std::vector<int64_t> tail;
     for (int i = shortLines; i <= doc.m_nLines; ++i)
-        tail.push_back(doc.LineOffset(i));
+        tail.push_back(doc.LineOffset(Row(i)));
     EXPECT_EQ(tail, (std::vector<int64_t>{at, at + 8190, at + 16380, at + 20002}));
     char buf[kLineBuffer];
-    ASSERT_EQ(doc.ReadLine(buf, shortLines + 2), 1);
+    ASSERT_EQ(doc.ReadLine(buf, Row(shortLines + 2)), 1);
     EXPECT_EQ(std::string(buf), std::string(3620, 'b'));
 }
 
@@ -105,7 +105,7 @@ TEST_F(Index, ReadLinesClampsTheRunToTheEnd)
 {
     CDoc doc(m_host);
     std::vector<std::string> run{"stale"};
-    EXPECT_EQ(doc.ReadLines(run, 0, 3), 0);  // no file yet
+    EXPECT_EQ(doc.ReadLines(run, Row(0), 3), 0);  // no file yet
     ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", "a\r\nb\r\nc\r\n").c_str()));
     struct {
         int first, count, delivered;
@@ -114,7 +114,7 @@ TEST_F(Index, ReadLinesClampsTheRunToTheEnd)
         {0, 2, 2, {"a", "b"}}, {1, 10, 2, {"b", "c"}}, {3, 5, 0, {}}, {2, 0, 0, {}}, {4, 1, 0, {}},
     };
     for (const auto& r : runs) {
-        EXPECT_EQ(doc.ReadLines(run, r.first, r.count), r.delivered) << r.first << "+" << r.count;
+        EXPECT_EQ(doc.ReadLines(run, Row(r.first), r.count), r.delivered) << r.first << "+" << r.count;
         EXPECT_EQ(run, r.lines) << r.first << "+" << r.count;
     }
 }
@@ -130,11 +130,11 @@ TEST_F(Index, ReadingGoesBothWaysThroughLargeFiles)
     ASSERT_EQ(doc.m_nLines, 20000);
     char buf[kLineBuffer];
     for (int i : {19999, 0, 12345, 12344, 7}) {
-        ASSERT_EQ(doc.ReadLine(buf, i), 1);
+        ASSERT_EQ(doc.ReadLine(buf, Row(i)), 1);
         EXPECT_EQ(std::string(buf), "line " + std::to_string(i) + std::string(i % 97, '-'));
     }
     for (int i = doc.m_nLines - 1; i >= 0; --i) {
-        ASSERT_EQ(doc.ReadLine(buf, i), 1);
+        ASSERT_EQ(doc.ReadLine(buf, Row(i)), 1);
         ASSERT_EQ(std::string(buf), "line " + std::to_string(i) + std::string(i % 97, '-')) << i;
     }
 }
@@ -145,7 +145,7 @@ TEST_F(Index, OpeningASecondFileDropsTheFirst)
     std::string first = Write("a.txt", "one\r\ntwo\r\n");
     ASSERT_TRUE(doc.OnOpenDocument(first.c_str()));
     char buf[kLineBuffer];
-    doc.ReadLine(buf, 1);
+    doc.ReadLine(buf, Row(1));
     ASSERT_NE(doc.m_fp, nullptr);
     ASSERT_TRUE(doc.OnOpenDocument(Write("b.txt", "x\n").c_str()));
     EXPECT_EQ(doc.m_fp, nullptr);
@@ -196,7 +196,7 @@ TEST_F(Index, AFileCutShorterReadsAsEmptyLinesAndOneGoneFromItsNameAsIndexed)
         g.replace(p);
         EXPECT_EQ(DocLines(other), std::vector<std::string>{"abc"});
         std::vector<std::string> run;
-        EXPECT_EQ(other.ReadLines(run, 0, 1), 1);
+        EXPECT_EQ(other.ReadLines(run, Row(0), 1), 1);
     }
     EXPECT_TRUE(m_host.errors.empty());
 }
@@ -224,7 +224,7 @@ TEST_F(Index, AFailedBuildServesNothingMeanwhileAndLeavesNoFile)
             std::string during;
             m_host.onError = [&](const std::string& text) {
                 char buf[kLineBuffer] = "stale";
-                doc.ReadLine(buf, 0);
+                doc.ReadLine(buf, Row(0));
                 during += text + " read \"" + buf + "\" append " + std::to_string(doc.Append("x\r\n")) + ";";
             };
             const long vmKiB = VmSizeKiB();
@@ -236,7 +236,7 @@ TEST_F(Index, AFailedBuildServesNothingMeanwhileAndLeavesNoFile)
             bool opened = doc.OnOpenDocument(path.c_str());
             char buf[kLineBuffer] = "stale";
             bool empty = doc.m_nLines == 0 && !doc.m_pLineTop && doc.GetPathName().empty()
-                         && doc.ReadLine(buf, 0) == 1 && buf[0] == 0 && doc.Append("y\r\n") == 0;
+                         && doc.ReadLine(buf, Row(0)) == 1 && buf[0] == 0 && doc.Append("y\r\n") == 0;
             bool untouched = FileContents(before) == "a\r\n";
             std::fprintf(stderr, "opened %d empty %d untouched %d boxes %s\n", opened, empty, untouched,
                          during.c_str());
@@ -250,14 +250,14 @@ TEST_F(Index, ResetAndNewDocumentDropEverything)
     CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(Write("f.txt", "a\r\n").c_str()));
     char buf[kLineBuffer];
-    doc.ReadLine(buf, 0);
+    doc.ReadLine(buf, Row(0));
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_EQ(doc.m_nLines, 0);
     EXPECT_EQ(doc.m_nAlloc, 0);
     EXPECT_EQ(doc.m_pLineTop, nullptr);
     EXPECT_EQ(doc.m_fp, nullptr);
     EXPECT_EQ(doc.GetPathName(), "");
-    EXPECT_EQ(doc.ReadLine(buf, 0), 1);
+    EXPECT_EQ(doc.ReadLine(buf, Row(0)), 1);
     EXPECT_STREQ(buf, "");
 }
 

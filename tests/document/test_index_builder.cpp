@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/file_reader.h"
 #include "document/index_builder.h"
 
 namespace {
@@ -50,7 +51,8 @@ protected:
     }
     IndexRequest Request(const std::string& path, int64_t size, int threads)
     {
-        return {::open(path.c_str(), O_RDONLY | O_CLOEXEC), size, '\n', Encoding::Cp932, 0, 4096, threads, 10, 500};
+        return {std::make_shared<CFdReader>(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), size, '\n', Encoding::Cp932, 0,
+                4096, threads, 10, 500};
     }
     void RunUntilDone()
     {

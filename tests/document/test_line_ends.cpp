@@ -15,6 +15,7 @@
 
 #include "document/doc.h"
 #include "document/eol_scan.h"
+#include "document/file_reader.h"
 #include "document/line_ends.h"
 
 namespace {
@@ -33,10 +34,10 @@ protected:
     {
         const std::string path = m_dir.path().toStdString() + "/f.txt";
         std::ofstream(path, std::ios::binary) << bytes;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        EXPECT_GE(fd, 0);
+        CFdReader reader(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_GE(reader.Fd(), 0);
         Found found;
-        FindLineEnds(fd, size, '\n', pieceBytes, threads, [&](const LineEndPiece& piece) {
+        FindLineEnds(reader, size, '\n', pieceBytes, threads, [&](const LineEndPiece& piece) {
             EXPECT_EQ(piece.error, 0);
             found.begins.push_back(piece.begin);
             found.ends.push_back(piece.end);
@@ -48,7 +49,6 @@ protected:
             }
             return found.begins.size() < stopAfter;
         });
-        ::close(fd);
         return found;
     }
 

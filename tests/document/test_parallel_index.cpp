@@ -80,9 +80,9 @@ Built Build(CDocHost& host, const std::string& path, int threads, int64_t pieceB
     CDoc doc(host);
     doc.SetIndexThreads(threads, pieceBytes);
     EXPECT_TRUE(OpenWhole(doc, path));
-    Built built{DocOffsets(doc), {}, doc.m_nIndexedEnd, doc.GetEncoding(), doc.HasCrLineEnds()};
+    Built built{DocOffsets(doc), {}, doc.IndexedEnd(), doc.GetEncoding(), doc.HasCrLineEnds()};
     for (int row = 0; row < doc.m_nLines; ++row)
-        if (doc.ContinuesLine(row))
+        if (doc.ContinuesLine(Row(row)))
             built.continuations.push_back(row);
     return built;
 }

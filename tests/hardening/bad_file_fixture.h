@@ -123,8 +123,8 @@ protected:
         bool allCrLf = true;
         for (size_t i = 0; i < lines.size(); ++i) {
             const int row = static_cast<int>(i);
-            const int64_t textEnd = m_doc.LineOffset(row) + static_cast<int64_t>(lines[i].size());
-            const auto span = static_cast<int>(std::min<int64_t>(m_doc.LineOffset(row + 1) - textEnd, 2));
+            const int64_t textEnd = m_doc.LineOffset(Row(row)) + static_cast<int64_t>(lines[i].size());
+            const auto span = static_cast<int>(std::min<int64_t>(m_doc.LineOffset(Row(row + 1)) - textEnd, 2));
             char end[2];
             const int n = m_doc.ReadBlock(end, textEnd, span);
             lastEnd.assign(end, std::max(n, 0));
@@ -164,8 +164,8 @@ protected:
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         for (int i = 0; i < m_doc.m_nLines; ++i)
-            ASSERT_LT(m_doc.LineOffset(i), m_doc.LineOffset(i + 1)) << "line " << i;
-        EXPECT_EQ(m_doc.LineOffset(m_doc.m_nLines), static_cast<int64_t>(st.st_size));
+            ASSERT_LT(m_doc.LineOffset(Row(i)), m_doc.LineOffset(Row(i + 1))) << "line " << i;
+        EXPECT_EQ(m_doc.LineOffset(Row(m_doc.m_nLines)), static_cast<int64_t>(st.st_size));
     }
 
     // Appends a line: the file keeps its bytes (a missing last line end
@@ -181,7 +181,7 @@ protected:
         EXPECT_TRUE(added == "appended line\r\n" || added == "\r\nappended line\r\n") << added;
         EXPECT_EQ(m_doc.m_nLines, lines + 1);
         char buf[kLineBuffer];
-        ASSERT_EQ(m_doc.ReadLine(buf, m_doc.m_nLines - 1), 1);
+        ASSERT_EQ(m_doc.ReadLine(buf, Row(m_doc.m_nLines - 1)), 1);
         EXPECT_STREQ(buf, "appended line");
         ExpectIndexMatchesFile(path);
         Paint();

@@ -226,12 +226,12 @@ TEST_P(ChangedWhileOpen, ReadsStayWithinTheFileAndAppendsGoWhereThePathLeads)
     ASSERT_EQ(m_doc.Append("appended line\r\n"), 1);
     EXPECT_TRUE(m_messages.boxes.empty());
     char buf[kLineBuffer];
-    ASSERT_EQ(m_doc.ReadLine(buf, m_doc.m_nLines - 1), 1);
+    ASSERT_EQ(m_doc.ReadLine(buf, Row(m_doc.m_nLines - 1)), 1);
     EXPECT_STREQ(buf, "appended line");
     for (int i = 0; i < m_doc.m_nLines; ++i)
-        ASSERT_LT(m_doc.LineOffset(i), m_doc.LineOffset(i + 1)) << "line " << i;
+        ASSERT_LT(m_doc.LineOffset(Row(i)), m_doc.LineOffset(Row(i + 1))) << "line " << i;
     const std::string now = FileContents(path);
-    EXPECT_EQ(m_doc.LineOffset(m_doc.m_nLines), static_cast<int64_t>(now.size()));
+    EXPECT_EQ(m_doc.LineOffset(Row(m_doc.m_nLines)), static_cast<int64_t>(now.size()));
     if (c.atPath) {
         EXPECT_EQ(now, c.atPath) << "the append went elsewhere than the file the path names";
         std::vector<std::string> lines;

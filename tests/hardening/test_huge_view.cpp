@@ -37,7 +37,7 @@ TEST_F(BadFileTest, FileOverFourGiBWorksAtBothEnds)
 
     ASSERT_EQ(m_doc.Append("appended\r\n"), 1);
     char buf[kLineBuffer];
-    ASSERT_EQ(m_doc.ReadLine(buf, m_doc.m_nLines - 1), 1);
+    ASSERT_EQ(m_doc.ReadLine(buf, Row(m_doc.m_nLines - 1)), 1);
     EXPECT_STREQ(buf, "appended");
     ExpectIndexMatchesFile(path);
     Paint();

@@ -198,7 +198,7 @@ TEST_F(Bookmarks, TheCopyTakesEachBookmarkedLineWhole)
         OpenBytes(c.file);
         EXPECT_FALSE(Enabled(ID_BOOKMARK_COPY));
         for (int line : c.lines)
-            m_doc.ToggleBookmark(line);
+            m_doc.ToggleBookmark(Line(line));
         m_view->SetCaret(1, 0, 0, 0);
         QGuiApplication::clipboard()->clear();
         ASSERT_TRUE(Enabled(ID_BOOKMARK_COPY));
@@ -206,7 +206,7 @@ TEST_F(Bookmarks, TheCopyTakesEachBookmarkedLineWhole)
         EXPECT_EQ(Clipboard().toStdString(), c.copied);
         EXPECT_EQ(GetSelection(), (Selection{0, 1, 0, 1}));
         for (int line : c.lines)  // the next case's file takes this one's place
-            m_doc.ToggleBookmark(line);
+            m_doc.ToggleBookmark(Line(line));
     }
 }
 

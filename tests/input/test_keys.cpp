@@ -17,7 +17,7 @@ protected:
     bool Highlighted(int line, int col)
     {
         char text[kLineBuffer];
-        m_doc.ReadLine(text, line);
+        m_doc.ReadLine(text, Row(line));
         const int x = m_view->m_nHOffset + (m_view->MeasureColumn(text, col) + m_view->MeasureColumn(text, col + 1)) / 2;
         const int y = (line - m_view->m_nTopLine) * m_view->m_nLineHeight;
         return m_view->Surface().pixelColor(x, y) == GetSysColor(COLOR_HIGHLIGHT);
@@ -153,7 +153,7 @@ TEST_F(Keys, HorizontalScrollKeepsTheScreenCaretOnItsCharacter)
     m_view->SetCaret(5, 7, 0, 0);
     m_view->OnHScroll(SB_LINERIGHT, 0);
     char text[kLineBuffer];
-    m_doc.ReadLine(text, 7);
+    m_doc.ReadLine(text, Row(7));
     EXPECT_EQ(m_view->GetCaretPos().x, -32 + m_view->MeasureColumn(text, 5));
     EXPECT_EQ(GetSelection(), (Selection{7, 5, 7, 5}));
 }

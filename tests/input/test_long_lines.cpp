@@ -50,7 +50,7 @@ protected:
     std::string Row(int row)
     {
         char buf[kLineBuffer];
-        m_doc.ReadLine(buf, row);
+        m_doc.ReadLine(buf, ::Row(row));
         return buf;
     }
     // The 1-based numbers and texts of the lines as grep -n prints them.
@@ -118,12 +118,12 @@ TEST_P(LongLines, NumbersAgreeWithGrepAndTheJumpReachesEachLine)
         });
         Command(ID_JUMP);
         const int row = m_view->m_nTopLine;
-        EXPECT_FALSE(m_doc.ContinuesLine(row));
-        EXPECT_EQ(ShownLineOfRow(m_doc, row), number);
+        EXPECT_FALSE(m_doc.ContinuesLine(::Row(row)));
+        EXPECT_EQ(ShownLineOfRow(m_doc, ::Row(row)), number);
         // Its rows joined are grep's line.
         std::string joined = Row(row);
-        for (int r = row + 1; r < m_doc.m_nLines && m_doc.ContinuesLine(r); ++r) {
-            EXPECT_EQ(ShownLineOfRow(m_doc, r), number);
+        for (int r = row + 1; r < m_doc.m_nLines && m_doc.ContinuesLine(::Row(r)); ++r) {
+            EXPECT_EQ(ShownLineOfRow(m_doc, ::Row(r)), number);
             joined += Row(r);
         }
         EXPECT_EQ(joined, text);
@@ -137,15 +137,15 @@ TEST_P(LongLines, NumbersAgreeWithGrepAndTheJumpReachesEachLine)
     });
     Command(ID_JUMP);
     EXPECT_TRUE(m_messages.boxes.empty());
-    EXPECT_EQ(ShownLineOfRow(m_doc, m_view->m_nTopLine), static_cast<int>(m_lines.size()));
-    EXPECT_FALSE(m_doc.ContinuesLine(m_view->m_nTopLine));
+    EXPECT_EQ(ShownLineOfRow(m_doc, ::Row(m_view->m_nTopLine)), static_cast<int>(m_lines.size()));
+    EXPECT_FALSE(m_doc.ContinuesLine(::Row(m_view->m_nTopLine)));
 }
 
 TEST_P(LongLines, SearchFindsEveryNeedleAcrossACut)
 {
     int cuts = 0;
     for (int r = 1; r < m_doc.m_nLines; ++r) {
-        if (!m_doc.ContinuesLine(r))
+        if (!m_doc.ContinuesLine(::Row(r)))
             continue;
         ++cuts;
         SCOPED_TRACE(r);
@@ -180,7 +180,7 @@ TEST_P(LongLines, SearchFindsEveryNeedleAcrossACut)
 
 TEST_P(LongLines, EndAndAFoundMatchAreScrolledIntoView)
 {
-    for (int r : {1, m_doc.FirstRowOfLine(5), m_doc.FirstRowOfLine(7) + 121, m_doc.FirstRowOfLine(7) + 122}) {
+    for (int r : {1, m_doc.FirstRowOfLine(Line(5)).Get(), m_doc.FirstRowOfLine(Line(7)).Get() + 121, m_doc.FirstRowOfLine(Line(7)).Get() + 122}) {
         SCOPED_TRACE(r);
         m_view->GotoLine(r);
         m_view->SetCaret(0, r, 0, 0);
@@ -207,13 +207,13 @@ TEST_P(LongLines, EndAndAFoundMatchAreScrolledIntoView)
 
 TEST_P(LongLines, CopyOfAWholeLongLineIsTheFilesBytes)
 {
-    const int first = m_doc.FirstRowOfLine(7), next = m_doc.FirstRowOfLine(8);
+    const int first = m_doc.FirstRowOfLine(Line(7)).Get(), next = m_doc.FirstRowOfLine(Line(8)).Get();
     SetSelection(first, 0, next, 0);
     Command(ID_EDIT_COPY);
     EXPECT_TRUE(Raw().toStdString() == m_lines[7] + "\r\n");
     // The last line, up to its end, with or without a line end in the file.
     const int last = m_doc.m_nLines - 1;
-    SetSelection(m_doc.FirstRowOfLine(8), 0, last, static_cast<int>(Row(last).size()));
+    SetSelection(m_doc.FirstRowOfLine(Line(8)).Get(), 0, last, static_cast<int>(Row(last).size()));
     Command(ID_EDIT_COPY);
     EXPECT_TRUE(Raw().toStdString() == m_lines[8]);
 }

@@ -13,7 +13,7 @@ protected:
     int ColumnX(int line, int col)
     {
         char text[kLineBuffer];
-        m_doc.ReadLine(text, line);
+        m_doc.ReadLine(text, Row(line));
         return m_view->m_nHOffset + m_view->MeasureColumn(text, col);
     }
     void Send(QEvent::Type type, QPoint pt, Qt::MouseButtons buttons)

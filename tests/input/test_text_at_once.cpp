@@ -49,7 +49,7 @@ protected:
     std::string Row(int row)
     {
         char buf[kLineBuffer];
-        EXPECT_EQ(m_doc.ReadLine(buf, row), 1);
+        EXPECT_EQ(m_doc.ReadLine(buf, ::Row(row)), 1);
         return buf;
     }
 };
@@ -124,7 +124,7 @@ TEST_F(TextAtOnce, OpeningAnotherFileDuringTheBuildLeavesOnlyItsRows)
     ASSERT_TRUE(m_doc.WaitForIndex());
     QCoreApplication::processEvents();
     ASSERT_EQ(m_doc.m_nLines, kLines);
-    EXPECT_EQ(m_doc.LineOffset(kLines), static_cast<int64_t>(b.size()));
+    EXPECT_EQ(m_doc.LineOffset(::Row(kLines)), static_cast<int64_t>(b.size()));
     for (int row : {0, 1, kLines / 2, kLines - 1})
         EXPECT_EQ(Row(row).substr(0, 2), "b ") << row;
 }

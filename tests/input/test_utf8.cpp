@@ -36,7 +36,7 @@ protected:
     std::string Line(int line)
     {
         char text[kLineBuffer];
-        m_doc.ReadLine(text, line);
+        m_doc.ReadLine(text, Row(line));
         return text;
     }
     void Choose(int id) { m_doc.OnCmdMsg(id, nullptr); }

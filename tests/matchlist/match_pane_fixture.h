@@ -58,7 +58,7 @@ protected:
     {
         std::vector<int> lines;
         for (int r = 0; r < m_pane->Model()->rowCount(); ++r)
-            lines.push_back(m_doc.LineOfRow(m_pane->Model()->Row(r)));
+            lines.push_back(m_doc.LineOfRow(m_pane->Model()->RowOf(r)).Get());
         return lines;
     }
     std::string Path() const { return m_xdg.Path().toStdString() + "/text.txt"; }

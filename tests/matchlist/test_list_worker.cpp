@@ -26,7 +26,8 @@
 #include "document/doc.h"
 #include "tests/document/doc_files.h"
 #include "search/line_filter.h"
-#include "search/line_starts.h"
+#include "document/file_reader.h"
+#include "document/line_index.h"
 #include "search/list_scan.h"
 #include "search/list_worker.h"
 #include "search/pcre_literal.h"
@@ -89,13 +90,13 @@ protected:
 
     ListRequest Request(const std::string& path, FilterQuery query)
     {
-        const CDoc& doc = Index(path);
+        CDoc& doc = Index(path);
         ListRequest r;
         r.generation = m_worker.NewGeneration();
-        r.path = path;
+        r.file = doc.OpenReader();
         r.query = std::move(query);
-        r.starts = std::make_shared<CLineStarts>(doc, 0, doc.m_nLines);
-        r.to = doc.m_nLines;
+        r.starts = doc.IndexSlice(Row(0), doc.EndRow());
+        r.to = doc.EndRow();
         r.crLineEnds = doc.HasCrLineEnds();
         return r;
     }
@@ -112,7 +113,7 @@ protected:
                                           if (g != generation)
                                               return;
                                           for (uint32_t row : rows)
-                                              out.lines.push_back(doc.LineOfRow(static_cast<int>(row)));
+                                              out.lines.push_back(doc.LineOfRow(Row(static_cast<int>(row))).Get());
                                       });
         auto finished = QObject::connect(&m_worker, &CListWorker::Finished, &loop, [&](int g, int end, int) {
             if (g == generation) {
@@ -393,6 +394,21 @@ TEST_F(ListWorkerTest, ANewListingStopsTheOneRunningAndListsAfresh)
     EXPECT_GT(reached, 0);
 }
 
+// A log rotated by rename between the request and the listing: the listing
+// reads the file the document indexed, not the new one under its name.
+TEST_F(ListWorkerTest, ARotationBeforeTheListingLeavesItOnTheFileIndexed)
+{
+    const std::string path = Write("rotated.txt", LogText(2000));
+    const std::vector<uint32_t> want = Grep("C", "-F", "ERROR", path);
+    ListRequest request = Request(path, {FilterMode::Plain, "ERROR", true, Encoding::Cp932});
+    ASSERT_EQ(std::rename(path.c_str(), (path + ".1").c_str()), 0);
+    Write("rotated.txt", "ERROR in the new file\n");
+    const Listing got = Run(std::move(request));
+    EXPECT_EQ(got.end, ScanEnd::Done);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(got.lines, want);
+}
+
 TEST_F(ListWorkerTest, AFileCutBeforeItIsListedEndsTheListingWithWhatWasFound)
 {
     const std::string path = Write("cut.txt", LogText(200000));
@@ -420,13 +436,13 @@ TEST_F(ListWorkerTest, AFileCutWhileItIsListedEndsTheListingWithWhatWasFound)
         SCOPED_TRACE(c.name);
         const std::string path = Write("cut_later.txt", LogText(200000));
         const std::vector<uint32_t> before = Grep("C", "-P", "ERROR(?= id)", path);
-        const CDoc& doc = Index(path);
-        const CLineStarts starts(doc, 0, doc.m_nLines);
+        CDoc& doc = Index(path);
+        const auto starts = doc.IndexSlice(Row(0), doc.EndRow());
         // Looks ahead: every row is tested, and the scan looks at whether to stop within blocks.
         CLineFilter filter({FilterMode::Pcre2, "ERROR(?= id)", true, Encoding::Cp932});
         ASSERT_TRUE(filter.Compile(nullptr));
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
+        CFdReader file(::open(path.c_str(), O_RDONLY));
+        ASSERT_GE(file.Fd(), 0);
         std::vector<uint32_t> got;
         int blocks = 0, looks = 0, reached = 0;
         auto stop = [&] {
@@ -435,15 +451,15 @@ TEST_F(ListWorkerTest, AFileCutWhileItIsListedEndsTheListingWithWhatWasFound)
             }
             return false;
         };
-        const ScanEnd end = ScanLines({fd, &starts, 0, doc.m_nLines}, filter, stop,
-                                      [&](std::vector<uint32_t>& found, int at) {
+        const ScanEnd end = ScanLines({&file, starts.get(), Row(0), doc.EndRow()}, filter, stop,
+                                      [&](std::vector<uint32_t>& found, Row row) {
+                                          const int at = row.Get();
                                           ++blocks;
                                           if (blocks == 1)
                                               reached = at;
                                           got.insert(got.end(), found.begin(), found.end());
                                           EXPECT_EQ(at, reached);  // nothing past the first block
                                       });
-        ::close(fd);
         EXPECT_EQ(end, ScanEnd::Truncated);
         const auto firstBlock = std::lower_bound(before.begin(), before.end(), static_cast<uint32_t>(reached));
         ASSERT_GT(firstBlock - before.begin(), 0);
@@ -552,22 +568,6 @@ TEST(RequiredRunTest, TakesOnlyCharactersEveryMatchHolds)
     };
     for (const auto& [pattern, run] : cases)
         EXPECT_EQ(RequiredRun(pattern), run) << pattern;
-}
-
-// The 4 GiB steps of the index: offsets and the lookup of a row across them.
-TEST(LineStartsTest, OffsetsAndLookupsCrossTheFourGiBSteps)
-{
-    constexpr int64_t kStep = int64_t{1} << 32;
-    // Rows 10 .. 15; the second 4 GiB begins at row 12, the third at 14.
-    const CLineStarts starts(10, {0xFFFFF000u, 0xFFFFFF00u, 0x100u, 0xFFFFFFF0u, 0x10u, 0x20u}, {12, 14});
-    const int64_t offsets[] = {0xFFFFF000, 0xFFFFFF00, kStep + 0x100, kStep + 0xFFFFFFF0, 2 * kStep + 0x10,
-                               2 * kStep + 0x20};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(starts.Offset(10 + i), offsets[i]) << "row " << 10 + i;
-    const std::pair<int64_t, int> lookups[] = {{0xFFFFFFFF, 11}, {kStep + 0xFF, 11}, {kStep + 0x100, 12},
-                                               {2 * kStep, 13},  {2 * kStep + 0x10, 14}, {3 * kStep, 15}};
-    for (const auto& [offset, row] : lookups)
-        EXPECT_EQ(starts.LineAt(offset, 10, 16), row) << offset;
 }
 
 }  // namespace

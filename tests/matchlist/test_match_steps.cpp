@@ -145,7 +145,7 @@ TEST_F(MatchSteps, BookmarkedLinesJoinTheMatchesAndFollowTheBookmarks)
 {
     Open(Numbered(50, {{10, " hit"}, {30, " hit"}}));
     for (int line : {5, 10, 40})
-        m_doc.ToggleBookmark(line);
+        m_doc.ToggleBookmark(Line(line));
     m_pane->TextField()->setText(QStringLiteral("hit"));
     m_pane->BookmarksBox()->setChecked(true);
     Settle();

@@ -55,7 +55,7 @@ public:
     {
         return forward && m_pattern ? PatternRequiredBytes(m_pattern) : FileBytes(m_find);
     }
-    bool Progress(int) override { return true; }
+    bool Progress(Row) override { return true; }
     bool Backward() const { return !m_pattern; }
 
 private:
@@ -77,16 +77,16 @@ private:
 // match is the row's when it begins there.
 int ReadRowJoined(CDoc& doc, int row, char* buf, int* rowLen)
 {
-    doc.ReadLine(buf, row);
+    doc.ReadLine(buf, Row(row));
     *rowLen = static_cast<int>(std::strlen(buf));
-    if (doc.ContinuesLine(row + 1))
-        doc.ReadLine(buf + *rowLen, row + 1);
+    if (doc.ContinuesLine(Row(row + 1)))
+        doc.ReadLine(buf + *rowLen, Row(row + 1));
     return static_cast<int>(std::strlen(buf));
 }
 
 SearchHit RowHit(int row, int rowLen, int start, int end)
 {
-    return end > rowLen ? SearchHit{row, start, end - rowLen, row + 1} : SearchHit{row, start, end, row};
+    return end > rowLen ? SearchHit{Row(row), start, end - rowLen, Row(row + 1)} : SearchHit{Row(row), start, end, Row(row)};
 }
 
 SearchResult LineLoopForward(CDoc& doc, int line, int col, CSearchHost& host, SearchHit* hit)
@@ -190,7 +190,7 @@ protected:
 
 std::string Describe(SearchResult r, const SearchHit& h)
 {
-    return r == SearchResult::Found ? std::to_string(h.line) + ":" + std::to_string(h.start) + "-" +
+    return r == SearchResult::Found ? std::to_string(h.row.Get()) + ":" + std::to_string(h.start) + "-" +
                                           std::to_string(h.end)
                                     : r == SearchResult::NotFound ? "none" : "stopped";
 }
@@ -218,10 +218,10 @@ void ExpectLineLoopResults(CDocHost& docHost, const std::string& dir, const std:
             };
             auto forward = [&](Start s) {
                 SearchHit want, got;
-                const SearchResult r = SearchForward(doc, s.line, s.col, host, &got);
+                const SearchResult r = SearchForward(doc, Row(s.line), s.col, host, &got);
                 EXPECT_EQ(Describe(r, got), Describe(LineLoopForward(doc, s.line, s.col, host, &want), want))
                     << "forward from " << s.line << ":" << s.col;
-                return r == SearchResult::Found ? Start{got.line, got.start + 1} : Start{-1, 0};
+                return r == SearchResult::Found ? Start{got.row.Get(), got.start + 1} : Start{-1, 0};
             };
             for (Start start : {Start{1, 5}, Start{doc.m_nLines - 1, 3}, Start{doc.m_nLines, 0}})
                 forward(start);
@@ -232,12 +232,12 @@ void ExpectLineLoopResults(CDocHost& docHost, const std::string& dir, const std:
                 continue;
             auto backward = [&](Start s) {
                 SearchHit want, got;
-                const SearchResult r = SearchBackward(doc, s.line, s.col, host, &got);
+                const SearchResult r = SearchBackward(doc, Row(s.line), s.col, host, &got);
                 EXPECT_EQ(Describe(r, got), Describe(LineLoopBackward(doc, s.line, s.col, host, &want), want))
                     << "backward from " << s.line << ":" << s.col;
                 if (r != SearchResult::Found)
                     return Start{-1, 0};
-                return got.start > 0 ? Start{got.line, got.start - 1} : Start{got.line - 1, kFromLineEnd};
+                return got.start > 0 ? Start{got.row.Get(), got.start - 1} : Start{got.row.Get() - 1, kFromLineEnd};
             };
             for (Start start : {Start{doc.m_nLines + 3, kFromLineEnd}, Start{2, 0}, Start{0, 3}, Start{-1, 0}})
                 backward(start);
@@ -279,7 +279,7 @@ TEST_F(BlockSearch, ReadsAFaultingMappedBlockAgainByCopy)
     CDoc doc(m_host);
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     doc.WaitForIndex();
-    const int64_t size = doc.LineOffset(doc.m_nLines);
+    const int64_t size = doc.LineOffset(Row(doc.m_nLines));
     CBlockScan scan(doc);
     int64_t scanned = 0;
     ASSERT_EQ(scan.Backward("NEEDLE", size, size, &scanned), 100);

@@ -43,10 +43,10 @@ public:
             onTest();
         return Report(FindPlainBackward(text, len, startCol, m_find), start, end);
     }
-    bool Progress(int line) override
+    bool Progress(Row row) override
     {
-        progress.push_back(line);
-        return onProgress ? onProgress(line) : true;
+        progress.push_back(row.Get());
+        return onProgress ? onProgress(row.Get()) : true;
     }
 
     std::vector<int> progress;
@@ -101,12 +101,12 @@ protected:
 std::vector<int> BlockEnds(const CDoc& doc, bool forward, int line)
 {
     std::vector<int> ends;
-    const int64_t size = doc.LineOffset(doc.m_nLines);
-    for (int64_t at = (doc.LineOffset(line) / kScanBlock + 1) * kScanBlock; forward && at < size; at += kScanBlock)
-        ends.push_back(doc.LineAt(at) - 1);
-    for (int64_t at = (doc.LineOffset(line + 1) - 1) / kScanBlock * kScanBlock; !forward && at > 0; at -= kScanBlock) {
-        const int in = doc.LineAt(at);
-        ends.push_back(in + (doc.LineOffset(in) != at));
+    const int64_t size = doc.LineOffset(Row(doc.m_nLines));
+    for (int64_t at = (doc.LineOffset(Row(line)) / kScanBlock + 1) * kScanBlock; forward && at < size; at += kScanBlock)
+        ends.push_back(doc.LineAt(at).Get() - 1);
+    for (int64_t at = (doc.LineOffset(Row(line + 1)) - 1) / kScanBlock * kScanBlock; !forward && at > 0; at -= kScanBlock) {
+        const int in = doc.LineAt(at).Get();
+        ends.push_back(in + (doc.LineOffset(Row(in)) != at));
     }
     return ends;
 }
@@ -139,8 +139,8 @@ TEST_F(SearchLoopTest, ReportsTheLineReachedAtBlockEndsOrEveryThousandLines)
     for (const Case& c : cases) {
         RecordingHost host("MARK", c.everyLine);
         SearchHit hit;
-        const SearchResult r = c.forward ? SearchForward(*m_doc, c.line, 0, host, &hit)
-                                         : SearchBackward(*m_doc, c.line, kFromLineEnd, host, &hit);
+        const SearchResult r = c.forward ? SearchForward(*m_doc, Row(c.line), 0, host, &hit)
+                                         : SearchBackward(*m_doc, Row(c.line), kFromLineEnd, host, &hit);
         EXPECT_EQ(r, SearchResult::NotFound) << c.name;
         EXPECT_EQ(host.progress, c.progress) << c.name;
     }
@@ -151,14 +151,14 @@ TEST_F(SearchLoopTest, ForwardStartsAtTheColumnOnTheFirstLineOnly)
     Open(10, {{3, "MARK-a MARK-b"}, {4, "MARK-c"}});
     RecordingHost host("MARK");
     SearchHit hit;
-    ASSERT_EQ(SearchForward(*m_doc, 3, 0, host, &hit), SearchResult::Found);
-    EXPECT_EQ(hit.line, 3);
+    ASSERT_EQ(SearchForward(*m_doc, Row(3), 0, host, &hit), SearchResult::Found);
+    EXPECT_EQ(hit.row.Get(), 3);
     const int first = hit.start;
-    ASSERT_EQ(SearchForward(*m_doc, 3, first + 1, host, &hit), SearchResult::Found);
-    EXPECT_EQ(hit.line, 3);
+    ASSERT_EQ(SearchForward(*m_doc, Row(3), first + 1, host, &hit), SearchResult::Found);
+    EXPECT_EQ(hit.row.Get(), 3);
     EXPECT_EQ(hit.start, first + 7);
-    ASSERT_EQ(SearchForward(*m_doc, 3, hit.end, host, &hit), SearchResult::Found);
-    EXPECT_EQ(hit.line, 4);
+    ASSERT_EQ(SearchForward(*m_doc, Row(3), hit.end, host, &hit), SearchResult::Found);
+    EXPECT_EQ(hit.row.Get(), 4);
     EXPECT_EQ(hit.end - hit.start, 4);
 }
 
@@ -178,14 +178,14 @@ TEST_F(SearchLoopTest, BackwardStartsAtTheColumnAndTakesWholeLinesAbove)
     for (const Case& c : cases) {
         RecordingHost host("MARK");
         SearchHit hit;
-        ASSERT_EQ(SearchBackward(*m_doc, c.line, c.col, host, &hit), SearchResult::Found) << c.line << "," << c.col;
-        EXPECT_EQ(hit.line, c.foundLine) << c.line << "," << c.col;
+        ASSERT_EQ(SearchBackward(*m_doc, Row(c.line), c.col, host, &hit), SearchResult::Found) << c.line << "," << c.col;
+        EXPECT_EQ(hit.row.Get(), c.foundLine) << c.line << "," << c.col;
         EXPECT_EQ(hit.start, markCol);
     }
     RecordingHost host("MARK");
     SearchHit hit;
-    EXPECT_EQ(SearchBackward(*m_doc, -1, kFromLineEnd, host, &hit), SearchResult::NotFound);
-    EXPECT_EQ(SearchBackward(*m_doc, 1, kFromLineEnd, host, &hit), SearchResult::NotFound);
+    EXPECT_EQ(SearchBackward(*m_doc, Row(-1), kFromLineEnd, host, &hit), SearchResult::NotFound);
+    EXPECT_EQ(SearchBackward(*m_doc, Row(1), kFromLineEnd, host, &hit), SearchResult::NotFound);
 }
 
 TEST_F(SearchLoopTest, StopsAtTheProgressPointThatSaysSo)
@@ -197,17 +197,17 @@ TEST_F(SearchLoopTest, StopsAtTheProgressPointThatSaysSo)
     RecordingHost forward("MARK");
     forward.onProgress = [&](int line) { return line < forwardEnds[1]; };
     SearchHit hit;
-    EXPECT_EQ(SearchForward(*m_doc, 20, 0, forward, &hit), SearchResult::Stopped);
+    EXPECT_EQ(SearchForward(*m_doc, Row(20), 0, forward, &hit), SearchResult::Stopped);
     EXPECT_EQ(forward.progress, (std::vector<int>{forwardEnds[0], forwardEnds[1]}));
 
     RecordingHost backward("MARK");
     backward.onProgress = [&](int line) { return line > backwardEnds[1]; };
-    EXPECT_EQ(SearchBackward(*m_doc, 44000, kFromLineEnd, backward, &hit), SearchResult::Stopped);
+    EXPECT_EQ(SearchBackward(*m_doc, Row(44000), kFromLineEnd, backward, &hit), SearchResult::Stopped);
     EXPECT_EQ(backward.progress, (std::vector<int>{backwardEnds[0], backwardEnds[1]}));
 
     RecordingHost lines("MARK", true);
     lines.onProgress = [](int line) { return line < 2000; };
-    EXPECT_EQ(SearchForward(*m_doc, 20, 0, lines, &hit), SearchResult::Stopped);
+    EXPECT_EQ(SearchForward(*m_doc, Row(20), 0, lines, &hit), SearchResult::Stopped);
     EXPECT_EQ(lines.progress, (std::vector<int>{20, 1020, 2020}));
 }
 
@@ -219,13 +219,13 @@ TEST_F(SearchLoopTest, EndsCleanlyWhenTheFileShrinksOrTheDocumentIsReset)
     RecordingHost shrink("MARK");
     shrink.onProgress = [this](int) { return truncate(m_path.c_str(), 1000) == 0; };
     SearchHit hit;
-    EXPECT_EQ(SearchForward(*m_doc, 0, 0, shrink, &hit), SearchResult::NotFound);
+    EXPECT_EQ(SearchForward(*m_doc, Row(0), 0, shrink, &hit), SearchResult::NotFound);
     EXPECT_EQ(shrink.progress.size(), 1u);
 
     Open(30000, {{29000, "MARK"}, {5, "MARK"}});
     RecordingHost shrinkBack("MARK");
     shrinkBack.onProgress = [this](int) { return truncate(m_path.c_str(), 0) == 0; };
-    EXPECT_EQ(SearchBackward(*m_doc, 28000, kFromLineEnd, shrinkBack, &hit), SearchResult::NotFound);
+    EXPECT_EQ(SearchBackward(*m_doc, Row(28000), kFromLineEnd, shrinkBack, &hit), SearchResult::NotFound);
     EXPECT_EQ(shrinkBack.progress.size(), 2u);  // at the ends of the blocks above line 0
 
     Open(30000, {{29000, "MARK"}});
@@ -235,7 +235,7 @@ TEST_F(SearchLoopTest, EndsCleanlyWhenTheFileShrinksOrTheDocumentIsReset)
         m_doc->ResetIndex();
         return true;
     };
-    EXPECT_EQ(SearchForward(*m_doc, 0, 0, reset, &hit), SearchResult::NotFound);
+    EXPECT_EQ(SearchForward(*m_doc, Row(0), 0, reset, &hit), SearchResult::NotFound);
     EXPECT_EQ(reset.progress, std::vector<int>{firstEnd});
 }
 
@@ -248,16 +248,16 @@ TEST_F(SearchLoopTest, EndsCleanlyWhenTheFileShrinksWithinABlock)
     // A MARK at the end of each line, past the start column on the first one.
     Open(30000, {{5000, "MARK"}, {5100, "MARK"}, {25000, "MARK"}, {25100, "MARK"}, {29000, "MARK"}});
     RecordingHost forward("MARK");
-    const int64_t forwardCut = m_doc->LineOffset(5050);
+    const int64_t forwardCut = m_doc->LineOffset(Row(5050));
     forward.onTest = [&] { ASSERT_EQ(truncate(m_path.c_str(), forwardCut), 0); };
     SearchHit hit;
-    EXPECT_EQ(SearchForward(*m_doc, 5000, 100, forward, &hit), SearchResult::NotFound);
+    EXPECT_EQ(SearchForward(*m_doc, Row(5000), 100, forward, &hit), SearchResult::NotFound);
 
     Open(30000, {{5000, "MARK"}, {5100, "MARK"}, {25000, "MARK"}, {25100, "MARK"}, {29000, "MARK"}});
     RecordingHost backward("MARK");
-    const int64_t backwardCut = m_doc->LineOffset(1000);
+    const int64_t backwardCut = m_doc->LineOffset(Row(1000));
     backward.onTest = [&] { ASSERT_EQ(truncate(m_path.c_str(), backwardCut), 0); };
-    EXPECT_EQ(SearchBackward(*m_doc, 25100, 50, backward, &hit), SearchResult::NotFound);
+    EXPECT_EQ(SearchBackward(*m_doc, Row(25100), 50, backward, &hit), SearchResult::NotFound);
     EXPECT_TRUE(m_host.errors.empty());
 }
 

@@ -121,12 +121,12 @@ protected:
     std::vector<std::string> Points(bool forward, int line = 0) const
     {
         std::vector<std::string> points;
-        const int64_t size = m_doc.LineOffset(m_doc.m_nLines);
+        const int64_t size = m_doc.LineOffset(Row(m_doc.m_nLines));
         for (int64_t at = kScanBlock; forward && at < size; at += kScanBlock)
-            points.push_back(std::to_string(m_doc.LineAt(at) - 1));
-        for (int64_t at = (m_doc.LineOffset(line) - 1) / kScanBlock * kScanBlock; !forward && at > 0; at -= kScanBlock) {
-            const int in = m_doc.LineAt(at);
-            points.push_back(std::to_string(in + (m_doc.LineOffset(in) != at)));
+            points.push_back(std::to_string(m_doc.LineAt(at).Get() - 1));
+        for (int64_t at = (m_doc.LineOffset(Row(line)) - 1) / kScanBlock * kScanBlock; !forward && at > 0; at -= kScanBlock) {
+            const int in = m_doc.LineAt(at).Get();
+            points.push_back(std::to_string(in + (m_doc.LineOffset(Row(in)) != at)));
         }
         return points;
     }

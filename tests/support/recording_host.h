@@ -64,7 +64,7 @@ public:
         AppendRecord a{rows.count, rows.autoScroll, {}};
         char buf[kLineBuffer];
         for (int i = doc.m_nLines - rows.count; readRows && i < doc.m_nLines; ++i) {
-            doc.ReadLine(buf, i);
+            doc.ReadLine(buf, Row(i));
             a.texts.emplace_back(buf);
         }
         appended.push_back(a);
@@ -75,7 +75,7 @@ public:
         // As a view's repaint does.
         char buf[kLineBuffer];
         if (readRows)
-            doc.ReadLine(buf, 0);
+            doc.ReadLine(buf, Row(0));
         updates.push_back({update, rowsBefore});
         events.push_back("update " + std::to_string(static_cast<int>(update)));
     }

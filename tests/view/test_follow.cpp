@@ -106,7 +106,7 @@ protected:
     std::string Line(int i)
     {
         char text[kLineBuffer];
-        m_doc->ReadLine(text, i);
+        m_doc->ReadLine(text, Row(i));
         return text;
     }
     // The view as a full paint would show it, its caret where its line is, and
@@ -226,7 +226,7 @@ TEST_F(Follow, ALastLineWithoutItsEndIsShownOnceAndCompleted)
         ExpectViewConsistent();
     }
     EXPECT_EQ(Line(4), "next");
-    EXPECT_EQ(m_doc->LineOffset(5), 3 * 4 + 9 + 5);
+    EXPECT_EQ(m_doc->LineOffset(Row(5)), 3 * 4 + 9 + 5);
 }
 
 TEST_F(Follow, AnOverlongLineWrittenInPartsStaysOneLine)
@@ -240,7 +240,7 @@ TEST_F(Follow, AnOverlongLineWrittenInPartsStaysOneLine)
     ASSERT_TRUE(WaitUntil([&] { return Line(4) == std::string(100, 'x') + "y"; }));
     EXPECT_EQ(m_doc->m_nLines, 5);
     EXPECT_EQ(m_doc->CountLines(), 4);
-    EXPECT_TRUE(m_doc->ContinuesLine(4));
+    EXPECT_TRUE(m_doc->ContinuesLine(Row(4)));
     ExpectViewConsistent();
 }
 
@@ -340,7 +340,7 @@ TEST_F(Follow, ASelectionStaysThroughGrowthAndGoesWhenTheFileIsReadFromItsStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Open(text, 10);
-        m_view->ShowMatch(1, 0, 1, 10);  // as a search selects HEADNEEDLE
+        m_view->ShowMatch({Row(1), 0, 10, Row(1)});  // as a search selects HEADNEEDLE
         const int caretLine = m_view->m_nCaretLine, caretCol = m_view->m_nCaretCol;
         const int anchorLine = m_view->m_nAnchorLine, anchorCol = m_view->m_nAnchorCol;
         ASSERT_TRUE(m_view->CanCopy());
@@ -465,7 +465,7 @@ TEST_F(Follow, AHugeGrowthAtOnceIsIndexedInStepsAndOnce)
         }));
         if (c.cutMidway) {
             ASSERT_EQ(::truncate(DocPath().c_str(), before), 0);
-            ASSERT_TRUE(WaitUntil([&] { return m_doc->m_nLines == 3 && m_doc->m_nIndexedEnd == before; }));
+            ASSERT_TRUE(WaitUntil([&] { return m_doc->m_nLines == 3 && m_doc->IndexedEnd() == before; }));
             EXPECT_EQ(Pane0(), "ファイルが短くなりました。先頭から読み直しました");
             EXPECT_EQ(Line(2), "L2");
         } else {
@@ -477,7 +477,7 @@ TEST_F(Follow, AHugeGrowthAtOnceIsIndexedInStepsAndOnce)
             }));
             EXPECT_GT(between, 0);
             EXPECT_EQ(m_doc->CountLines(), 4);
-            EXPECT_EQ(m_doc->LineOffset(rows), before + kGrowth + 4);
+            EXPECT_EQ(m_doc->LineOffset(Row(rows)), before + kGrowth + 4);
             const std::string last = Line(rows - 1);
             EXPECT_EQ(last.substr(last.size() - 3), "end");
             EXPECT_EQ(m_view->m_nCaretLine, rows);  // auto-scroll followed every step

@@ -47,7 +47,7 @@ protected:
     std::vector<int> CharacterXs(int row)
     {
         char text[kLineBuffer];
-        m_doc->ReadLine(text, row);
+        m_doc->ReadLine(text, Row(row));
         const int len = static_cast<int>(strlen(text));
         CDC* dc = m_view->GetDC();
         dc->SelectObject(&m_view->m_font);
@@ -199,7 +199,7 @@ TEST_F(RulesPaint, TheRowsOfACutLineShareItsColourAndAMatchAcrossTheCut)
     // cut; line 1 is short. The rules see a cut line whole.
     std::string longLine = "ERROR" + std::string(kMaxLineText - 8, 'x') + "NEEDLE" + std::string(20, 'y');
     OpenLines({longLine, "short"}, Encoding::Cp932);
-    ASSERT_TRUE(m_doc->ContinuesLine(1));
+    ASSERT_TRUE(m_doc->ContinuesLine(Row(1)));
     SetRules({Rule("ERROR", true, kA), Rule("NEEDLE", false, kB)});
     EXPECT_EQ(Shown(0).substr(0, 6), "aaaaaa");
     EXPECT_EQ(Shown(1), "bbb" + std::string(20, 'a') + "a");
