@@ -17,11 +17,88 @@ namespace {
 
 constexpr size_t kReadChunk = 1 << 20;
 constexpr size_t kHeldBatches = 2;
+// What each thread's blocks are written into, a mapping at a time.
+constexpr size_t kArenaBytes = 4 << 20;
 
-// The rows of the whole file from the line ends FindLineEnds finds: the same
-// entries as the one pass. Lines too long for one row are read again and cut
-// where the one pass cuts them, which depends on where the line starts.
-void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bool()>& stale)
+// The rows of a piece into blocks, on the thread that read it: a row after
+// every line end, and where a line that began within the piece is too long
+// for one row, the rows it is cut into, read again from the file and cut
+// where the one pass cuts them. The piece's first line began before it: the
+// builder's own thread cuts that one. Where a long line's bytes are gone
+// when read again (the file was cut meanwhile) the piece ends before it.
+void RowsOfPiece(const IndexRequest& request, CBlockArena& arena, LineEndPiece& piece, CFileReader& reader, char* buf,
+                 size_t bytes)
+{
+    PieceRows& rows = piece.rows;
+    rows.blocks.clear();
+    rows.continuations.clear();
+    rows.noMemory = false;
+    CBlockWriter writer(arena, rows.blocks);
+    int64_t held = 0, heldEnd = 0;  // the bytes buf holds
+    auto bytesAt = [&](int64_t offset, int64_t n) -> const char* {
+        if (offset < held || offset + n > heldEnd) {
+            const int64_t read = reader.Read(buf, offset, bytes);
+            held = offset;
+            heldEnd = offset + std::max<int64_t>(read, 0);
+            if (offset + n > heldEnd)
+                return nullptr;
+        }
+        return buf + (offset - held);
+    };
+    auto add = [&](int64_t offset) {
+        if (writer.Add(offset))
+            return true;
+        rows.noMemory = true;
+        return false;
+    };
+    const uint32_t* starts = piece.starts.data();
+    const uint32_t* longLine = piece.longLines.data();
+    const uint32_t* const longEnd = longLine + piece.longLines.size();
+    int64_t last = 0;  // the start of the last row
+    for (size_t k = 0; k < piece.starts.size(); ++k) {
+        const int64_t entry = NearPast(piece.begin, starts[k]);
+        if (longLine != longEnd && *longLine == k) [[unlikely]] {
+            ++longLine;
+            const int64_t at = entry - 1;  // the line-end byte
+            const char* before = bytesAt(at - 1, 1);
+            bool lost = !before;
+            if (!lost) {
+                const bool cr = request.eol == '\n' && *before == '\r';
+                lost = !CutLongLine(
+                    request.encoding, &last, at - cr,
+                    [&](int64_t offset) {
+                        const char* p = bytesAt(offset, kMaxLineText);
+                        lost = !p;
+                        return p;
+                    },
+                    [&](int64_t row) {
+                        rows.continuations.push_back(static_cast<int>(writer.Entries()));
+                        return add(row);
+                    });
+            }
+            if (rows.noMemory)
+                break;
+            if (lost) {
+                piece.end = last;
+                break;
+            }
+        }
+        if (!add(entry))
+            break;
+        last = entry;
+    }
+    if (!writer.Flush())
+        rows.noMemory = true;
+    rows.rows = writer.Entries();
+    rows.last = last;
+}
+
+// The rows of the whole file from the rows of its pieces: the same entries as
+// the one pass. Where a piece's first line began in an earlier piece and is
+// too long for one row, it is read again and cut where the one pass cuts it,
+// which depends on where the line starts.
+void Stitch(const IndexRequest& request, std::vector<CBlockArena>& threadArenas, BatchRows& rows,
+            const std::function<bool()>& stale)
 {
     CFileReader& reader = *request.reader;
     const char eol = request.eol;
@@ -42,6 +119,7 @@ void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bo
         return buf.Data() + (offset - held);
     };
     bool go = true, lost = false;  // lost: a long line's bytes were gone when read again
+    bool noMemory = false;
     // Cuts the line at start while more than one row's text is left of it.
     auto cut = [&](int64_t textEnd) {
         if (!go)
@@ -53,54 +131,41 @@ void Stitch(const IndexRequest& request, BatchRows& rows, const std::function<bo
         };
         return CutLongLine(request.encoding, &start, textEnd, bytes, [&](int64_t row) { return go = rows.Piece(row); });
     };
-    // The line from start to the line-end byte at, cut into rows, and the row after it.
-    auto longLine = [&](int64_t at) {
-        // Read from the line's start, its last byte with the rest.
-        const char* before = bytesAt(start, std::min<int64_t>(at - start, kReadChunk)) ? bytesAt(at - 1, 1) : nullptr;
-        if (!before) {
-            lost = true;
-            return false;
-        }
-        if (!cut(at - (eol == '\n' && *before == '\r')))
-            return false;
-        start = at + 1;
-        return go = rows.Line(start);
-    };
     int64_t end = 0;  // the bytes read
     int error = 0;
+    const PieceWork work = [&](LineEndPiece& piece, CFileReader& own, char* b, size_t n, int thread) {
+        RowsOfPiece(request, threadArenas[thread], piece, own, b, n);
+    };
     const bool found = FindLineEnds(reader, request.size, eol, request.pieceBytes, request.threads,
                                     [&](const LineEndPiece& piece) {
         if (stale())
             return go = false;
-        const uint32_t* starts = piece.starts.data();
-        auto lineEnd = [&](size_t k) {
-            return NearPast(piece.begin, starts[k]) - 1;
-        };
-        // Rows after the line ends k, from <= k < to, none of them long.
-        auto shortLines = [&](size_t from, size_t to) {
-            if (from == to)
-                return true;
-            start = lineEnd(to - 1) + 1;
-            return go = rows.Starts(piece.begin, starts + from, to - from);
-        };
-        size_t done = 0;
-        // The piece's first line began before it, where the rows so far end.
-        if (!piece.starts.empty() && lineEnd(0) - start > kMaxLineText) {
-            if (!longLine(lineEnd(0)))
-                return false;
-            done = 1;
+        if (piece.rows.noMemory) {
+            noMemory = true;
+            return go = false;
         }
-        for (const size_t k : piece.longLines) {
-            if (!shortLines(done, k) || !longLine(lineEnd(k)))
+        if (piece.rows.rows > 0) {
+            // The piece's first line began before it, where the rows so far end.
+            const int64_t at = NearPast(piece.begin, piece.starts[0]) - 1;
+            if (at - start > kMaxLineText) {
+                const char* before = bytesAt(start, std::min<int64_t>(at - start, kReadChunk)) ? bytesAt(at - 1, 1) : nullptr;
+                if (!before) {
+                    lost = true;
+                    return go = false;
+                }
+                if (!cut(at - (eol == '\n' && *before == '\r')))
+                    return false;
+            }
+            if (!(go = rows.Rows(piece.rows)))
                 return false;
-            done = k + 1;
+            start = piece.rows.last;
         }
-        if (!shortLines(done, piece.starts.size()))
-            return false;
         end = piece.end;
         error = piece.error;
         return true;
-    });
+    }, work);
+    if (noMemory || rows.NoRoom())
+        throw std::bad_alloc();
     if (!found) {
         rows.Finish(IndexBatch::End::NoRoom, 0, false);
         return;
@@ -151,12 +216,16 @@ void CIndexBuilder::Cancel()
 void CIndexBuilder::Run(IndexRequest request, int generation)
 {
     auto stale = [&] { return !m_handOver.IsCurrent(generation); };
-    BatchRows rows(generation, request.firstBatchRows, request.batchRows, [&](IndexBatch& batch) {
-        m_handOver.Put(generation, std::move(batch), kHeldBatches);
-        return !stale();
-    });
     try {
-        Stitch(request, rows, stale);
+        // The blocks of every thread and of this one go into one store,
+        // which the index keeps once it takes them.
+        const auto store = std::make_shared<CBlockStore>();
+        std::vector<CBlockArena> arenas(std::max(request.threads, 1) + 1, CBlockArena(store, kArenaBytes));
+        BatchRows rows(generation, request.firstBatchRows, request.batchRows, arenas.back(), [&](IndexBatch& batch) {
+            m_handOver.Put(generation, std::move(batch), kHeldBatches);
+            return !stale();
+        });
+        Stitch(request, arenas, rows, stale);
     } catch (const std::bad_alloc&) {
         IndexBatch failed;
         failed.generation = generation;

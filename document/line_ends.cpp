@@ -108,7 +108,13 @@ void ReadPiece(CFileReader& reader, int64_t begin, int64_t end, char eol, char* 
 }
 
 struct Slot {
-    explicit Slot(int64_t pieceBytes) : room(pieceBytes) {}
+    explicit Slot(int64_t pieceBytes) : room(pieceBytes)
+    {
+        // A row at every byte and a row at every cut, at most.
+        const int64_t cuts = pieceBytes / (kMaxLineText / 2) + 2;
+        piece.rows.blocks.reserve((pieceBytes + cuts) / kBlockEntries + 2);
+        piece.rows.continuations.reserve(cuts);
+    }
     PieceRoom room;
     LineEndPiece piece;
     int64_t ready = -1;  // the index of the piece it holds, once read
@@ -116,8 +122,8 @@ struct Slot {
 
 class Finder {
 public:
-    Finder(CFileReader& reader, int64_t size, char eol, int64_t pieceBytes, int threads)
-        : m_reader(reader), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
+    Finder(CFileReader& reader, int64_t size, char eol, int64_t pieceBytes, int threads, const PieceWork& work)
+        : m_reader(reader), m_work(work), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
           m_count((size + pieceBytes - 1) / pieceBytes), m_chunk(std::max(kChunkBytes / threads, kMinChunk)),
           m_buffers(threads * m_chunk)
     {
@@ -137,7 +143,7 @@ public:
                 CFileReader* const reader = readers.back().get();
                 if (!reader)
                     break;
-                workers.emplace_back([this, i, reader] { Work(*reader, m_buffers.As<char>() + i * m_chunk); });
+                workers.emplace_back([this, i, reader] { Work(*reader, m_buffers.As<char>() + i * m_chunk, i); });
             }
         } catch (const std::system_error&) {
             // Fewer threads than asked for do the same work, only slower.
@@ -145,8 +151,7 @@ public:
         for (int64_t i = 0; i < m_count; ++i) {
             Slot& slot = m_slots[i % m_slots.size()];
             if (workers.empty()) {
-                ReadPiece(m_reader, i * m_pieceBytes, PieceEnd(i), m_eol, m_buffers.As<char>(), m_chunk, slot.room,
-                          slot.piece);
+                Read(m_reader, i, m_buffers.As<char>(), slot, 0);
             } else {
                 std::unique_lock lock(m_mutex);
                 m_readyChanged.wait(lock, [&] { return slot.ready == i; });
@@ -178,7 +183,15 @@ private:
     static int Workers(int threads) { return threads > 1 ? threads : 0; }
     int64_t PieceEnd(int64_t i) const { return std::min(m_size, (i + 1) * m_pieceBytes); }
 
-    void Work(CFileReader& reader, char* buf)
+    // Reads piece i into slot and does the work on it.
+    void Read(CFileReader& reader, int64_t i, char* buf, Slot& slot, int thread)
+    {
+        ReadPiece(reader, i * m_pieceBytes, PieceEnd(i), m_eol, buf, m_chunk, slot.room, slot.piece);
+        if (m_work)
+            m_work(slot.piece, reader, buf, m_chunk, thread);
+    }
+
+    void Work(CFileReader& reader, char* buf, int thread)
     {
         for (;;) {
             std::unique_lock lock(m_mutex);
@@ -190,7 +203,7 @@ private:
             const int64_t i = m_next++;
             Slot& slot = m_slots[i % m_slots.size()];
             lock.unlock();
-            ReadPiece(reader, i * m_pieceBytes, PieceEnd(i), m_eol, buf, m_chunk, slot.room, slot.piece);
+            Read(reader, i, buf, slot, thread);
             lock.lock();
             slot.ready = i;
             lock.unlock();
@@ -199,6 +212,7 @@ private:
     }
 
     CFileReader& m_reader;  // the caller's
+    const PieceWork& m_work;
     const int64_t m_size;
     const char m_eol;
     const int64_t m_pieceBytes;
@@ -216,7 +230,7 @@ private:
 }  // namespace
 
 bool FindLineEnds(CFileReader& reader, int64_t size, char eol, int64_t pieceBytes, int threads,
-                  const std::function<bool(const LineEndPiece&)>& take)
+                  const std::function<bool(const LineEndPiece&)>& take, const PieceWork& work)
 {
     if (size <= 0 || pieceBytes <= 0)
         return true;
@@ -225,7 +239,7 @@ bool FindLineEnds(CFileReader& reader, int64_t size, char eol, int64_t pieceByte
     threads = std::max(threads, 1);
     std::optional<Finder> finder;
     try {
-        finder.emplace(reader, size, eol, pieceBytes, threads);
+        finder.emplace(reader, size, eol, pieceBytes, threads, work);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -17,6 +17,7 @@
 
 #include "document/doc.h"
 #include "document/file_reader.h"
+#include "document/index_blocks.h"
 #include "document/index_builder.h"
 
 namespace {
@@ -81,8 +82,14 @@ protected:
         m_taken.generations.push_back(batch.generation);
         for (const int k : batch.continuations)
             m_taken.continuations.push_back(static_cast<int>(m_taken.rows.size()) + k + 1);
-        for (const uint32_t row : batch.rows)
-            m_taken.rows.push_back(row);
+        const size_t before = m_taken.rows.size();
+        for (const IndexBlock& block : batch.blocks) {
+            int64_t entries[kBlockEntries];
+            DecodeBlock(block.data, block.base, entries);
+            EXPECT_EQ(block.first, static_cast<int64_t>(m_taken.rows.size() - before));
+            m_taken.rows.insert(m_taken.rows.end(), entries, entries + BlockEntries(block.data));
+        }
+        EXPECT_EQ(static_cast<int64_t>(m_taken.rows.size() - before), batch.rows);
         if (batch.end != IndexBatch::End::More) {
             m_taken.done = true;
             m_taken.indexedEnd = batch.indexedEnd;
