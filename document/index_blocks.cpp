@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/offset_steps.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -75,6 +77,44 @@ int64_t SumDifferences(const uint8_t* data, int from, int to, int escapes, int* 
     return static_cast<int64_t>(sum);
 }
 
+// The differences of the n entries whose low words low holds, a byte each,
+// into out; false when one needs more than a byte.
+bool NarrowDifferences(const uint32_t* low, int n, uint8_t* out)
+{
+    int k = 1;
+    bool narrow = true;
+#if defined(__SSE2__)
+    // Differences within a piece of the file stay below 2 GiB: they compare as signed.
+    const __m128i most = _mm_set1_epi32(static_cast<int>(kEscape1) - 1);
+    __m128i over = _mm_setzero_si128();
+    auto at = [&](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(low + j)); };
+    for (; k + 16 <= n; k += 16) {
+        const __m128i d0 = _mm_sub_epi32(at(k), at(k - 1)), d1 = _mm_sub_epi32(at(k + 4), at(k + 3));
+        const __m128i d2 = _mm_sub_epi32(at(k + 8), at(k + 7)), d3 = _mm_sub_epi32(at(k + 12), at(k + 11));
+        over = _mm_or_si128(over, _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(d0, most), _mm_cmpgt_epi32(d1, most)),
+                                               _mm_or_si128(_mm_cmpgt_epi32(d2, most), _mm_cmpgt_epi32(d3, most))));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(d0, d1), _mm_packs_epi32(d2, d3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k - 1), bytes);
+    }
+    narrow = _mm_movemask_epi8(over) == 0;
+#endif
+    for (; k < n; ++k) {
+        const uint32_t d = low[k] - low[k - 1];
+        narrow &= d < kEscape1;
+        out[k - 1] = static_cast<uint8_t>(d);
+    }
+    return narrow;
+}
+
+uint8_t* WriteHeader(uint8_t* data, int width, int escapes, int n)
+{
+    data[0] = static_cast<uint8_t>(width);
+    data[1] = static_cast<uint8_t>(escapes);
+    data[2] = static_cast<uint8_t>(n);
+    data[3] = static_cast<uint8_t>(n >> 8);
+    return data + kHeader;
+}
+
 }  // namespace
 
 uint8_t* CBlockStore::Map(size_t bytes)
@@ -113,6 +153,25 @@ uint8_t* CBlockArena::Take(size_t n)
     return p;
 }
 
+
+const uint8_t* EncodeBlock(int64_t first, const uint32_t* low, int n, CBlockArena& arena)
+{
+    // Most often every difference fits a byte: one pass, no escape.
+    uint8_t differences[kBlockEntries];
+    if (NarrowDifferences(low, n, differences)) {
+        uint8_t* data = arena.Take(kHeader + n - 1);
+        if (!data)
+            return nullptr;
+        std::memcpy(WriteHeader(data, 1, 0, n), differences, n - 1);
+        return data;
+    }
+    int64_t entries[kBlockEntries];
+    entries[0] = first;
+    for (int k = 1; k < n; ++k)
+        entries[k] = entries[k - 1] + static_cast<uint32_t>(low[k] - low[k - 1]);
+    return EncodeBlock(entries, n, arena);
+}
+
 const uint8_t* EncodeBlock(const int64_t* entries, int n, CBlockArena& arena)
 {
     // The narrower width unless its escapes cost more than the wider one.
@@ -128,11 +187,7 @@ const uint8_t* EncodeBlock(const int64_t* entries, int n, CBlockArena& arena)
     uint8_t* data = arena.Take(kHeader + (n - 1) * width + escapes * sizeof(int64_t));
     if (!data)
         return nullptr;
-    data[0] = static_cast<uint8_t>(width);
-    data[1] = static_cast<uint8_t>(escapes);
-    data[2] = static_cast<uint8_t>(n);
-    data[3] = static_cast<uint8_t>(n >> 8);
-    uint8_t* p = data + kHeader;
+    uint8_t* p = WriteHeader(data, width, escapes, n);
     uint8_t* whole = p + (n - 1) * width;
     for (int k = 1; k < n; ++k) {
         const int64_t d = entries[k] - entries[k - 1];
@@ -210,6 +265,27 @@ void BlockPlace::MoveToLastAtOrBefore(int64_t at)
         offset = next;
         ++k;
     }
+}
+
+bool CBlockWriter::AddLow(int64_t base, const uint32_t* low, size_t n)
+{
+    size_t k = 0;
+    // The block begun is filled first; then whole blocks at once.
+    while (k < n && m_nHeld != 0)
+        if (!Add(NearPast(base, low[k++])))
+            return false;
+    for (; n - k >= kBlockEntries; k += kBlockEntries) {
+        const int64_t first = NearPast(base, low[k]);
+        const uint8_t* data = EncodeBlock(first, low + k, kBlockEntries, m_arena);
+        if (!data)
+            return false;
+        m_blocks.push_back({m_nNext, first, data});
+        m_nNext += kBlockEntries;
+    }
+    while (k < n)
+        if (!Add(NearPast(base, low[k++])))
+            return false;
+    return true;
 }
 
 bool CBlockWriter::Flush()

@@ -64,6 +64,10 @@ private:
 // the one before), written into arena; nullptr when there was no room.
 const uint8_t* EncodeBlock(const int64_t* entries, int n, CBlockArena& arena);
 
+// The same for the entries whose low 32 bits low holds, the first of which
+// is first: each entry lies less than 4 GiB past the one before.
+const uint8_t* EncodeBlock(int64_t first, const uint32_t* low, int n, CBlockArena& arena);
+
 // The entries of a block.
 inline int BlockEntries(const uint8_t* data) { return data[2] | data[3] << 8; }
 // All entries of the block at base, into out (room for BlockEntries).
@@ -104,6 +108,10 @@ public:
         m_aEntries[m_nHeld++] = offset;
         return m_nHeld < kBlockEntries || Flush();
     }
+    // n entries more, from the low 32 bits of their offsets, which lie less
+    // than 4 GiB past base and each less than 4 GiB past the one before:
+    // whole blocks of them go straight from low into their blocks.
+    bool AddLow(int64_t base, const uint32_t* low, size_t n);
     // The entries held become a block; false when there was no room.
     bool Flush();
     // Entries so far, blocks and held.

@@ -52,41 +52,57 @@ void RowsOfPiece(const IndexRequest& request, CBlockArena& arena, LineEndPiece& 
         return false;
     };
     const uint32_t* starts = piece.starts.data();
-    const uint32_t* longLine = piece.longLines.data();
-    const uint32_t* const longEnd = longLine + piece.longLines.size();
     int64_t last = 0;  // the start of the last row
-    for (size_t k = 0; k < piece.starts.size(); ++k) {
-        const int64_t entry = NearPast(piece.begin, starts[k]);
-        if (longLine != longEnd && *longLine == k) [[unlikely]] {
-            ++longLine;
-            const int64_t at = entry - 1;  // the line-end byte
-            const char* before = bytesAt(at - 1, 1);
-            bool lost = !before;
-            if (!lost) {
-                const bool cr = request.eol == '\n' && *before == '\r';
-                lost = !CutLongLine(
-                    request.encoding, &last, at - cr,
-                    [&](int64_t offset) {
-                        const char* p = bytesAt(offset, kMaxLineText);
-                        lost = !p;
-                        return p;
-                    },
-                    [&](int64_t row) {
-                        rows.continuations.push_back(static_cast<int>(writer.Entries()));
-                        return add(row);
-                    });
-            }
-            if (rows.noMemory)
-                break;
-            if (lost) {
-                piece.end = last;
-                break;
-            }
+    // Rows after the line ends from .. to - 1, none of them long.
+    auto shortLines = [&](size_t from, size_t to) {
+        if (from == to)
+            return true;
+        if (!writer.AddLow(piece.begin, starts + from, to - from)) {
+            rows.noMemory = true;
+            return false;
         }
-        if (!add(entry))
-            break;
+        last = NearPast(piece.begin, starts[to - 1]);
+        return true;
+    };
+    // The line that starts at last and ends at line end k, cut into rows,
+    // and the row after it.
+    auto longLine = [&](size_t k) {
+        const int64_t entry = NearPast(piece.begin, starts[k]);
+        const int64_t at = entry - 1;  // the line-end byte
+        const char* before = bytesAt(at - 1, 1);
+        bool lost = !before;
+        if (!lost) {
+            const bool cr = request.eol == '\n' && *before == '\r';
+            lost = !CutLongLine(
+                request.encoding, &last, at - cr,
+                [&](int64_t offset) {
+                    const char* p = bytesAt(offset, kMaxLineText);
+                    lost = !p;
+                    return p;
+                },
+                [&](int64_t row) {
+                    rows.continuations.push_back(static_cast<int>(writer.Entries()));
+                    return add(row);
+                });
+        }
+        if (lost && !rows.noMemory)
+            piece.end = last;
+        if (lost || rows.noMemory || !add(entry))
+            return false;
         last = entry;
+        return true;
+    };
+    size_t done = 0;
+    bool whole = true;
+    for (const uint32_t k : piece.longLines) {
+        if (!shortLines(done, k) || !longLine(k)) {
+            whole = false;
+            break;
+        }
+        done = k + 1;
     }
+    if (whole)
+        shortLines(done, piece.starts.size());
     if (!writer.Flush())
         rows.noMemory = true;
     rows.rows = writer.Entries();

@@ -5,6 +5,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -66,9 +70,21 @@ public:
         // A line of more than kMaxLineText bytes has a line end no sooner
         // than kMaxLineText + 1 bytes after the one before: the room holds it.
         // The piece's first line began before it.
-        for (size_t k = std::max<size_t>(before, 1); k < m_count; ++k)
-            if (m_starts[k] - m_starts[k - 1] > kMaxLineText + 1) [[unlikely]]
-                m_longLines[m_longCount++] = static_cast<uint32_t>(k);
+        size_t k = std::max<size_t>(before, 1);
+#if defined(__SSE2__)
+        // Four at a time: a difference within a piece stays below 2 GiB, so
+        // it compares as signed.
+        const __m128i most = _mm_set1_epi32(kMaxLineText + 1);
+        for (; k + 4 <= m_count; k += 4) {
+            const __m128i d = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_starts + k)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_starts + k - 1)));
+            if (_mm_movemask_epi8(_mm_cmpgt_epi32(d, most))) [[unlikely]]
+                for (size_t j = k; j < k + 4; ++j)
+                    Long(j);
+        }
+#endif
+        for (; k < m_count; ++k)
+            Long(k);
     }
 
     void Into(LineEndPiece& piece) const
@@ -78,6 +94,13 @@ public:
     }
 
 private:
+    // Records line end k when its line is too long for a row.
+    void Long(size_t k)
+    {
+        if (m_starts[k] - m_starts[k - 1] > kMaxLineText + 1) [[unlikely]]
+            m_longLines[m_longCount++] = static_cast<uint32_t>(k);
+    }
+
     const char m_eol;
     const uint32_t m_low;
     uint32_t* const m_starts;

@@ -62,13 +62,14 @@ KeptPlace& Enter(uint64_t identity, int b, const IndexBlock& block)
     return kept;
 }
 
-// The offset of entry i, which lies in one of the blocks.
-template <class Table>
-int64_t OffsetInBlocks(uint64_t identity, const Table& table, int blocks, int64_t i)
+// The offset of entry i, which lies in one of the blocks; block(i) finds
+// the block that holds it.
+template <class Table, class Find>
+int64_t OffsetInBlocks(uint64_t identity, const Table& table, int64_t i, Find block)
 {
     KeptPlace* kept = &t_kept;
     if (kept->identity != identity || i < kept->place.first || i >= kept->place.first + kept->place.entries) {
-        const int b = LastBlockAtOrBelow(table, blocks, i, [](const IndexBlock& block) { return block.first; });
+        const int b = block(i);
         kept = &Enter(identity, b, BlockIn(table, b));
     }
     kept->place.MoveTo(static_cast<int>(i - kept->place.first));
@@ -120,7 +121,13 @@ int64_t CLineIndex::Offset(Row row) const
         return 0;
     if (i >= m_nTailFirst)
         return m_aTail[i - m_nTailFirst];
-    return OffsetInBlocks(m_nIdentity, m_aTable, m_nBlocks, i);
+    return OffsetInBlocks(m_nIdentity, m_aTable, i, [this](int64_t e) {
+        // The block of the group's first entry, or one of the few after it.
+        int b = m_aGroupBlock[e / kBlockEntries];
+        while (b + 1 < m_nBlocks && Block(b + 1).first <= e)
+            ++b;
+        return b;
+    });
 }
 
 Row CLineIndex::RowAt(int64_t offset) const
@@ -175,6 +182,8 @@ void CLineIndex::Clear()
     m_aTable.shrink_to_fit();
     m_aStores.clear();
     m_aStores.shrink_to_fit();
+    m_aGroupBlock.clear();
+    m_aGroupBlock.shrink_to_fit();
     m_pArena.reset();
     m_marks.Clear();
     m_pSelf = nullptr;
@@ -199,6 +208,10 @@ bool CLineIndex::PutBlock(int b, const IndexBlock& block)
             p = std::move(copy);
         }
         p->blocks[b % kTableBlocks] = block;
+        // A block at the end begins the groups whose first entry it holds.
+        if (b == m_nBlocks)
+            while (static_cast<int64_t>(m_aGroupBlock.size()) * kBlockEntries < block.first + BlockEntries(block.data))
+                m_aGroupBlock.push_back(b);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -223,6 +236,7 @@ void CLineIndex::OpenLastBlock()
     const IndexBlock& block = Block(--m_nBlocks);
     DecodeBlock(block.data, block.base, m_aTail);
     m_nTailFirst = block.first;
+    m_aGroupBlock.resize(static_cast<size_t>((m_nTailFirst + kBlockEntries - 1) / kBlockEntries));
     NewIdentity();
 }
 
@@ -352,7 +366,9 @@ int64_t CIndexSlice::Offset(Row row) const
     const int i = row.Get();
     if (i >= m_nTailFirst)
         return m_aTail[i - m_nTailFirst];
-    return OffsetInBlocks(m_nIdentity, m_aTable, m_nBlocks, i);
+    return OffsetInBlocks(m_nIdentity, m_aTable, i, [this](int64_t e) {
+        return LastBlockAtOrBelow(m_aTable, m_nBlocks, e, [](const IndexBlock& block) { return block.first; });
+    });
 }
 
 Row CIndexSlice::RowAt(int64_t offset, Row lo, Row hi) const

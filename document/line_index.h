@@ -25,11 +25,13 @@
 // continuation marks are a CRowMarks: a bit a row, allocated only once a
 // line is cut, and a count a block of 512 rows.
 //
-// Costs. Offset: the tail's rows O(1); others O(log b) in the b blocks to
-// find the block and at most kBlockEntries differences added (4 cache lines,
-// 16 bytes a step), but each thread keeps its place in the last block it
-// read, so the next or the previous row costs one difference; RowAt: O(log
-// b) and the differences to the row within its block; Continues, LineOf and
+// Costs. Offset: the tail's rows O(1); others the block from a table of the
+// block of every kBlockEntries-th entry (4 bytes each, this thread's only),
+// a step or two past it, and at most kBlockEntries differences added (4
+// cache lines, 16 bytes a step), but each thread keeps its place in the
+// last block it read, so the next or the previous row costs one
+// difference; a slice's Offset finds the block in O(log b) in the b blocks
+// instead; RowAt: O(log b) and the differences to the row within its block; Continues, LineOf and
 // Lines: O(1); FirstRowOf: O(log n); adding a row: O(1), with a block
 // written every kBlockEntries rows. No caller sees how the entries are laid
 // out: they go in as offsets and come out as offsets.
@@ -193,6 +195,8 @@ private:
     std::vector<std::shared_ptr<TablePart>> m_aTable;
     std::vector<std::shared_ptr<CBlockStore>> m_aStores;  // where the blocks lie
     std::unique_ptr<CBlockArena> m_pArena;                // where this thread writes its own
+    // For each kBlockEntries entries in blocks, the block of the first one.
+    std::vector<int> m_aGroupBlock;
     int m_nBlocks = 0;
     int64_t m_nTailFirst = 0;               // the tail's first entry
     int64_t m_aTail[kBlockEntries] = {};    // entries m_nTailFirst .. Rows()
