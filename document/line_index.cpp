@@ -8,19 +8,22 @@
 
 #include "document/index_batch.h"
 
-// One part of the table of blocks, and how many slices read it: a slice
-// lets go of it with a release, so that what it read happened before a
-// write the index makes once it sees none left.
+// One part of the table of blocks, in a mapping of its own like the blocks,
+// and how many slices read it: a slice lets go of it with a release, so
+// that what it read happened before a write the index makes once it sees
+// none left.
 struct CLineIndex::TablePart {
-    IndexBlock blocks[kTableBlocks];
+    TablePart() : map(kTableBlocks * sizeof(IndexBlock))
+    {
+        if (!map.Data())
+            throw std::bad_alloc();
+    }
+    PageMapping map;
+    IndexBlock* const blocks = map.As<IndexBlock>();
     mutable std::atomic<int> readers{0};
 };
 
 namespace {
-
-// The memory the index's own blocks are written into, a mapping at a time:
-// room for a step of rows at the wider width.
-constexpr size_t kArenaBytes = kIndexStep * 4;
 
 // The place a thread last read in a block of an index, and which index
 // (its identity) and block it was.
@@ -147,7 +150,7 @@ bool CLineIndex::Grow()
     if (!m_pArena) {
         try {
             auto store = std::make_shared<CBlockStore>();
-            m_pArena = std::make_unique<CBlockArena>(store, kArenaBytes);
+            m_pArena = std::make_unique<CBlockArena>(store, kIndexStepBytes);
             m_aStores.push_back(std::move(store));
         } catch (const std::bad_alloc&) {
             return false;
@@ -204,7 +207,9 @@ bool CLineIndex::PutBlock(int b, const IndexBlock& block)
         std::shared_ptr<TablePart>& p = m_aTable[part];
         if (b < m_nSharedBlocks && p->readers.load(std::memory_order_acquire) != 0) {
             auto copy = std::make_shared<TablePart>();
-            std::copy(std::begin(p->blocks), std::end(p->blocks), copy->blocks);
+            // Rows past the blocks hold nothing that is kept.
+            const int used = std::clamp(m_nBlocks - static_cast<int>(part) * kTableBlocks, 0, kTableBlocks);
+            std::copy(p->blocks, p->blocks + used, copy->blocks);
             p = std::move(copy);
         }
         p->blocks[b % kTableBlocks] = block;

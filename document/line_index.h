@@ -53,7 +53,7 @@
 // All but the slices' reads happen on the thread that owns the index.
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +66,9 @@
 struct IndexBatch;
 
 constexpr int kIndexStep = 524288;  // the capacity grows by this many entries
+// What a step of capacity maps for the index's own blocks: a step of rows at
+// the wider width and the blocks' headers.
+constexpr size_t kIndexStepBytes = kIndexStep * 2 + (64 << 10);
 
 class CIndexSlice;
 
