@@ -20,6 +20,32 @@ constexpr size_t kHeldBatches = 2;
 // What each thread's blocks are written into, a mapping at a time.
 constexpr size_t kArenaBytes = 4 << 20;
 
+// The bytes of long lines read again, through a buffer that holds a run of
+// the file at a time.
+class BytesAgain {
+public:
+    BytesAgain(CFileReader& reader, char* buf, size_t bytes) : m_reader(reader), m_buf(buf), m_bytes(bytes) {}
+
+    // The n bytes at offset, or nullptr where the file no longer has them.
+    const char* At(int64_t offset, int64_t n)
+    {
+        if (offset < m_held || offset + n > m_heldEnd) {
+            const int64_t read = m_reader.Read(m_buf, offset, m_bytes);
+            m_held = offset;
+            m_heldEnd = offset + std::max<int64_t>(read, 0);
+            if (offset + n > m_heldEnd)
+                return nullptr;
+        }
+        return m_buf + (offset - m_held);
+    }
+
+private:
+    CFileReader& m_reader;
+    char* const m_buf;
+    const size_t m_bytes;
+    int64_t m_held = 0, m_heldEnd = 0;  // the bytes m_buf holds
+};
+
 // The rows of a piece into blocks, on the thread that read it: a row after
 // every line end, and where a line that began within the piece is too long
 // for one row, the rows it is cut into, read again from the file and cut
@@ -34,17 +60,8 @@ void RowsOfPiece(const IndexRequest& request, CBlockArena& arena, LineEndPiece& 
     rows.continuations.clear();
     rows.noMemory = false;
     CBlockWriter writer(arena, rows.blocks);
-    int64_t held = 0, heldEnd = 0;  // the bytes buf holds
-    auto bytesAt = [&](int64_t offset, int64_t n) -> const char* {
-        if (offset < held || offset + n > heldEnd) {
-            const int64_t read = reader.Read(buf, offset, bytes);
-            held = offset;
-            heldEnd = offset + std::max<int64_t>(read, 0);
-            if (offset + n > heldEnd)
-                return nullptr;
-        }
-        return buf + (offset - held);
-    };
+    BytesAgain again(reader, buf, bytes);
+    auto bytesAt = [&](int64_t offset, int64_t n) { return again.At(offset, n); };
     auto add = [&](int64_t offset) {
         if (writer.Add(offset))
             return true;
@@ -122,18 +139,8 @@ void Stitch(const IndexRequest& request, std::vector<CBlockArena>& threadArenas,
     if (!buf.Data())
         throw std::bad_alloc();
     int64_t start = request.start;        // where the current line begins
-    int64_t held = 0, heldEnd = 0;        // the bytes buf holds
-    // The n bytes at offset, or nullptr where the file no longer has them.
-    auto bytesAt = [&](int64_t offset, int64_t n) -> const char* {
-        if (offset < held || offset + n > heldEnd) {
-            const int64_t read = reader.Read(buf.Data(), offset, kReadChunk);
-            held = offset;
-            heldEnd = offset + std::max<int64_t>(read, 0);
-            if (offset + n > heldEnd)
-                return nullptr;
-        }
-        return buf.Data() + (offset - held);
-    };
+    BytesAgain again(reader, buf.Data(), kReadChunk);
+    auto bytesAt = [&](int64_t offset, int64_t n) { return again.At(offset, n); };
     bool go = true, lost = false;  // lost: a long line's bytes were gone when read again
     bool noMemory = false;
     // Cuts the line at start while more than one row's text is left of it.

@@ -40,6 +40,21 @@ void ExpectEntries(const CLineIndex& index, const std::vector<int64_t>& offsets)
     }
 }
 
+// The batches of a build, their blocks in memory of their own.
+struct Batches {
+    BatchRows Rows(int firstRows, int laterRows)
+    {
+        return BatchRows(0, firstRows, laterRows, arena, [this](IndexBatch& batch) {
+            made.push_back(batch);
+            return true;
+        });
+    }
+
+    std::shared_ptr<CBlockStore> store = std::make_shared<CBlockStore>();
+    CBlockArena arena{store, 1 << 16};
+    std::vector<IndexBatch> made;
+};
+
 // Differences at each edge of each width and its escape, and past 4 GiB.
 const int64_t kDifferences[] = {0, 1, 254, 255, 256, 65534, 65535, 65536, k4GiB + 5};
 
@@ -116,13 +131,8 @@ TEST(LineIndex, BatchesOfTheBuildGiveTheirOffsetsAndMarks)
 {
     CLineIndex index;
     Build(index, {0, 3});
-    const auto store = std::make_shared<CBlockStore>();
-    CBlockArena arena(store, 1 << 16);
-    std::vector<IndexBatch> batches;
-    BatchRows rows(0, 3, 300, arena, [&](IndexBatch& batch) {
-        batches.push_back(batch);
-        return true;
-    });
+    Batches batches;
+    BatchRows rows = batches.Rows(3, 300);
     // Rows one by one, then the rows of pieces written as their threads
     // write them (the differences of every width), then a cut row.
     std::vector<int64_t> expected = {0, 3, 100, 200};
@@ -131,7 +141,7 @@ TEST(LineIndex, BatchesOfTheBuildGiveTheirOffsetsAndMarks)
     const std::vector<int64_t> mixed = MixedEntries();
     for (int piece = 0; piece < 3; ++piece) {
         PieceRows rowsOfPiece;
-        CBlockWriter writer(arena, rowsOfPiece.blocks);
+        CBlockWriter writer(batches.arena, rowsOfPiece.blocks);
         const int64_t base = expected.back();
         for (size_t k = 1; k < mixed.size(); k += piece + 1) {
             if (k % 100 == 0)
@@ -146,8 +156,8 @@ TEST(LineIndex, BatchesOfTheBuildGiveTheirOffsetsAndMarks)
     ASSERT_TRUE(rows.Piece(expected.back() + 8190));
     expected.push_back(expected.back() + 8190);
     rows.Finish(IndexBatch::End::Done, expected.back(), false);
-    ASSERT_GT(batches.size(), 3u);
-    for (const IndexBatch& batch : batches)
+    ASSERT_GT(batches.made.size(), 3u);
+    for (const IndexBatch& batch : batches.made)
         ASSERT_TRUE(index.AppendBatch(batch));
 
     ExpectEntries(index, expected);
@@ -184,15 +194,10 @@ TEST(LineIndex, TheEndAfterABatchMovesInItsBlock)
 {
     CLineIndex index;
     Build(index, {0});
-    const auto store = std::make_shared<CBlockStore>();
-    CBlockArena arena(store, 1 << 16);
-    std::vector<IndexBatch> batches;
-    BatchRows rows(0, 1, 1, arena, [&](IndexBatch& batch) {
-        batches.push_back(batch);
-        return true;
-    });
+    Batches batches;
+    BatchRows rows = batches.Rows(1, 1);
     PieceRows piece;
-    CBlockWriter writer(arena, piece.blocks);
+    CBlockWriter writer(batches.arena, piece.blocks);
     std::vector<int64_t> expected = {0};
     for (int i = 1; i <= 2 * kBlockEntries; ++i) {
         ASSERT_TRUE(writer.Add(i * 10));
@@ -202,7 +207,7 @@ TEST(LineIndex, TheEndAfterABatchMovesInItsBlock)
     piece.rows = writer.Entries();
     ASSERT_TRUE(rows.Rows(piece));
     rows.Finish(IndexBatch::End::Done, expected.back(), false);
-    for (const IndexBatch& batch : batches)
+    for (const IndexBatch& batch : batches.made)
         ASSERT_TRUE(index.AppendBatch(batch));
     ExpectEntries(index, expected);
     // A followed file's last line grew: the end entry, the last of a block, moves.
