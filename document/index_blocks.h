@@ -65,7 +65,8 @@ private:
 const uint8_t* EncodeBlock(const int64_t* entries, int n, CBlockArena& arena);
 
 // The same for the entries whose low 32 bits low holds, the first of which
-// is first: each entry lies less than 4 GiB past the one before.
+// is first: each entry lies less than 2 GiB past the one before (as within
+// a piece of the build).
 const uint8_t* EncodeBlock(int64_t first, const uint32_t* low, int n, CBlockArena& arena);
 
 // The entries of a block.
@@ -109,7 +110,7 @@ public:
         return m_nHeld < kBlockEntries || Flush();
     }
     // n entries more, from the low 32 bits of their offsets, which lie less
-    // than 4 GiB past base and each less than 4 GiB past the one before:
+    // than 4 GiB past base and each less than 2 GiB past the one before:
     // whole blocks of them go straight from low into their blocks.
     bool AddLow(int64_t base, const uint32_t* low, size_t n);
     // The entries held become a block; false when there was no room.

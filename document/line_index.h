@@ -25,16 +25,19 @@
 // continuation marks are a CRowMarks: a bit a row, allocated only once a
 // line is cut, and a count a block of 512 rows.
 //
-// Costs. Offset: the tail's rows O(1); others the block from a table of the
-// block of every kBlockEntries-th entry (4 bytes each, this thread's only),
-// a step or two past it, and at most kBlockEntries differences added (4
-// cache lines, 16 bytes a step), but each thread keeps its place in the
-// last block it read, so the next or the previous row costs one
-// difference; a slice's Offset finds the block in O(log b) in the b blocks
-// instead; RowAt: O(log b) and the differences to the row within its block; Continues, LineOf and
-// Lines: O(1); FirstRowOf: O(log n); adding a row: O(1), with a block
-// written every kBlockEntries rows. No caller sees how the entries are laid
-// out: they go in as offsets and come out as offsets.
+// Costs. About 1.1 bytes a row where the rows are shorter than 255 bytes
+// (a byte, a 4-byte header and 24 bytes of the table a block), 2.1 bytes
+// where they are longer. Offset: O(1): the tail's rows at once, others
+// through the block of every kBlockEntries-th entry (4 bytes each, kept for
+// this thread's reads only), a step or two past it, and at most
+// kBlockEntries differences added (4 cache lines, 16 bytes a step); each
+// thread keeps its place in the last block it read, so that the next or
+// the previous row costs one difference. A slice's Offset finds the block
+// in O(log b) in the b blocks instead. RowAt: O(log b) and the differences
+// to the row within its block. Continues, LineOf and Lines: O(1);
+// FirstRowOf: O(log n); adding a row: O(1), with a block written every
+// kBlockEntries rows. No caller sees how the entries are laid out: they go
+// in as offsets and come out as offsets.
 //
 // Slices. A reader on another thread gets a CIndexSlice of rows first ..
 // last: it holds the parts of the table and the stores of the blocks that
