@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kHeader = 4;
+constexpr int kHeader = kBlockHeader;
 constexpr uint32_t kEscape1 = 0xff, kEscape2 = 0xffff;
 
 int Width(const uint8_t* data) { return data[0]; }
@@ -229,7 +229,7 @@ void BlockPlace::Enter(const IndexBlock& block)
     escapes = 0;
 }
 
-void BlockPlace::MoveTo(int to)
+void BlockPlace::Move(int to)
 {
     int escaped = 0;
     if (to >= k) {

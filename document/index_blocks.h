@@ -20,6 +20,7 @@
 #include "document/page_mapping.h"
 
 constexpr int kBlockEntries = 256;
+constexpr int kBlockHeader = 4;  // a block's bytes before its differences
 
 // A block and where its entries lie: first is the number of its first entry
 // (in the index, or among the rows of a batch), base that entry's offset.
@@ -87,10 +88,26 @@ struct BlockPlace {
 
     void Enter(const IndexBlock& block);
     // To entry k of the block (0 <= k < entries).
-    void MoveTo(int k);
+    void MoveTo(int to)
+    {
+        // The next or the previous entry of a block of narrow differences
+        // is a byte away (escapes take the longer way).
+        if (data[0] == 1 && to == k + 1 && data[kBlockHeader + k] != 0xff) {
+            offset += data[kBlockHeader + k];
+            k = to;
+        } else if (data[0] == 1 && to == k - 1 && data[kBlockHeader + to] != 0xff) {
+            offset -= data[kBlockHeader + to];
+            k = to;
+        } else if (to != k) {
+            Move(to);
+        }
+    }
     // To the last entry from the one it is at on whose offset is at or
     // before offset (none past the block's end).
     void MoveToLastAtOrBefore(int64_t offset);
+
+private:
+    void Move(int to);
 };
 
 // Entries into blocks as they come: every kBlockEntries of them become a
