@@ -88,7 +88,12 @@ bool CMappedView::View(int fd, int64_t start, int64_t end, const char** bytes, i
         const bool same = m_pBase && st.st_dev == m_dev && st.st_ino == m_ino && st.st_size >= m_nStart + m_nLength;
         if (!same || !Covers(start, std::min<int64_t>(end, st.st_size))) {
             Unmap();
-            const int64_t lo = start - start % kMapWindow;
+            int64_t lo = start - start % kMapWindow;
+            // A block read forward that reaches past the slack begins a window
+            // of its own: one from the multiple below would map again what the
+            // window before it held.
+            if (reading == Reading::Forward && end > lo + kMapWindow + kMapSlack)
+                lo = start & ~static_cast<int64_t>(PageSize() - 1);
             const int64_t hi = std::min<int64_t>(std::max(lo + kMapWindow + kMapSlack, end), st.st_size);
             if (hi > lo) {
                 void* p = ::mmap(nullptr, static_cast<size_t>(hi - lo), PROT_READ, MAP_SHARED, fd, lo);

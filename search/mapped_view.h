@@ -11,9 +11,10 @@
 
 // Windows start at multiples of kMapWindow and reach kMapSlack past the next
 // one, so that a block that crosses a multiple by a few pages (the search's
-// blocks cross by their overlap) is still one view; a longer block that
-// crosses one is mapped to its end. Windows overlap by no more than the
-// slack: every page a scan reads is mapped once. Against a cached file,
+// blocks cross by their overlap) is still one view; a block that crosses one
+// further begins a window of its own when read forward, and reaches to its
+// end when read backward. Windows overlap by little more than the slack:
+// nearly every page a scan reads is mapped once. Against a cached file,
 // 16 MiB windows read about a twentieth faster than 4 MiB ones (fewer maps
 // and unmaps), and a slack of 2 MiB (a page in eight mapped twice) costs
 // about as much again.
