@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,6 +78,8 @@ int64_t MappedBytesOf(int fd)
 {
     struct stat st {};
     EXPECT_EQ(::fstat(fd, &st), 0);
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "%02x:%02x", major(st.st_dev), minor(st.st_dev));
     std::ifstream maps("/proc/self/maps");
     int64_t total = 0;
     for (std::string line; std::getline(maps, line);) {
@@ -83,7 +87,7 @@ int64_t MappedBytesOf(int fd)
         std::string range, perms, offset, device;
         unsigned long inode = 0;
         fields >> range >> perms >> offset >> device >> inode;
-        if (inode != st.st_ino)
+        if (inode != st.st_ino || device != wanted)
             continue;
         const size_t dash = range.find('-');
         total += static_cast<int64_t>(std::stoull(range.substr(dash + 1), nullptr, 16) -
