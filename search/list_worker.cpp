@@ -2,6 +2,7 @@
 
 #include "document/file_reader.h"
 #include "document/line_index.h"
+#include "search/record_rows.h"
 
 CListWorker::CListWorker() : m_thread([this] { Loop(); }) {}
 
@@ -44,7 +45,8 @@ void CListWorker::Take(Report& r)
     if (r.finished)
         emit Finished(r.generation, static_cast<int>(r.end), r.reached);
     else
-        emit Found(r.generation, QVector<uint32_t>(r.lines.begin(), r.lines.end()), r.reached);
+        emit Found(r.generation, QVector<uint32_t>(r.lines.begin(), r.lines.end()), r.reached,
+                   QVector<uint32_t>(r.records.begin(), r.records.end()));
 }
 
 void CListWorker::Run(const ListRequest& request)
@@ -59,10 +61,23 @@ void CListWorker::Run(const ListRequest& request)
     ScanEnd end = ScanEnd::Failed;
     if (request.file && filter.Compile(nullptr)) {
         const ScanRange range{request.file.get(), request.starts.get(), request.from, request.to, request.crLineEnds};
-        end = ScanLines(range, filter, stale, [&](std::vector<uint32_t>& lines, Row reached) {
-            Post({generation, false, std::move(lines), reached.Get(), ScanEnd::Done});
+        // The records' rows are read on this thread too, between the blocks.
+        std::optional<CRecordRows> records;
+        bool unread = false;  // the rows of a record could not be read
+        if (request.records)
+            records.emplace(*request.file, *request.starts, request.crLineEnds, *request.records);
+        end = ScanLines(range, filter, [&] { return unread || stale(); }, [&](std::vector<uint32_t>& lines, Row reached) {
+            if (records) {
+                RecordRows grouped;
+                unread = !records->Add(lines, &grouped);
+                Post({generation, false, std::move(grouped.rows), reached.Get(), ScanEnd::Done, std::move(grouped.records)});
+            } else {
+                Post({generation, false, std::move(lines), reached.Get(), ScanEnd::Done, {}});
+            }
             lines.clear();
         });
+        if (unread)
+            end = ScanEnd::Failed;
     }
-    Post({generation, true, {}, request.to.Get(), end});
+    Post({generation, true, {}, request.to.Get(), end, {}});
 }

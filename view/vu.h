@@ -248,6 +248,8 @@ signals:
     void DocumentReset();
     void Reread();
     void EncodingChanged();
+    // The document's time-stamp format was found anew, changed or turned off.
+    void StampFormatChanged();
     void FontChanged();
     // Bookmarks were set or cleared, or the document's may have changed with it.
     void BookmarksChanged();

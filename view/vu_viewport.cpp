@@ -135,6 +135,7 @@ void CVu::OnUpdate(DocUpdate update, int rowsBefore)
     }
     if (update == DocUpdate::StampFormat) {
         ShowCaretTime();
+        emit StampFormatChanged();
         return;
     }
     if (update == DocUpdate::Encoding) {

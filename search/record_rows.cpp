@@ -1,0 +1,103 @@
+#include "search/record_rows.h"
+
+#include <algorithm>
+
+#include "document/file_reader.h"
+#include "document/line_index.h"
+#include "document/line_text.h"
+
+namespace {
+
+// The window read at a time: a few thousand rows of a log, so that the rows
+// around the lines found nearby come with one read.
+constexpr int64_t kWindowBytes = 256 << 10;
+// Bytes before the row asked for that come with it, for the rows above it
+// that a record's first row is looked for in.
+constexpr int64_t kWindowBack = 4 << 10;
+
+}  // namespace
+
+CRecordRows::CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLineEnds, const CStampParser& stamps)
+    : m_file(file),
+      m_starts(starts),
+      m_bCrLineEnds(crLineEnds),
+      m_stamps(stamps),
+      m_nEnd(starts.First().Get()),
+      m_pWindow(new char[kWindowBytes])
+{
+}
+
+CRecordRows::~CRecordRows() = default;
+
+bool CRecordRows::RowText(int row, const char** text, int* len)
+{
+    const int64_t start = m_starts.Offset(Row(row));
+    const int64_t n = std::min<int64_t>(m_starts.Offset(Row(row + 1)) - start, kLineBuffer);
+    if (start < m_nWindowStart || start + n > m_nWindowStart + m_nWindowSize) {
+        m_nWindowStart = std::max(start - kWindowBack, m_starts.Offset(m_starts.First()));
+        m_nWindowSize = std::max<int64_t>(m_file.Read(m_pWindow.get(), m_nWindowStart, kWindowBytes), 0);
+    }
+    // The last line of a file without a final line end has its end entry
+    // past the end of the file.
+    const int64_t held = std::min(n, m_nWindowStart + m_nWindowSize - start);
+    if (held < 0 || held < n - 2) {
+        m_bFailed = true;
+        return false;
+    }
+    const char* p = m_pWindow.get() + (start - m_nWindowStart);
+    int64_t size = held;
+    if (size > 0 && p[size - 1] == '\n')
+        --size;
+    if (size > 0 && p[size - 1] == '\r' && (m_bCrLineEnds || size < held))
+        --size;
+    *text = p;
+    *len = static_cast<int>(size);
+    return true;
+}
+
+bool CRecordRows::Starts(int row)
+{
+    if (row == m_starts.First().Get())
+        return true;  // nothing above it is read
+    if (m_starts.Continues(Row(row)))
+        return false;
+    const char* text;
+    int len;
+    return RowText(row, &text, &len) && m_stamps.Parse(text, len) != kNoStamp;
+}
+
+bool CRecordRows::Add(const std::vector<uint32_t>& lines, RecordRows* out)
+{
+    const int rows = m_starts.Last().Get();
+    for (size_t i = 0; i < lines.size() && !m_bFailed;) {
+        const int found = static_cast<int>(lines[i]);
+        if (found < m_nEnd) {
+            ++i;  // a line of the record added last
+            continue;
+        }
+        int first = found;
+        while (first > m_nEnd && !Starts(first) && !m_bFailed)
+            --first;
+        int end = found + 1;
+        while (end < rows && !Starts(end) && !m_bFailed)
+            ++end;
+        if (m_bFailed)
+            break;
+        out->records.push_back(static_cast<uint32_t>(first));
+        out->records.push_back(static_cast<uint32_t>(found));
+        // Each line once: by the row of its match where one was found in
+        // it, else by its first row.
+        for (int row = first; row < end;) {
+            int next = row + 1;
+            while (next < end && m_starts.Continues(Row(next)))
+                ++next;
+            while (i < lines.size() && static_cast<int>(lines[i]) < row)
+                ++i;
+            const bool match = i < lines.size() && static_cast<int>(lines[i]) < next;
+            out->rows.push_back(match ? lines[i] : static_cast<uint32_t>(row));
+            row = next;
+        }
+        m_nEnd = end;
+    }
+    return !m_bFailed;
+}

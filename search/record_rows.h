@@ -1,0 +1,54 @@
+// The lines a listing found, grouped into the records that hold them: a row
+// with a time stamp starts a record and the rows without one under it belong
+// to it (timestamp/records.h), so that a stack trace lists with its error.
+// A stage of its own after the scan: it takes the rows found, in order, and
+// reads the rows around each one through a window of its own on the file,
+// usually the row found and the one after it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "timestamp/stamp_parser.h"
+
+class CFileReader;
+class CIndexSlice;
+
+struct RecordRows {
+    // Every line of the records, each by one row: a line found by the row its
+    // match begins on, any other by its first row; in order.
+    std::vector<uint32_t> rows;
+    // Each record as two rows: its first, and the row its first line found is listed by.
+    std::vector<uint32_t> records;
+};
+
+class CRecordRows {
+public:
+    // The rows of starts, read through file (the caller's own, for one
+    // thread); stamps: the document's parser, copied for this thread. The
+    // records begin at starts' first row or after it.
+    CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLineEnds, const CStampParser& stamps);
+    ~CRecordRows();
+
+    // Adds to out the records of lines (rows found, in order, after those
+    // added before) that no record added before holds. False when the file
+    // could not be read where a record's rows lie.
+    bool Add(const std::vector<uint32_t>& lines, RecordRows* out);
+
+private:
+    // Whether row starts a record; false for a row that cannot be read.
+    bool Starts(int row);
+    // The text of row without its line end into *text, *len; false when it cannot be read.
+    bool RowText(int row, const char** text, int* len);
+
+    CFileReader& m_file;
+    const CIndexSlice& m_starts;
+    const bool m_bCrLineEnds;
+    CStampParser m_stamps;
+    int m_nEnd;  // the row after the last record added
+    bool m_bFailed = false;
+    std::unique_ptr<char[]> m_pWindow;
+    int64_t m_nWindowStart = 0;
+    int64_t m_nWindowSize = 0;
+};
