@@ -146,8 +146,6 @@ public:
     // none lies within reach above (the rows before the first stamp) the
     // nearest below, kStampStepReach rows down at most.
     int64_t ReferenceStamp(Row row, StampZone* zone = nullptr);
-    // The parser of the rows' stamps, for a reader of its own on another thread.
-    const CStampParser& StampParser() const { return m_stampParser; }
     // The first row of the record that holds row (timestamp/records.h),
     // looked for at most kStampStepReach rows up: past that, row itself.
     Row RecordFirstRow(Row row);

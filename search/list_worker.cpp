@@ -2,7 +2,7 @@
 
 #include "document/file_reader.h"
 #include "document/line_index.h"
-#include "search/record_rows.h"
+#include "search/record_stage.h"
 
 CListWorker::CListWorker() : m_thread([this] { Loop(); }) {}
 
@@ -59,24 +59,29 @@ void CListWorker::Run(const ListRequest& request)
         return;
     CLineFilter filter(request.query);
     ScanEnd end = ScanEnd::Failed;
-    if (request.file && filter.Compile(nullptr)) {
+    // A listing of records groups the lines found on a thread of its own,
+    // through a reader of its own, while the scan goes on.
+    std::unique_ptr<CFileReader> recordFile = request.file && request.records ? request.file->Clone() : nullptr;
+    if (request.file && filter.Compile(nullptr) && (!request.records || recordFile)) {
         const ScanRange range{request.file.get(), request.starts.get(), request.from, request.to, request.crLineEnds};
-        // The records' rows are read on this thread too, between the blocks.
-        std::optional<CRecordRows> records;
-        bool unread = false;  // the rows of a record could not be read
-        if (request.records)
-            records.emplace(*request.file, *request.starts, request.crLineEnds, *request.records);
-        end = ScanLines(range, filter, [&] { return unread || stale(); }, [&](std::vector<uint32_t>& lines, Row reached) {
-            if (records) {
-                RecordRows grouped;
-                unread = !records->Add(lines, &grouped);
-                Post({generation, false, std::move(grouped.rows), reached.Get(), ScanEnd::Done, std::move(grouped.records)});
-            } else {
-                Post({generation, false, std::move(lines), reached.Get(), ScanEnd::Done, {}});
-            }
-            lines.clear();
-        });
-        if (unread)
+        std::optional<CRecordStage> records;
+        if (recordFile) {
+            records.emplace(std::move(recordFile), *request.starts, request.crLineEnds, *request.records, stale,
+                            [&](RecordRows& grouped, Row reached) {
+                                Post({generation, false, std::move(grouped.rows), reached.Get(), ScanEnd::Done,
+                                      std::move(grouped.records)});
+                            });
+        }
+        end = ScanLines(range, filter, [&] { return (records && records->Failed()) || stale(); },
+                        [&](std::vector<uint32_t>& lines, Row reached) {
+                            if (records) {
+                                records->Push(lines, reached);
+                                return;
+                            }
+                            Post({generation, false, std::move(lines), reached.Get(), ScanEnd::Done, {}});
+                            lines.clear();
+                        });
+        if (records && !records->Finish())
             end = ScanEnd::Failed;
     }
     Post({generation, true, {}, request.to.Get(), end, {}});

@@ -5,6 +5,7 @@
 #include "document/file_reader.h"
 #include "document/line_index.h"
 #include "document/line_text.h"
+#include "timestamp/stamp_scan.h"
 
 namespace {
 
@@ -17,11 +18,11 @@ constexpr int64_t kWindowBack = 4 << 10;
 
 }  // namespace
 
-CRecordRows::CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLineEnds, const CStampParser& stamps)
+CRecordRows::CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLineEnds, const StampFormat& format)
     : m_file(file),
       m_starts(starts),
       m_bCrLineEnds(crLineEnds),
-      m_stamps(stamps),
+      m_format(format),
       m_nEnd(starts.First().Get()),
       m_pWindow(new char[kWindowBytes])
 {
@@ -29,10 +30,15 @@ CRecordRows::CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLi
 
 CRecordRows::~CRecordRows() = default;
 
+int64_t CRecordRows::Offset(int row) { return row == m_nNextRow ? m_nNextOffset : m_starts.Offset(Row(row)); }
+
 bool CRecordRows::RowText(int row, const char** text, int* len)
 {
-    const int64_t start = m_starts.Offset(Row(row));
-    const int64_t n = std::min<int64_t>(m_starts.Offset(Row(row + 1)) - start, kLineBuffer);
+    const int64_t start = Offset(row);
+    const int64_t next = m_starts.Offset(Row(row + 1));
+    m_nNextRow = row + 1;
+    m_nNextOffset = next;
+    const int64_t n = std::min<int64_t>(next - start, kLineBuffer);
     if (start < m_nWindowStart || start + n > m_nWindowStart + m_nWindowSize) {
         m_nWindowStart = std::max(start - kWindowBack, m_starts.Offset(m_starts.First()));
         m_nWindowSize = std::max<int64_t>(m_file.Read(m_pWindow.get(), m_nWindowStart, kWindowBytes), 0);
@@ -61,9 +67,11 @@ bool CRecordRows::Starts(int row)
         return true;  // nothing above it is read
     if (m_starts.Continues(Row(row)))
         return false;
+    // Whether a stamp is there, not its time, which costs as much again.
     const char* text;
     int len;
-    return RowText(row, &text, &len) && m_stamps.Parse(text, len) != kNoStamp;
+    StampFields fields;
+    return RowText(row, &text, &len) && FindStamp(m_format.kind, text, len, m_format.column, m_format.reach, fields) >= 0;
 }
 
 bool CRecordRows::Add(const std::vector<uint32_t>& lines, RecordRows* out)

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "timestamp/stamp_parser.h"
+#include "timestamp/stamp_format.h"
 
 class CFileReader;
 class CIndexSlice;
@@ -26,9 +26,9 @@ struct RecordRows {
 class CRecordRows {
 public:
     // The rows of starts, read through file (the caller's own, for one
-    // thread); stamps: the document's parser, copied for this thread. The
-    // records begin at starts' first row or after it.
-    CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLineEnds, const CStampParser& stamps);
+    // thread), their stamps in format. The records begin at starts' first
+    // row or after it.
+    CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLineEnds, const StampFormat& format);
     ~CRecordRows();
 
     // Adds to out the records of lines (rows found, in order, after those
@@ -41,14 +41,18 @@ private:
     bool Starts(int row);
     // The text of row without its line end into *text, *len; false when it cannot be read.
     bool RowText(int row, const char** text, int* len);
+    // The offset of row: the end of the row read last is the start of the next.
+    int64_t Offset(int row);
 
     CFileReader& m_file;
     const CIndexSlice& m_starts;
     const bool m_bCrLineEnds;
-    CStampParser m_stamps;
+    const StampFormat m_format;
     int m_nEnd;  // the row after the last record added
     bool m_bFailed = false;
     std::unique_ptr<char[]> m_pWindow;
     int64_t m_nWindowStart = 0;
     int64_t m_nWindowSize = 0;
+    int m_nNextRow = -1;  // the row after the one read last, and where it starts
+    int64_t m_nNextOffset = 0;
 };
