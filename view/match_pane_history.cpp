@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include "platform/messages.h"
+#include "platform/profile.h"
 #include "view/history_box.h"
 #include "view/match_pane.h"
 
@@ -15,6 +16,7 @@ void CMatchPane::ShowHistoryEntry(const ListedText& entry)
     m_pMode->setCurrentIndex(static_cast<int>(entry.mode));
     m_pCase->setChecked(entry.matchCase);
     m_pRecords->setChecked(entry.records);
+    WriteProfileInt(Settings::MatchListRecords, entry.records);
     m_pEdit->setText(entry.text);
     m_typingOrigin = Origin::Chosen;
     m_typing.start();

@@ -78,7 +78,7 @@ void CMatchPane::FollowStamps()
     // would be) is listed again.
     connect(m_pView, &CVu::StampFormatChanged, this, [this, enable] {
         enable();
-        if (m_pFilter && m_bRecords != (m_pRecords->isChecked() && m_pRecords->isEnabled()))
+        if (m_pFilter && (m_bRecords || m_pRecords->isChecked()))
             List(Origin::Relisted);
     });
 }
