@@ -72,7 +72,7 @@ void CListWorker::Run(const ListRequest& request)
                                       std::move(grouped.records)});
                             });
         }
-        end = ScanLines(range, filter, [&] { return (records && records->Failed()) || stale(); },
+        end = ScanLines(range, filter, [&] { return (records && records->Unread()) || stale(); },
                         [&](std::vector<uint32_t>& lines, Row reached) {
                             if (records) {
                                 records->Push(lines, reached);
@@ -81,8 +81,10 @@ void CListWorker::Run(const ListRequest& request)
                             Post({generation, false, std::move(lines), reached.Get(), ScanEnd::Done, {}});
                             lines.clear();
                         });
-        if (records && !records->Finish())
-            end = ScanEnd::Failed;
+        // Rows of a record that could not be read end the listing as the
+        // scan's own reads would.
+        if (const ScanEnd grouped = records ? records->Finish() : ScanEnd::Done; grouped != ScanEnd::Done)
+            end = grouped;
     }
     Post({generation, true, {}, request.to.Get(), end, {}});
 }

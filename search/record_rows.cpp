@@ -41,13 +41,18 @@ bool CRecordRows::RowText(int row, const char** text, int* len)
     const int64_t n = std::min<int64_t>(next - start, kLineBuffer);
     if (start < m_nWindowStart || start + n > m_nWindowStart + m_nWindowSize) {
         m_nWindowStart = std::max(start - kWindowBack, m_starts.Offset(m_starts.First()));
-        m_nWindowSize = std::max<int64_t>(m_file.Read(m_pWindow.get(), m_nWindowStart, kWindowBytes), 0);
+        m_nWindowSize = m_file.Read(m_pWindow.get(), m_nWindowStart, kWindowBytes);
+        if (m_nWindowSize < 0) {
+            m_nWindowSize = 0;
+            m_end = ScanEnd::Failed;
+            return false;
+        }
     }
     // The last line of a file without a final line end has its end entry
     // past the end of the file.
     const int64_t held = std::min(n, m_nWindowStart + m_nWindowSize - start);
     if (held < 0 || held < n - 2) {
-        m_bFailed = true;
+        m_end = ScanEnd::Truncated;
         return false;
     }
     const char* p = m_pWindow.get() + (start - m_nWindowStart);
@@ -74,22 +79,22 @@ bool CRecordRows::Starts(int row)
     return RowText(row, &text, &len) && FindStamp(m_format.kind, text, len, m_format.column, m_format.reach, fields) >= 0;
 }
 
-bool CRecordRows::Add(const std::vector<uint32_t>& lines, RecordRows* out)
+ScanEnd CRecordRows::Add(const std::vector<uint32_t>& lines, RecordRows* out)
 {
     const int rows = m_starts.Last().Get();
-    for (size_t i = 0; i < lines.size() && !m_bFailed;) {
+    for (size_t i = 0; i < lines.size() && !Unread();) {
         const int found = static_cast<int>(lines[i]);
         if (found < m_nEnd) {
             ++i;  // a line of the record added last
             continue;
         }
         int first = found;
-        while (first > m_nEnd && !Starts(first) && !m_bFailed)
+        while (first > m_nEnd && !Starts(first) && !Unread())
             --first;
         int end = found + 1;
-        while (end < rows && !Starts(end) && !m_bFailed)
+        while (end < rows && !Starts(end) && !Unread())
             ++end;
-        if (m_bFailed)
+        if (Unread())
             break;
         out->records.push_back(static_cast<uint32_t>(first));
         out->records.push_back(static_cast<uint32_t>(found));
@@ -107,5 +112,5 @@ bool CRecordRows::Add(const std::vector<uint32_t>& lines, RecordRows* out)
         }
         m_nEnd = end;
     }
-    return !m_bFailed;
+    return m_end;
 }

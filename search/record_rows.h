@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "search/list_scan.h"
 #include "timestamp/stamp_format.h"
 
 class CFileReader;
@@ -32,13 +33,15 @@ public:
     ~CRecordRows();
 
     // Adds to out the records of lines (rows found, in order, after those
-    // added before) that no record added before holds. False when the file
-    // could not be read where a record's rows lie.
-    bool Add(const std::vector<uint32_t>& lines, RecordRows* out);
+    // added before) that no record added before holds. Done; Truncated when
+    // the file ends before a record's rows, Failed when it cannot be read
+    // there (and from then on), with the records before them added.
+    ScanEnd Add(const std::vector<uint32_t>& lines, RecordRows* out);
 
 private:
     // Whether row starts a record; false for a row that cannot be read.
     bool Starts(int row);
+    bool Unread() const { return m_end != ScanEnd::Done; }
     // The text of row without its line end into *text, *len; false when it cannot be read.
     bool RowText(int row, const char** text, int* len);
     // The offset of row: the end of the row read last is the start of the next.
@@ -49,7 +52,7 @@ private:
     const bool m_bCrLineEnds;
     const StampFormat m_format;
     int m_nEnd;  // the row after the last record added
-    bool m_bFailed = false;
+    ScanEnd m_end = ScanEnd::Done;
     std::unique_ptr<char[]> m_pWindow;
     int64_t m_nWindowStart = 0;
     int64_t m_nWindowSize = 0;

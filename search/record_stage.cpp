@@ -24,7 +24,7 @@ void CRecordStage::Push(std::vector<uint32_t>& lines, Row reached)
     m_wake.notify_one();
 }
 
-bool CRecordStage::Finish()
+ScanEnd CRecordStage::Finish()
 {
     if (m_thread.joinable()) {
         {
@@ -34,7 +34,7 @@ bool CRecordStage::Finish()
         m_wake.notify_one();
         m_thread.join();
     }
-    return !Failed();
+    return End();
 }
 
 void CRecordStage::Loop()
@@ -47,11 +47,10 @@ void CRecordStage::Loop()
         Batch batch = std::move(m_batches.front());
         m_batches.pop_front();
         lock.unlock();
-        if (Failed() || m_stop())
+        if (Unread() || m_stop())
             continue;  // dropped
         RecordRows records;
-        if (!m_rows.Add(batch.lines, &records))
-            m_bFailed.store(true, std::memory_order_relaxed);
+        m_end.store(static_cast<int>(m_rows.Add(batch.lines, &records)), std::memory_order_relaxed);
         m_grouped(records, batch.reached);
     }
 }

@@ -34,11 +34,11 @@ public:
 
     // Queues the lines found up to reached (taken from lines, which is left empty).
     void Push(std::vector<uint32_t>& lines, Row reached);
-    // Waits for every batch queued to be grouped (or dropped); false when
-    // the rows of a record could not be read.
-    bool Finish();
+    // Waits for every batch queued to be grouped (or dropped); Done, or
+    // how the rows of a record could not be read (CRecordRows::Add).
+    ScanEnd Finish();
     // The rows of a record could not be read: the scan may stop.
-    bool Failed() const { return m_bFailed.load(std::memory_order_relaxed); }
+    bool Unread() const { return End() != ScanEnd::Done; }
 
 private:
     struct Batch {
@@ -46,12 +46,13 @@ private:
         Row reached;
     };
     void Loop();
+    ScanEnd End() const { return static_cast<ScanEnd>(m_end.load(std::memory_order_relaxed)); }
 
     std::unique_ptr<CFileReader> m_pFile;
     CRecordRows m_rows;
     const std::function<bool()> m_stop;
     const Grouped m_grouped;
-    std::atomic<bool> m_bFailed{false};
+    std::atomic<int> m_end{static_cast<int>(ScanEnd::Done)};
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Batch> m_batches;
