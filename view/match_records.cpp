@@ -63,10 +63,13 @@ std::vector<int> CMatchModel::RecordEntries(std::vector<int> entries) const
 void CMatchPane::FollowStamps()
 {
     m_pRecords->setChecked(GetProfileInt(Settings::MatchListRecords) != 0);
-    m_pRecords->setToolTip(QStringLiteral("時刻で始まる行からその下の時刻のない行までをひとまとまりとして一覧に載せる"));
+    // Without a format the box is greyed out, and its tip says why the list holds lines.
     auto enable = [this] {
         const CDoc* doc = m_pView ? m_pView->GetDocument() : nullptr;
-        m_pRecords->setEnabled(doc && doc->GetStampFormat().IsOn());
+        const bool stamps = doc && doc->GetStampFormat().IsOn();
+        m_pRecords->setEnabled(stamps);
+        m_pRecords->setToolTip(stamps ? QStringLiteral("時刻のある行とその下の時刻のない行をひとまとまりとして一覧に載せる")
+                                      : QStringLiteral("このﾌｧｲﾙの行に時刻の形式がないため、行ごとに一覧します"));
     };
     enable();
     connect(m_pRecords, &QCheckBox::toggled, this, [this](bool on) {

@@ -158,6 +158,7 @@ TEST_F(MatchRecords, AFileWithoutStampsListsLines)
 {
     Open({"no stamp ERROR", "\tat trace", "again ERROR"});
     EXPECT_FALSE(m_pane->RecordsBox()->isEnabled());
+    EXPECT_EQ(m_pane->RecordsBox()->toolTip().toStdString(), "このﾌｧｲﾙの行に時刻の形式がないため、行ごとに一覧します");
     List("ERROR");
     EXPECT_FALSE(m_pane->ListsRecords());
     EXPECT_EQ(Rows(), (std::vector<int>{0, 2}));
