@@ -1,6 +1,7 @@
 #include "search/record_rows.h"
 
 #include <algorithm>
+#include <new>
 
 #include "document/file_reader.h"
 #include "document/line_index.h"
@@ -24,8 +25,10 @@ CRecordRows::CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLi
       m_bCrLineEnds(crLineEnds),
       m_format(format),
       m_nEnd(starts.First().Get()),
-      m_pWindow(new char[kWindowBytes])
+      m_pWindow(new (std::nothrow) char[kWindowBytes])
 {
+    if (!m_pWindow)
+        m_end = ScanEnd::Failed;
 }
 
 CRecordRows::~CRecordRows() = default;
