@@ -126,7 +126,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
                 CloseAllDocuments();
             return nullptr;
         }
-        SetTitle(Encoded(QFileInfo(Decoded(fullPath)).fileName()));
+        SetTitle(Encoded(QFileInfo(Decoded(fullPath)).fileName()) + m_pDocument->TitleNote());
         if (CWinApp* app = AfxGetApp(); app && addToRecent)
             app->AddToRecentFileList(fullPath);
     }
