@@ -283,6 +283,9 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
                         + std::to_string(static_cast<int>(m_nIndexedEnd * 100 / std::max<int64_t>(m_nBuildSize, 1))) + "%");
     if (m_nLines > before)
         m_host.Appended(*this, {m_nLines - before, AutoScroll::Off});
+    // A compressed file without text is an empty file: no index.
+    if (done && m_compression != Compression::None && m_nLines == 0)
+        m_index.Clear();
     if (!batch.fault.empty())
         m_host.Error(batch.fault);
     if (done)

@@ -1,0 +1,226 @@
+// A compressed file opened as a document against the same text stored
+// plain: for every format and every kind of text, the same rows, the same
+// hits of the search in both directions and the same lines in the match
+// list in every mode; and a damaged file shows its text up to the fault
+// and says where it is.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include "document/doc.h"
+#include "document/line_index.h"
+#include "search/list_worker.h"
+#include "tests/compress/compress_fixtures.h"
+#include "tests/document/doc_files.h"
+#include "tests/search/find_host.h"
+
+void PrintTo(const FormatCase& format, std::ostream* os) { *os << format.name; }
+
+namespace {
+
+// Enough text for the pass to hand several chunks, and lines of every kind.
+constexpr size_t kTextBytes = 1300000;
+
+struct TextCase {
+    const char* name;
+    std::string text;
+};
+
+const std::vector<TextCase>& Texts()
+{
+    static const std::vector<TextCase> texts = {
+        {"short lines", LogText(kTextBytes)},
+        {"long lines", LongLines(kTextBytes)},
+        {"CR LF", LogText(kTextBytes, "\r\n")},
+        {"Shift_JIS and UTF-8", JapaneseText(kTextBytes)},
+        {"no final line end", LogText(kTextBytes, "\n", false)},
+        {"empty", ""},
+    };
+    return texts;
+}
+
+const FormatCase kFormats[] = {
+    {"gzip", Compression::Gzip, Gzip},
+    {"gzip members", Compression::Gzip, [](const std::string& t) { return Concatenated(t, 300000, Gzip); }},
+    {"zlib", Compression::Zlib, Zlib},
+    {"zstd", Compression::Zstd, Zstd},
+    {"zstd frames", Compression::Zstd, [](const std::string& t) { return Concatenated(t, 300000, Zstd); }},
+    {"xz", Compression::Xz, [](const std::string& t) { return Xz(t); }},
+    {"xz blocks", Compression::Xz, [](const std::string& t) { return Xz(t, 250000); }},
+    {"bzip2", Compression::Bzip2, [](const std::string& t) { return Bzip2(t, 1); }},
+};
+
+// Plain texts and (with a leading '/') patterns that each text has.
+const char* const kFinds[] = {"login", "!#", "\x83\x8D\x83\x4F", "/id=[0-9]+5 ", "/[0-9]+ user$"};
+const FilterQuery kQueries[] = {
+    {FilterMode::Plain, "login"},
+    {FilterMode::Plain, "MISS", false},
+    {FilterMode::Pattern, "id=[0-9]+5 "},
+    {FilterMode::Pcre2, "(miss|retry) user$"},
+    {FilterMode::Pcre2, "^\\S{20}[A-Z]"},
+};
+
+// The hits of repeated searches that step from one to the next, forward
+// from the start and backward from the end, 200 at most each way.
+std::vector<std::string> Hits(CDoc& doc, const char* find)
+{
+    std::vector<std::string> hits;
+    FindHost host(find);
+    auto note = [&](SearchResult r, const SearchHit& h) {
+        if (r == SearchResult::Found)
+            hits.push_back(std::to_string(h.row.Get()) + ":" + std::to_string(h.start) + "-" +
+                           std::to_string(h.end));
+        return r == SearchResult::Found;
+    };
+    SearchHit hit;
+    Row row(0);
+    int col = 0;
+    for (int n = 0; n < 200 && note(SearchForward(doc, row, col, host, &hit), hit); ++n) {
+        row = hit.row;
+        col = hit.start + 1;
+    }
+    if (!host.Backward())
+        return hits;
+    row = doc.EndRow();
+    col = kFromLineEnd;
+    for (int n = 0; n < 200 && note(SearchBackward(doc, row, col, host, &hit), hit); ++n) {
+        row = hit.start > 0 ? hit.row : hit.row - 1;
+        col = hit.start > 0 ? hit.start - 1 : kFromLineEnd;
+    }
+    return hits;
+}
+
+// The rows the match list lists for query over the whole document.
+std::vector<uint32_t> Listed(CListWorker& worker, CDoc& doc, FilterQuery query)
+{
+    ListRequest request;
+    request.generation = worker.NewGeneration();
+    request.file = doc.OpenReader();
+    query.encoding = doc.GetEncoding();
+    request.query = std::move(query);
+    request.starts = doc.IndexSlice(Row(0), doc.EndRow());
+    request.to = doc.EndRow();
+    request.crLineEnds = doc.HasCrLineEnds();
+    std::vector<uint32_t> rows;
+    QEventLoop loop;
+    const int generation = request.generation;
+    auto found = QObject::connect(&worker, &CListWorker::Found, &loop, [&](int g, const QVector<uint32_t>& got, int) {
+        if (g == generation)
+            rows.insert(rows.end(), got.begin(), got.end());
+    });
+    auto finished = QObject::connect(&worker, &CListWorker::Finished, &loop, [&](int g, int end, int) {
+        if (g != generation)
+            return;
+        EXPECT_EQ(static_cast<ScanEnd>(end), ScanEnd::Done);
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    worker.Start(std::move(request));
+    loop.exec();
+    QObject::disconnect(found);
+    QObject::disconnect(finished);
+    return rows;
+}
+
+// The continuation marks and line numbers of every row.
+std::vector<int> LinesOfRows(const CDoc& doc)
+{
+    std::vector<int> lines;
+    for (int row = 0; row <= doc.m_nLines; ++row)
+        lines.push_back(doc.LineOfRow(Row(row)).Get());
+    return lines;
+}
+
+class CompressedTextTest : public DocFiles, public testing::WithParamInterface<FormatCase> {};
+
+TEST_P(CompressedTextTest, ReadsSearchesAndListsAsTheSameTextStoredPlain)
+{
+    const FormatCase& format = GetParam();
+    CListWorker worker;
+    for (const TextCase& text : Texts()) {
+        SCOPED_TRACE(text.name);
+        // Named as nothing compressed: the bytes decide.
+        const std::string plainPath = Write("plain.txt", text.text);
+        const std::string packedPath = Write("packed.txt", format.compress(text.text));
+        // The rows read as they come, as the view paints them: those of the
+        // first chunk while the pass still runs.
+        RecordingDocHost shown;
+        shown.readRows = true;
+        CDoc plain(m_host), packed(shown);
+        ASSERT_TRUE(OpenWhole(plain, plainPath));
+        ASSERT_TRUE(OpenWhole(packed, packedPath));
+        std::vector<std::string> rowsAsTheyCame;
+        for (const auto& batch : shown.appended)
+            rowsAsTheyCame.insert(rowsAsTheyCame.end(), batch.texts.begin(), batch.texts.end());
+        EXPECT_TRUE(rowsAsTheyCame == DocLines(plain));
+        EXPECT_EQ(shown.appended.size() > 1, text.text.size() > (1u << 20)) << "the first chunk's rows come first";
+        EXPECT_TRUE(shown.errors.empty());
+        EXPECT_EQ(packed.GetCompression(), format.format);
+        EXPECT_FALSE(packed.IsFollowing());
+        EXPECT_EQ(packed.TitleNote(), std::string(" (") + CompressionName(format.format) + " 圧縮)");
+        ASSERT_EQ(DocOffsets(packed), DocOffsets(plain));
+        EXPECT_EQ(LinesOfRows(packed), LinesOfRows(plain));
+        EXPECT_EQ(packed.GetEncoding(), plain.GetEncoding());
+        EXPECT_EQ(packed.HasCrLineEnds(), plain.HasCrLineEnds());
+        EXPECT_EQ(packed.IndexedEnd(), plain.IndexedEnd());
+        EXPECT_TRUE(DocLines(packed) == DocLines(plain));
+        size_t found = 0;
+        for (const char* find : kFinds) {
+            SCOPED_TRACE(find);
+            const std::vector<std::string> hits = Hits(plain, find);
+            EXPECT_EQ(Hits(packed, find), hits);
+            found += hits.size();
+        }
+        for (const FilterQuery& query : kQueries) {
+            SCOPED_TRACE(query.text);
+            const std::vector<uint32_t> rows = Listed(worker, plain, query);
+            EXPECT_EQ(Listed(worker, packed, query), rows);
+            found += rows.size();
+        }
+        EXPECT_EQ(found > 0, !text.text.empty()) << "the finds find nothing to compare";
+    }
+    EXPECT_TRUE(m_host.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CompressedTextTest, testing::ValuesIn(kFormats), CaseName);
+
+class DamagedFileTest : public DocFiles {};
+
+// A file cut short and one with bytes changed in the middle, of each
+// format: the text up to the fault shows as a plain file of it would, and
+// the user is told what broke off where.
+TEST_F(DamagedFileTest, ShowsTheTextUpToTheFaultAndSaysWhere)
+{
+    const std::string text = LogText(kTextBytes);
+    for (const FormatCase& format : kFormats) {
+        const std::string whole = format.compress(text);
+        std::string corrupt = whole;
+        for (size_t i = whole.size() * 7 / 10; i < whole.size() * 7 / 10 + 16; ++i)
+            corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
+        for (const auto& [damaged, message] : {std::pair{whole.substr(0, whole.size() * 6 / 10), "途中で終わっています"},
+                                               std::pair{corrupt, "途中で壊れています"}}) {
+            SCOPED_TRACE(std::string(format.name) + " " + message);
+            m_host.errors.clear();
+            CDoc packed(m_host);
+            ASSERT_TRUE(OpenWhole(packed, Write("damaged", damaged)));
+            ASSERT_EQ(m_host.errors.size(), 1u);
+            EXPECT_NE(m_host.errors[0].find(std::string("圧縮ファイルが") + message + " (オフセット "),
+                      std::string::npos)
+                << m_host.errors[0];
+            // What the pass gave: a corrupt deflate stream may give bytes
+            // of its own before its check fails.
+            const int64_t shown = packed.IndexedEnd();
+            std::string given(static_cast<size_t>(shown), '\0');
+            ASSERT_EQ(packed.OpenReader()->Read(given.data(), 0, shown), shown);
+            EXPECT_GT(shown, static_cast<int64_t>(text.size() / 3));
+            EXPECT_TRUE(given.substr(0, text.size() / 3) == text.substr(0, text.size() / 3));
+            CDoc plain(m_host);
+            ASSERT_TRUE(OpenWhole(plain, Write("given", given)));
+            EXPECT_EQ(DocOffsets(packed), DocOffsets(plain));
+            EXPECT_TRUE(DocLines(packed) == DocLines(plain));
+        }
+    }
+}
+
+}  // namespace
