@@ -37,6 +37,7 @@ bool CDoc::OnNewDocument()
     m_follow.Stop();
     CloseBookmarks();
     ResetIndex();
+    m_compression = Compression::None;
     return true;
 }
 
@@ -47,7 +48,6 @@ void CDoc::DropIndex()
     m_nIndexedEnd = 0;
     m_bCrLineEnds = false;
     m_bBom = false;
-    m_compression = Compression::None;
     m_pText.reset();
     m_nAppend = 0;
     m_szAppend[0] = 0;

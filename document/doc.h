@@ -347,9 +347,10 @@ private:
     CLineIndex m_index;
     int64_t m_nIndexedEnd = 0;
     CShownText m_shownText{*this};
+    // The format of the file opened (kept with the file, not the index), and
+    // its text, which each stream reads through a clone of: its first chunk
+    // while the pass runs, then the whole.
     Compression m_compression = Compression::None;
-    // A compressed file's text, which each stream reads through a clone of:
-    // its first chunk while the pass runs, then the whole.
     std::shared_ptr<CFileReader> m_pText;
     FILE* m_pStream = nullptr;
     // What the line reader and ReadBlock read through: a reader of the

@@ -177,6 +177,7 @@ bool CDoc::Reindex(const char* notice, int sameFile)
     // Text an automation client has not completed yet still goes to this file.
     const std::string pending(m_szAppend, m_nAppend);
     DropIndex();
+    m_compression = Compression::None;
     std::memcpy(m_szAppend, pending.data(), pending.size());
     m_nAppend = static_cast<int>(pending.size());
     m_szAppend[m_nAppend] = 0;

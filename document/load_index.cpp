@@ -79,6 +79,7 @@ void CDoc::Serialize(CArchive& ar)
     // would be opened on the previous file again.
     m_bIndexing = true;
     ResetIndex();
+    m_compression = Compression::None;
     ApplyEncoding();
     // The index builder's descriptor stays with the follow, which reads what
     // is added later from the very file indexed now. A file without a size

@@ -185,6 +185,34 @@ TEST_P(CompressedTextTest, ReadsSearchesAndListsAsTheSameTextStoredPlain)
 
 INSTANTIATE_TEST_SUITE_P(Formats, CompressedTextTest, testing::ValuesIn(kFormats), CaseName);
 
+class CompressedFileTest : public DocFiles {};
+
+// Opened again, the file is read anew, as whatever its bytes are then;
+// until then the file that replaced it under its name (as compressing tools
+// and log rotation replace files) does not show.
+TEST_F(CompressedFileTest, IsReadAnewWhenOpenedAgainAndNotFollowedMeanwhile)
+{
+    const std::string first = LogText(kTextBytes), second = LogText(kTextBytes / 2, "\r\n");
+    const std::string path = Write("app.log.1.gz", Gzip(first));
+    CDoc doc(m_host);
+    ASSERT_TRUE(OpenWhole(doc, path));
+    std::vector<std::string> shown = DocLines(doc);
+    for (const auto& [bytes, format] : {std::pair{Zstd(second), Compression::Zstd}, std::pair{second, Compression::None}}) {
+        ASSERT_EQ(std::rename(Write("new", bytes).c_str(), path.c_str()), 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(DocLines(doc) == shown);
+        ASSERT_TRUE(doc.OnReopenDocument());
+        ASSERT_TRUE(doc.WaitForIndex());
+        EXPECT_EQ(doc.GetCompression(), format);
+        CDoc plain(m_host);
+        ASSERT_TRUE(OpenWhole(plain, Write("plain.txt", second)));
+        shown = DocLines(doc);
+        EXPECT_TRUE(shown == DocLines(plain));
+        EXPECT_EQ(doc.IsFollowing(), format == Compression::None);
+    }
+    EXPECT_TRUE(m_host.errors.empty());
+}
+
 class DamagedFileTest : public DocFiles {};
 
 // A file cut short and one with bytes changed in the middle, of each
