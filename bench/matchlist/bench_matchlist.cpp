@@ -27,6 +27,7 @@
 #include "view/screen_host.h"
 #include "search/list_worker.h"
 #include "text/codepage.h"
+#include "tests/matchlist/list_all.h"
 #include "bench_env.h"
 #include "bench_tools.h"
 
@@ -34,34 +35,6 @@ namespace {
 
 constexpr int kRuns = 3;
 constexpr int kJapaneseLines = 2'000'000;
-
-// The lines found, in the list's store.
-std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query)
-{
-    ListRequest r;
-    r.generation = worker.NewGeneration();
-    r.file = doc.OpenReader();
-    r.query = std::move(query);
-    r.starts = doc.IndexSlice(Row(0), doc.EndRow());
-    r.to = doc.EndRow();
-    r.crLineEnds = doc.HasCrLineEnds();
-    std::vector<uint32_t> lines;
-    QEventLoop loop;
-    const int generation = r.generation;
-    auto a = QObject::connect(&worker, &CListWorker::Found, &loop, [&](int g, const QVector<uint32_t>& found, int) {
-        if (g == generation)
-            lines.insert(lines.end(), found.begin(), found.end());
-    });
-    auto b = QObject::connect(&worker, &CListWorker::Finished, &loop, [&](int g, int, int) {
-        if (g == generation)
-            loop.quit();
-    });
-    worker.Start(std::move(r));
-    loop.exec();
-    QObject::disconnect(a);
-    QObject::disconnect(b);
-    return lines;
-}
 
 struct Figure {
     const char* what;
@@ -108,7 +81,7 @@ bool Run(CListWorker& worker, CDoc& doc, Encoding encoding, const std::string& g
         const std::string text =
             f.mode == FilterMode::Pcre2 ? f.text : EncodeText(encoding, QString::fromUtf8(f.text));
         std::vector<uint32_t> lines;
-        const double zabo = BestSeconds(kRuns, [&] { lines = List(worker, doc, {f.mode, text, true, encoding}); });
+        const double zabo = BestSeconds(kRuns, [&] { lines = ListAll(worker, doc, {f.mode, text, true, encoding}); });
         long count = 0;
         const double grep = BestSeconds(kRuns, [&] { count = GrepCount(f.grep, grepPath); });
         if (count != static_cast<long>(lines.size())) {
@@ -153,7 +126,7 @@ int main(int argc, char** argv)
         status |= !Run(worker, doc, encoding, path, "C", ascii);
     }
     // Every line matches: the list's store, by what it holds allocated.
-    const std::vector<uint32_t> all = List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932});
+    const std::vector<uint32_t> all = ListAll(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932});
     std::printf("every line listed: %zu lines, %.2f bytes a line held (target 8)\n", all.size(),
                 all.empty() ? 0.0 : 4.0 * all.capacity() / all.size());
 

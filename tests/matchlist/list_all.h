@@ -1,0 +1,51 @@
+// A listing of a whole document, run on a worker's thread through the event
+// loop until it ends, for the tests and benchmarks that compare what it
+// finds.
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <vector>
+
+#include "document/doc.h"
+#include "document/line_index.h"
+#include "search/list_worker.h"
+
+// The rows the listing of query finds in every row of doc, in order; *end,
+// when given, says how the listing ended (Failed when it gave no end within
+// a minute).
+inline std::vector<uint32_t> ListAll(CListWorker& worker, CDoc& doc, FilterQuery query, ScanEnd* end = nullptr)
+{
+    ListRequest request;
+    request.generation = worker.NewGeneration();
+    request.file = doc.OpenReader();
+    request.query = std::move(query);
+    request.starts = doc.IndexSlice(Row(0), doc.EndRow());
+    request.to = doc.EndRow();
+    request.crLineEnds = doc.HasCrLineEnds();
+    std::vector<uint32_t> rows;
+    ScanEnd ended = ScanEnd::Failed;
+    QEventLoop loop;
+    const int generation = request.generation;
+    auto found = QObject::connect(&worker, &CListWorker::Found, &loop, [&](int g, const QVector<uint32_t>& got, int) {
+        if (g == generation)
+            rows.insert(rows.end(), got.begin(), got.end());
+    });
+    auto finished = QObject::connect(&worker, &CListWorker::Finished, &loop, [&](int g, int how, int) {
+        if (g != generation)
+            return;
+        ended = static_cast<ScanEnd>(how);
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    worker.Start(std::move(request));
+    loop.exec();
+    QObject::disconnect(found);
+    QObject::disconnect(finished);
+    if (end)
+        *end = ended;
+    return rows;
+}
