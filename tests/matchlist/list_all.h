@@ -14,10 +14,8 @@
 #include "document/line_index.h"
 #include "search/list_worker.h"
 
-// The rows the listing of query finds in every row of doc, in order; *end,
-// when given, says how the listing ended (Failed when it gave no end within
-// a minute).
-inline std::vector<uint32_t> ListAll(CListWorker& worker, CDoc& doc, FilterQuery query, ScanEnd* end = nullptr)
+// A request to list query over every row of doc.
+inline ListRequest WholeListing(CListWorker& worker, CDoc& doc, FilterQuery query)
 {
     ListRequest request;
     request.generation = worker.NewGeneration();
@@ -26,6 +24,13 @@ inline std::vector<uint32_t> ListAll(CListWorker& worker, CDoc& doc, FilterQuery
     request.starts = doc.IndexSlice(Row(0), doc.EndRow());
     request.to = doc.EndRow();
     request.crLineEnds = doc.HasCrLineEnds();
+    return request;
+}
+
+// The rows the listing of request finds, in order; *end, when given, says
+// how the listing ended (Failed when it gave no end within a minute).
+inline std::vector<uint32_t> ListRows(CListWorker& worker, ListRequest request, ScanEnd* end = nullptr)
+{
     std::vector<uint32_t> rows;
     ScanEnd ended = ScanEnd::Failed;
     QEventLoop loop;
@@ -48,4 +53,10 @@ inline std::vector<uint32_t> ListAll(CListWorker& worker, CDoc& doc, FilterQuery
     if (end)
         *end = ended;
     return rows;
+}
+
+// The rows the listing of query finds in every row of doc.
+inline std::vector<uint32_t> ListAll(CListWorker& worker, CDoc& doc, FilterQuery query, ScanEnd* end = nullptr)
+{
+    return ListRows(worker, WholeListing(worker, doc, std::move(query)), end);
 }
