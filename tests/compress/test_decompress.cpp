@@ -150,7 +150,9 @@ TEST(CompressedText, ReadsGoOnAcrossMembersBetweenCheckpoints)
 TEST(CompressedText, OneLongFrameIsReadFromTheCache)
 {
     const std::string text = LogText(1 << 20);
-    const std::string dir = (std::filesystem::temp_directory_path() / "zabo-compress-cache").string();
+    // A folder of this process's own: the test runs in two builds at once.
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("zabo-compress-cache-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     for (const FormatCase& f : EveryFormat()) {
         if (std::string(f.name) != "zstd frame" && std::string(f.name) != "xz block")
