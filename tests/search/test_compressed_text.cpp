@@ -10,6 +10,7 @@
 #include "tests/document/doc_files.h"
 #include "tests/matchlist/list_all.h"
 #include "tests/search/find_host.h"
+#include "tests/support/scoped_xdg.h"
 
 void PrintTo(const FormatCase& format, std::ostream* os) { *os << format.name; }
 
@@ -119,6 +120,9 @@ TEST_P(CompressedTextTest, ReadsSearchesAndListsAsTheSameTextStoredPlain)
         EXPECT_TRUE(rowsAsTheyCame == DocLines(plain));
         EXPECT_EQ(shown.appended.size() > 1, text.text.size() > (1u << 20)) << "the first chunk's rows come first";
         EXPECT_TRUE(shown.errors.empty());
+        ASSERT_FALSE(shown.tips.empty());
+        EXPECT_NE(shown.tips.back().find(std::string("圧縮形式: ") + CompressionName(format.format)), std::string::npos)
+            << shown.tips.back();
         EXPECT_EQ(packed.GetCompression(), format.format);
         EXPECT_FALSE(packed.IsFollowing());
         EXPECT_EQ(packed.TitleNote(), std::string(" (") + CompressionName(format.format) + " 圧縮)");
@@ -173,6 +177,24 @@ TEST_F(CompressedFileTest, IsReadAnewWhenOpenedAgainAndNotFollowedMeanwhile)
         EXPECT_TRUE(shown == DocLines(plain));
         EXPECT_EQ(doc.IsFollowing(), format == Compression::None);
     }
+    EXPECT_TRUE(m_host.errors.empty());
+}
+
+// Bookmarks know the compressed file as they know any file, by its bytes.
+TEST_F(CompressedFileTest, KeepsItsBookmarks)
+{
+    ScopedXdg xdg;
+    const std::string path = Write("app.log.3.xz", Xz(LogText(kTextBytes), 250000));
+    {
+        CDoc doc(m_host);
+        ASSERT_TRUE(OpenWhole(doc, path));
+        ASSERT_TRUE(doc.ToggleBookmark(Line(12000)));
+        doc.SaveBookmarks();
+    }
+    CDoc again(m_host);
+    ASSERT_TRUE(OpenWhole(again, path));
+    EXPECT_TRUE(again.Bookmarks().IsSet(12000));
+    EXPECT_EQ(again.Bookmarks().Count(), 1);
     EXPECT_TRUE(m_host.errors.empty());
 }
 
