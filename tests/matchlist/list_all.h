@@ -28,17 +28,23 @@ inline ListRequest WholeListing(CListWorker& worker, CDoc& doc, FilterQuery quer
 }
 
 // The rows the listing of request finds, in order; *end, when given, says
-// how the listing ended (Failed when it gave no end within a minute).
-inline std::vector<uint32_t> ListRows(CListWorker& worker, ListRequest request, ScanEnd* end = nullptr)
+// how the listing ended (Failed when it gave no end within a minute), and
+// *records what the listing of records reports of its records.
+inline std::vector<uint32_t> ListRows(CListWorker& worker, ListRequest request, ScanEnd* end = nullptr,
+                                      std::vector<uint32_t>* records = nullptr)
 {
     std::vector<uint32_t> rows;
     ScanEnd ended = ScanEnd::Failed;
     QEventLoop loop;
     const int generation = request.generation;
-    auto found = QObject::connect(&worker, &CListWorker::Found, &loop, [&](int g, const QVector<uint32_t>& got, int) {
-        if (g == generation)
-            rows.insert(rows.end(), got.begin(), got.end());
-    });
+    auto found = QObject::connect(&worker, &CListWorker::Found, &loop,
+                                  [&](int g, const QVector<uint32_t>& got, int, const QVector<uint32_t>& grouped) {
+                                      if (g != generation)
+                                          return;
+                                      rows.insert(rows.end(), got.begin(), got.end());
+                                      if (records)
+                                          records->insert(records->end(), grouped.begin(), grouped.end());
+                                  });
     auto finished = QObject::connect(&worker, &CListWorker::Finished, &loop, [&](int g, int how, int) {
         if (g != generation)
             return;
