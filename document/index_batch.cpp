@@ -28,7 +28,7 @@ bool BatchRows::Piece(int64_t end)
     return Line(end);
 }
 
-bool BatchRows::Flush()
+bool BatchRows::EndBlock()
 {
     if (m_writer.Flush())
         return true;
@@ -40,7 +40,7 @@ bool BatchRows::Rows(const PieceRows& piece)
 {
     if (piece.rows == 0)
         return true;
-    if (!Flush())
+    if (!EndBlock())
         return false;
     for (const IndexBlock& block : piece.blocks)
         m_batch.blocks.push_back({m_batch.rows + block.first, block.base, block.data});
@@ -51,9 +51,23 @@ bool BatchRows::Rows(const PieceRows& piece)
     return Full();
 }
 
+bool BatchRows::Flush()
+{
+    if (m_batch.rows == 0)
+        return true;
+    if (!EndBlock())
+        return false;
+    IndexBatch held;
+    held.generation = m_generation;
+    held.store = m_store;
+    std::swap(held, m_batch);
+    m_writer.Restart(0);
+    return m_post(held);
+}
+
 void BatchRows::Finish(IndexBatch::End end, int64_t indexedEnd, bool readError)
 {
-    if (!Flush())
+    if (!EndBlock())
         end = IndexBatch::End::NoMemory;
     m_batch.end = end;
     m_batch.indexedEnd = indexedEnd;
@@ -65,13 +79,6 @@ bool BatchRows::Full()
 {
     if (static_cast<size_t>(m_batch.rows) < m_limit)
         return true;
-    if (!Flush())
-        return false;
     m_limit = m_later;
-    IndexBatch full;
-    full.generation = m_generation;
-    full.store = m_store;
-    std::swap(full, m_batch);
-    m_writer.Restart(0);
-    return m_post(full);
+    return Flush();
 }

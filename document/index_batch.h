@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/index_blocks.h"
+
+class CFileReader;
 
 // The rows of one piece of the file, as the thread that read it wrote them:
 // its blocks, numbered from the piece's first row.
@@ -43,6 +46,14 @@ struct IndexBatch {
     End end = End::More;
     int64_t indexedEnd = 0;
     bool readError = false;  // a read failed where the index ends (with Done)
+    // A compressed file's pass hands the rows of its first chunk at once and
+    // the rest with its last batch, since only then can the text be read
+    // anywhere: meanwhile a batch without rows tells how many lines the rows
+    // held back hold; the last one brings the text's reader and, where the
+    // compressed data broke off, what to tell the user.
+    int heldLines = 0;
+    std::shared_ptr<CFileReader> text;
+    std::string fault;
 };
 
 // Rows collected into batches, handed on once a batch holds enough of them:
@@ -61,6 +72,8 @@ public:
     bool Piece(int64_t end);
     // The rows of a piece.
     bool Rows(const PieceRows& piece);
+    // Hands on the rows collected so far at once, when there are any.
+    bool Flush();
     // Hands on the last batch, which says how the build ended.
     void Finish(IndexBatch::End end, int64_t indexedEnd, bool readError);
     // A row added one at a time found no room.
@@ -69,7 +82,7 @@ public:
 private:
     bool Full();
     // The rows added one at a time end their block.
-    bool Flush();
+    bool EndBlock();
 
     const int m_generation;
     size_t m_limit;

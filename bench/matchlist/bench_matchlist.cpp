@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -28,6 +27,7 @@
 #include "view/screen_host.h"
 #include "search/list_worker.h"
 #include "text/codepage.h"
+#include "tests/matchlist/list_all.h"
 #include "bench_env.h"
 #include "bench_tools.h"
 
@@ -40,37 +40,12 @@ constexpr int kJapaneseLines = 2'000'000;
 // the records in *grouped.
 std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query, std::vector<uint32_t>* grouped = nullptr)
 {
-    ListRequest r;
-    r.generation = worker.NewGeneration();
-    r.file = doc.OpenReader();
-    r.query = std::move(query);
-    r.starts = doc.IndexSlice(Row(0), doc.EndRow());
-    r.to = doc.EndRow();
-    r.crLineEnds = doc.HasCrLineEnds();
+    ListRequest r = WholeListing(worker, doc, std::move(query));
     if (grouped) {
         r.records = doc.GetStampFormat();
         grouped->clear();
     }
-    std::vector<uint32_t> lines;
-    QEventLoop loop;
-    const int generation = r.generation;
-    auto a = QObject::connect(&worker, &CListWorker::Found, &loop,
-                              [&](int g, const QVector<uint32_t>& found, int, const QVector<uint32_t>& records) {
-                                  if (g != generation)
-                                      return;
-                                  lines.insert(lines.end(), found.begin(), found.end());
-                                  if (grouped)
-                                      grouped->insert(grouped->end(), records.begin(), records.end());
-                              });
-    auto b = QObject::connect(&worker, &CListWorker::Finished, &loop, [&](int g, int, int) {
-        if (g == generation)
-            loop.quit();
-    });
-    worker.Start(std::move(r));
-    loop.exec();
-    QObject::disconnect(a);
-    QObject::disconnect(b);
-    return lines;
+    return ListRows(worker, std::move(r), nullptr, grouped);
 }
 
 struct Figure {
