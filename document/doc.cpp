@@ -37,6 +37,7 @@ bool CDoc::OnNewDocument()
     m_follow.Stop();
     CloseBookmarks();
     ResetIndex();
+    m_pSet.reset();
     return true;
 }
 
@@ -127,6 +128,8 @@ std::unique_ptr<CFileReader> CDoc::OpenReader() const
 {
     // The file indexed, held by the follow; without one (a file read once to
     // its end), the stream's.
+    if (m_pSet)
+        return m_pSet->Clone();
     if (m_follow.Fd() >= 0)
         return CFdReader::Of(m_follow.Fd());
     return m_pStream ? CFdReader::Of(fileno(m_pStream)) : nullptr;
@@ -134,10 +137,17 @@ std::unique_ptr<CFileReader> CDoc::OpenReader() const
 
 bool CDoc::OpenStream()
 {
-    if (m_pStream)
+    if (m_pStreamReader)
         return true;
     if (GetPathName().empty() || m_bIndexing)
         return false;
+    // A set is never written: it only reads, through a reader of its own.
+    if (m_pSet) {
+        m_pStreamReader = m_pSet->Clone();
+        m_bWritable = false;
+        DropReadAhead();
+        return m_pStreamReader != nullptr;
+    }
     // Opened for writing only through the write guard. A file that may not
     // be written, or that the guard refuses, is still shown: the stream then
     // only reads. Non-blocking open so that a FIFO put in the file's place

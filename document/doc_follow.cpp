@@ -22,13 +22,18 @@ constexpr int64_t kGrowthStep = int64_t(32) << 20;
 
 bool CDoc::OnOpenDocument(const char* path)
 {
-    if (!CDocument::OnOpenDocument(path)) {
+    const bool set = m_bSetNext;
+    m_bSetNext = false;
+    if (!(set ? OpenRotatedSet(path) : CDocument::OnOpenDocument(path))) {
         // A file that failed to load leaves no file, and no bookmarks shown.
         if (GetPathName().empty())
             CloseBookmarks();
         return false;
     }
-    OpenBookmarks();
+    if (set)
+        CloseBookmarks();
+    else
+        OpenBookmarks();
     m_trouble = FileTrouble::None;
     m_bFallbackTold = false;
     if (!IsIndexing() && m_follow.IsOn())
@@ -39,6 +44,12 @@ bool CDoc::OnOpenDocument(const char* path)
 
 bool CDoc::OnReopenDocument()
 {
+    // A set asked for again is read afresh as a set; the live file asked
+    // for alone is that file.
+    if (m_bSetNext || m_pSet) {
+        const std::string path = GetPathName();
+        return OnOpenDocument(path.c_str());
+    }
     return Reindex(nullptr);
 }
 
@@ -81,6 +92,10 @@ void CDoc::OnFileChanged()
 {
     if (!m_follow.IsOn() || GetPathName().empty() || IsIndexing())
         return;
+    if (m_pSet) {
+        OnSetChanged();
+        return;
+    }
     if (m_follow.IsPolled() && !m_bFallbackTold) {
         m_bFallbackTold = true;
         switch (m_follow.PollingReason()) {

@@ -68,6 +68,9 @@ void CDoc::Serialize(CArchive& ar)
     const int choice = GetProfileInt(Settings::Encoding);
     m_encodingChoice = choice == 1 || choice == 2 ? static_cast<EncodingChoice>(choice) : EncodingChoice::Auto;
     m_detected = Encoding::Cp932;
+    // A rotated set is indexed through its text, the live file's
+    // descriptor held for the follow; any other file is no set.
+    m_pSet = std::move(m_pSetToIndex);
     const int64_t size = SizeOfText(ar.m_fd, ar.m_nSize);
     if (size != 0)
         m_host.Pump(128);
@@ -92,6 +95,9 @@ void CDoc::Serialize(CArchive& ar)
     int threads = m_nIndexThreads;
     if (threads == 0)
         threads = std::clamp(UsableCores(), 1, kMaxIndexThreads);
+    // A compressed part is read in order best: the pieces one after another.
+    if (m_pSet && m_pSet->HasCompressedParts())
+        threads = 1;
     // A file of more than one piece is indexed off this thread, even on one
     // core, so that its first page shows at once and the window stays live.
     if (size > m_nIndexPieceBytes) {
@@ -138,7 +144,7 @@ size_t CDoc::ExamineStart(const char* p, size_t n, char* eol)
 
 bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
 {
-    const std::unique_ptr<CFdReader> reader = CFdReader::Of(fd);
+    const std::unique_ptr<CFileReader> reader = TextReader(fd);
     if (!reader) {
         Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
         return false;
@@ -226,7 +232,7 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
 
 bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
 {
-    std::shared_ptr<CFileReader> reader = CFdReader::Of(fd);
+    std::shared_ptr<CFileReader> reader = TextReader(fd);
     if (!reader) {
         Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
         return false;
