@@ -152,7 +152,7 @@ bool CApp::InitInstance()
             return false;
         ShowMainWindowNow();
     }
-    if (!ProcessShellCommand(cmdInfo))
+    if (cmdInfo.m_bRotated ? !OpenRotated(cmdInfo.m_strFileName) : !ProcessShellCommand(cmdInfo))
         return false;
     if (readsInput && !ShowStandardInput())
         return false;
@@ -219,6 +219,29 @@ bool CApp::ShowStandardInput()
     m_pStdin->Shown(doc, m_pMainWnd);
     FollowTheEnd(doc);
     return true;
+}
+
+bool CApp::OpenRotated(const std::string& path)
+{
+    CSingleDocTemplate* pTemplate = GetDocTemplate();
+    CDoc* doc = GetDocument();
+    if (!pTemplate || !doc)
+        return false;
+    doc->OpenNextAsRotatedSet();
+    const bool opened = pTemplate->OpenDocumentFile(path.c_str(), true, true, false) != nullptr;
+    doc->OpenNextAsRotatedSet(false);
+    if (opened && m_pMainWnd)
+        m_pMainWnd->OnUpdateFrameTitle(path.substr(path.rfind('/') + 1) + " (ﾛｰﾃｰｼｮﾝをまとめて表示)");
+    return opened;
+}
+
+void CApp::OnFileOpenRotated()
+{
+    const QString path = QFileDialog::getOpenFileName(m_pMainWnd, QStringLiteral("ﾛｰﾃｰｼｮﾝをまとめて開く"),
+                                                      QFile::decodeName(DialogFolder().c_str()),
+                                                      QStringLiteral("すべてのﾌｧｲﾙ (*)"));
+    if (!path.isEmpty())
+        OpenRotated(QFile::encodeName(path).toStdString());
 }
 
 std::string CApp::DialogFolder() const
@@ -312,6 +335,10 @@ bool CApp::OnCmdMsg(int nID, CCmdUI* pUI)
         } else {
             OnFileSaveAs();
         }
+        return true;
+    case ID_FILE_OPEN_ROTATED:
+        if (!pUI)
+            OnFileOpenRotated();
         return true;
     case ID_README:
         if (pUI)

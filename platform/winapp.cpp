@@ -275,6 +275,10 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo
                 info.m_bTail = true;
                 continue;
             }
+            if (arg == "--rotated") {
+                info.m_bRotated = true;
+                continue;
+            }
             if (arg == "-") {
                 if ((info.m_bStdin || info.m_nShellCommand == CCommandLineInfo::FileOpen) && info.m_strError.empty())
                     info.m_strError = "only one file can be opened: -";
@@ -297,6 +301,8 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo
     }
     if (info.m_bStdin && (info.m_bRunEmbedded || info.m_bRunAutomated) && info.m_strError.empty())
         info.m_strError = "an automation instance does not read standard input: -";
+    if (info.m_bRotated && info.m_nShellCommand != CCommandLineInfo::FileOpen && info.m_strError.empty())
+        info.m_strError = "--rotated needs the live file of a log";
     // A server starts with an empty window and waits for its client.
     if ((info.m_bRunEmbedded || info.m_bRunAutomated) && info.m_nShellCommand == CCommandLineInfo::FileNew)
         info.m_nShellCommand = CCommandLineInfo::FileNothing;
