@@ -44,6 +44,8 @@ public:
     void SetPaneTip(int pane, const QString& tip);
     void ShowTimePane(bool shown);
     void ShowPartPane(bool shown);
+    // The pane, null while it has never been shown.
+    CStatusPane* Pane(int pane) const { return pane >= 0 && pane < kStatusPanes ? m_pane[pane] : nullptr; }
 
 private:
     // Shows or hides pane, made the first time it is shown with width and
