@@ -324,6 +324,9 @@ private:
     std::unique_ptr<CFileReader> TextReader(int fd) const;
     // Opens the set of the live file at path and indexes it; false after the message.
     bool OpenRotatedSet(const char* path);
+    // Opens each of parts of set into opened; false when cancelled.
+    bool OpenParts(const RotatedSet& set, const std::vector<const RotatedPart*>& parts,
+                   std::vector<OpenedPart>& opened);
     // The set's live file changed, or its name leads to another file now.
     void OnSetChanged();
     // The live part was rotated away (renamed, or copied and cut when

@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
 
+#include "document/compressed_source.h"
 #include "document/doc.h"
 #include "platform/errno_text.h"
 
@@ -27,6 +33,9 @@ const char* LeftOutText(LeftOutReason reason)
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// More threads than this only wait for the memory.
+constexpr unsigned kMaxPassThreads = 8;
+
 // What is known of part's text. A compressed part of a file not shown yet
 // (compressed one rotation late) is read for its text; one shown is known
 // by its identity.
@@ -38,15 +47,13 @@ PartText PartTextOf(const RotatedSet& set, const RotatedPart& part, const std::v
     for (const PartText& known : shown)
         if (known.dev == part.dev && known.ino == part.ino)
             return text;
-    int64_t length = 0;
-    std::string why;
-    const std::unique_ptr<CFileReader> reader = OpenRotatedPart(set, part, &length, &why);
-    if (!reader)
+    const OpenedPart opened = OpenRotatedPart(set, part);
+    if (!opened.reader)
         return text;
-    text.head.resize(static_cast<size_t>(std::min<int64_t>(length, kPartHeadBytes)));
-    const int64_t got = reader->Read(text.head.data(), 0, static_cast<int64_t>(text.head.size()));
+    text.head.resize(static_cast<size_t>(std::min<int64_t>(opened.length, kPartHeadBytes)));
+    const int64_t got = opened.reader->Read(text.head.data(), 0, static_cast<int64_t>(text.head.size()));
     text.head.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-    text.size = length;
+    text.size = opened.length;
     return text;
 }
 
@@ -107,18 +114,28 @@ bool CDoc::OpenRotatedSet(const char* path)
     for (const LeftOutPart& part : found.leftOut)
         if (part.name != live)
             leaveOut(part.name, LeftOutText(part.reason));
-    for (const RotatedPart& part : found.parts) {
-        if (part.name == live)
-            continue;
-        int64_t length = 0;
-        std::string why;
-        std::unique_ptr<CFileReader> reader = OpenRotatedPart(found, part, &length, &why);
-        const bool compressed = part.compression != PartCompression::None;
-        if (!reader || !set->AddPart(part.name, std::move(reader), length, compressed)) {
-            leaveOut(part.name, why.empty() ? LeftOutText(LeftOutReason::Unreadable) : why);
+    std::vector<const RotatedPart*> older;
+    for (const RotatedPart& part : found.parts)
+        if (part.name != live)
+            older.push_back(&part);
+    std::vector<OpenedPart> opened(older.size());
+    if (!OpenParts(found, older, opened)) {
+        ::close(fd);
+        return false;
+    }
+    std::string faults;
+    for (size_t i = 0; i < older.size(); ++i) {
+        const RotatedPart& part = *older[i];
+        OpenedPart& open = opened[i];
+        const bool compressed = dynamic_cast<const CCompressedSource*>(open.reader.get()) != nullptr;
+        if (!open.reader || !set->AddPart(part.name, std::move(open.reader), open.length, compressed)) {
+            leaveOut(part.name, open.why.empty() ? LeftOutText(LeftOutReason::Unreadable) : open.why);
             continue;
         }
-        texts.push_back({part.dev, part.ino, length, {}});
+        // Compressed data that broke off: the text before the fault is read.
+        if (!open.why.empty())
+            faults += (faults.empty() ? "" : "\n") + part.name + ": " + open.why;
+        texts.push_back({part.dev, part.ino, open.length, {}});
     }
     set->AddPart(live, CFdReader::Of(fd), -1);
     texts.push_back({st.st_dev, st.st_ino, -1, {}});
@@ -142,7 +159,45 @@ bool CDoc::OpenRotatedSet(const char* path)
         m_setTexts[i].head = PartHead(i);
     if (!leftOut.empty())
         m_host.Notice("ﾛｰﾃｰｼｮﾝのうち次のﾌｧｲﾙは読みません: " + leftOut);
+    if (!faults.empty())
+        m_host.Error(faults);
     return true;
+}
+
+bool CDoc::OpenParts(const RotatedSet& set, const std::vector<const RotatedPart*>& parts,
+                     std::vector<OpenedPart>& opened)
+{
+    // On threads of their own, since a compressed part's pass decompresses
+    // it whole; this thread waits with the count of parts opened, and a
+    // program that quits meanwhile cancels the passes.
+    std::atomic<size_t> next{0}, done{0};
+    std::atomic<bool> cancel{false};
+    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxPassThreads);
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads && t < parts.size(); ++t)
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < parts.size(); ++done)
+                opened[i] = OpenRotatedPart(set, *parts[i], &cancel);
+        });
+    {
+        CHostWait wait(m_host);
+        QTimer tick;
+        tick.start(50);
+        size_t shown = SIZE_MAX;
+        m_host.WaitUntil(
+            [&] {
+                if (done != shown) {
+                    shown = done;
+                    m_host.Progress(std::to_string(shown) + "/" + std::to_string(parts.size()));
+                }
+                return shown == parts.size();
+            },
+            false);
+    }
+    cancel = done < parts.size();
+    for (std::thread& worker : workers)
+        worker.join();
+    return !cancel;
 }
 
 void CDoc::OnSetChanged()
@@ -219,15 +274,13 @@ void CDoc::MoveSetOn(bool copied, int64_t heldSize)
         if (copied) {
             // The text shown went to the copy, which the part now reads; the
             // live file goes on as a new part.
-            int64_t length = 0;
-            std::string why;
-            std::unique_ptr<CFileReader> reader = OpenRotatedPart(now, now.parts[copy], &length, &why);
-            if (!reader) {
-                m_host.Notice("ﾛｰﾃｰｼｮﾝのｺﾋﾟｰ " + now.parts[copy].name + " を読めません: " + why);
+            OpenedPart opened = OpenRotatedPart(now, now.parts[copy]);
+            if (!opened.reader) {
+                m_host.Notice("ﾛｰﾃｰｼｮﾝのｺﾋﾟｰ " + now.parts[copy].name + " を読めません: " + opened.why);
                 return;
             }
-            m_pSet->ReplaceReader(live, std::move(reader));
-            heldSize = length;
+            m_pSet->ReplaceReader(live, std::move(opened.reader));
+            heldSize = opened.length;
             next = CFdReader::Of(m_follow.Fd());
         } else {
             newFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "document/compressed_source.h"
 #include "platform/errno_text.h"
 
 CRotatedText::CRotatedText() : m_table(std::make_shared<Table>()) {}
@@ -199,26 +200,25 @@ void CRotatedText::ReadsInOrder()
             held.reader->ReadsInOrder();
 }
 
-std::unique_ptr<CFileReader> OpenRotatedPart(const RotatedSet& set, const RotatedPart& part, int64_t* length,
-                                             std::string* why)
+OpenedPart OpenRotatedPart(const RotatedSet& set, const RotatedPart& part, const std::atomic<bool>* cancel)
 {
-    if (part.compression != PartCompression::None) {
-        *why = "圧縮されたﾌｧｲﾙです";
-        return nullptr;
-    }
+    OpenedPart opened;
     const std::string path = set.folder + "/" + part.name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *why = ErrnoText(errno);
-        return nullptr;
+        opened.why = ErrnoText(errno);
+        return opened;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != part.dev || st.st_ino != part.ino) {
         ::close(fd);
-        *why = "一覧の後で別のﾌｧｲﾙに置き換えられました";
-        return nullptr;
+        opened.why = "一覧の後で別のﾌｧｲﾙに置き換えられました";
+        return opened;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    *length = st.st_size;
-    return std::make_unique<CFdReader>(fd);
+    ViewedFile viewed = ViewFd(fd, {}, cancel);
+    opened.reader = std::move(viewed.reader);
+    opened.length = viewed.size;
+    opened.why = viewed.message;
+    return opened;
 }

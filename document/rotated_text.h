@@ -18,6 +18,7 @@
 // the part's origin, which only clones and is never read from.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -90,8 +91,16 @@ private:
     bool m_bInOrder = false;
 };
 
-// A part of set opened for reading as the text it holds, and the length of
-// that text: the file opened without following a link, only when it is
-// still the file listed. Null when it cannot be, with why (a text for the user).
-std::unique_ptr<CFileReader> OpenRotatedPart(const RotatedSet& set, const RotatedPart& part, int64_t* length,
-                                             std::string* why);
+// A part opened for reading as the text it holds.
+struct OpenedPart {
+    std::unique_ptr<CFileReader> reader;  // null when it cannot be read
+    int64_t length = 0;                   // of the text
+    std::string why;                      // for the user: why it cannot be read, or where it breaks off
+};
+
+// A part of set opened as the text it holds: the file opened without
+// following a link, only when it is still the file listed, and read as the
+// text its bytes hold (a compressed one, whatever its name, after its
+// decompression pass, which cancel stops). A compressed part that breaks off
+// gives its reader of the text before the fault, and why.
+OpenedPart OpenRotatedPart(const RotatedSet& set, const RotatedPart& part, const std::atomic<bool>* cancel = nullptr);

@@ -100,6 +100,12 @@ protected:
     {
         ASSERT_EQ(std::rename(Path(from).c_str(), Path(to).c_str()), 0);
     }
+    // Compresses the file from with tool ("gzip", "zstd -q", ...) into to, and removes from.
+    void Compress(const std::string& tool, const std::string& from, const std::string& to) const
+    {
+        ASSERT_EQ(std::system((tool + " -c '" + Path(from) + "' > '" + Path(to) + "'").c_str()), 0);
+        ASSERT_EQ(::unlink(Path(from).c_str()), 0);
+    }
 
     bool OpenSet(CDoc& doc) const
     {
@@ -119,8 +125,9 @@ protected:
     RecordingDocHost m_host;
 };
 
-// Parts of many lines, one of CR LF lines and one without its last line end,
-// against one file of their texts with that line end put in.
+// Parts of many lines, compressed and plain, one of CR LF lines and one
+// without its last line end, against one file of their texts with that line
+// end put in.
 TEST_F(RotatedLogTest, ReadsSearchesAndListsThePartsAsTheirTextOneAfterAnother)
 {
     std::string texts[4];
@@ -135,6 +142,8 @@ TEST_F(RotatedLogTest, ReadsSearchesAndListsThePartsAsTheirTextOneAfterAnother)
         Write(names[part], texts[part]);
         whole += texts[part] + (part == 1 ? "\n" : "");
     }
+    Compress("gzip", "app.log.3", "app.log.3.gz");
+    Compress("zstd -q", "app.log.2", "app.log.2.zst");
     Write("whole.log", whole);
     // Not parts of it: a link, and a name of another log.
     ASSERT_EQ(::symlink(Path("app.log.1").c_str(), Path("app.log.4").c_str()), 0);
@@ -159,8 +168,8 @@ TEST_F(RotatedLogTest, ReadsSearchesAndListsThePartsAsTheirTextOneAfterAnother)
     EXPECT_STREQ(row, "the last line of part 1 without its line end");
     set.ReadLine(row, Row(tail + 1));
     EXPECT_STREQ(row, "part 2 line 0 ERROR");
-    EXPECT_EQ(set.PartNameOfRow(Row(0)), "app.log.3");
-    EXPECT_EQ(set.PartNameOfRow(Row(tail)), "app.log.2");
+    EXPECT_EQ(set.PartNameOfRow(Row(0)), "app.log.3.gz");
+    EXPECT_EQ(set.PartNameOfRow(Row(tail)), "app.log.2.zst");
     EXPECT_EQ(set.PartNameOfRow(Row(tail + 1)), "app.log.1");
     EXPECT_EQ(set.PartNameOfRow(set.EndRow() - 1), "app.log");
     ASSERT_EQ(m_host.notices.size(), 1u);
@@ -175,10 +184,10 @@ TEST_F(RotatedLogTest, ReadsSearchesAndListsThePartsAsTheirTextOneAfterAnother)
 // the old live file got last, and the new live file's rows follow them.
 TEST_F(RotatedLogTest, ARotationWhileOpenKeepsTheRowsShownAndFollowsTheNewLiveFile)
 {
-    enum class Way { Rename, CopyTruncate, Truncate };
-    for (const Way way : {Way::Rename, Way::CopyTruncate, Way::Truncate}) {
+    enum class Way { Rename, DelayCompress, CopyTruncate, Truncate };
+    for (const Way way : {Way::Rename, Way::DelayCompress, Way::CopyTruncate, Way::Truncate}) {
         SCOPED_TRACE(static_cast<int>(way));
-        for (const char* name : {"app.log", "app.log.1", "app.log.2"})
+        for (const char* name : {"app.log", "app.log.1", "app.log.2", "app.log.2.gz"})
             ::unlink(Path(name).c_str());
         Write("app.log.1", "old 1\nold 2\n");
         Write("app.log", "live 1\nlive 2 without its end");
@@ -196,6 +205,13 @@ TEST_F(RotatedLogTest, ARotationWhileOpenKeepsTheRowsShownAndFollowsTheNewLiveFi
             Write("app.log.1", ", the end", std::ios::app);  // the writer still holds it
             Write("app.log", "new 1\n");
             want = {"app.log.2: old 1", "app.log.2: old 2", "app.log.1: live 1", "app.log.1: live 2 without its end, the end",
+                    "app.log: new 1"};
+            break;
+        case Way::DelayCompress:
+            Compress("gzip", "app.log.1", "app.log.2.gz");
+            Rename("app.log", "app.log.1");
+            Write("app.log", "new 1\n");
+            want = {"app.log.2.gz: old 1", "app.log.2.gz: old 2", "app.log.1: live 1", "app.log.1: live 2 without its end",
                     "app.log: new 1"};
             break;
         case Way::CopyTruncate:
