@@ -118,6 +118,10 @@ bool CDoc::OpenRotatedSet(const char* path)
     for (const RotatedPart& part : found.parts)
         if (part.name != live)
             older.push_back(&part);
+    // What is shown now changes no more while the parts open (the window
+    // waits): the set takes its place, or the program quits.
+    m_builder.Cancel();
+    m_follow.Stop();
     std::vector<OpenedPart> opened(older.size());
     if (!OpenParts(found, older, opened)) {
         ::close(fd);
