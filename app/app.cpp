@@ -258,7 +258,10 @@ void CApp::OnFileSaveAs()
     if (!doc || doc->GetPathName().empty() || !doc->WaitForIndex())
         return;
     const std::string& path = doc->GetPathName();
-    const std::string name = m_pStdin ? std::string(CStdinDocument::kTitle) + ".txt" : path.substr(path.rfind('/') + 1);
+    // A set is offered a name of its own: its live file's is no place for it.
+    std::string name = m_pStdin ? std::string(CStdinDocument::kTitle) + ".txt" : path.substr(path.rfind('/') + 1);
+    if (doc->IsRotatedSet())
+        name += ".all.txt";
     const QString chosen = QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("名前を付けて保存"),
                                                         QFile::decodeName((DialogFolder() + "/" + name).c_str()),
                                                         QStringLiteral("すべてのﾌｧｲﾙ (*)"));
