@@ -9,13 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <string>
 #include <thread>
 
 #include "document/compressed_source.h"
 #include "document/doc.h"
-#include "platform/errno_text.h"
 
 namespace {
 
@@ -90,18 +88,10 @@ std::string CDoc::PartNameOfRow(Row row) const
 bool CDoc::OpenRotatedSet(const char* path)
 {
     // The live file as the user named it, a link followed, as any file opened.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        ReportLoadError(std::string(path) + " を開けません。\n" + ErrnoText(errno));
-        return false;
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        ReportLoadError(std::string(path) + " を開けません。\n通常のファイルではありません。");
+    const int fd = OpenToRead(path, &st);
+    if (fd < 0)
         return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     const std::string live = BaseName(path);
     const RotatedSet found = FindRotatedSet(path);

@@ -41,6 +41,10 @@ public:
     // The path already open is opened again: read it afresh.
     virtual bool OnReopenDocument() { return OnOpenDocument(m_strPathName.c_str()); }
 
+    // path opened for reading as OnOpenDocument opens it (a regular file
+    // only), its status into st; -1 after the message that says why not.
+    int OpenToRead(const char* path, struct stat* st);
+
     // Whether st (from stat) is the file the document was opened on.
     bool IsOpenedFile(const struct stat& st) const;
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""A rotated log on the real window: zabo --rotated shows the rotated files
-oldest first and the live file last as one text, read back through the
-clipboard, and goes on with the new live file when the log is rotated while
-it is shown."""
+"""A rotated log on the real window: zabo --rotated shows the rotated files,
+compressed or not, oldest first and the live file last as one text, read
+back through the clipboard, and goes on with the new live file when the log
+is rotated while it is shown."""
 
+import gzip
 import os
 
 import harness
@@ -11,7 +12,7 @@ import harness
 
 @harness.case
 def rotated_set_reads_as_one_text_and_follows_a_rotation(s):
-    s.write("app.log.2", b"oldest 1\noldest 2\n")
+    s.write("app.log.2.gz", gzip.compress(b"oldest 1\noldest 2\n"))
     s.write("app.log.1", b"older 1\nolder 2 without its line end")
     live = s.write("app.log", b"live 1\n")
     app = s.start("--rotated", live)
@@ -22,7 +23,7 @@ def rotated_set_reads_as_one_text_and_follows_a_rotation(s):
                  "every part on the clipboard")
     # Rotated by rename: the rows shown stay, the new live file's follow.
     os.rename(s.path("app.log.1"), s.path("app.log.3"))
-    os.rename(s.path("app.log.2"), s.path("app.log.4"))
+    os.rename(s.path("app.log.2.gz"), s.path("app.log.4.gz"))
     os.rename(s.path("app.log"), s.path("app.log.1"))
     s.write("app.log", b"new 1\n")
 
