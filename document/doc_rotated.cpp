@@ -34,9 +34,9 @@ std::string BaseName(const std::string& path) { return path.substr(path.rfind('/
 // More threads than this only wait for the memory.
 constexpr unsigned kMaxPassThreads = 8;
 
-// What is known of part's text. A compressed part of a file not shown yet
-// (compressed one rotation late) is read for its text; one shown is known
-// by its identity.
+// What is known of part's text. A compressed part shown already holds the
+// text it held (its file is never written); one of a file not shown yet
+// (compressed one rotation late) is read for its text.
 PartText PartTextOf(const RotatedSet& set, const RotatedPart& part, const std::vector<PartText>& shown)
 {
     PartText text = ReadPartText(set, part);
@@ -44,7 +44,7 @@ PartText PartTextOf(const RotatedSet& set, const RotatedPart& part, const std::v
         return text;
     for (const PartText& known : shown)
         if (known.dev == part.dev && known.ino == part.ino)
-            return text;
+            return known;
     const OpenedPart opened = OpenRotatedPart(set, part);
     if (!opened.reader)
         return text;

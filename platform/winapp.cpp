@@ -100,7 +100,11 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
     std::string fullPath = path ? AbsolutePath(path) : std::string();
     if (path && m_pDocument && SameFile(m_pDocument->GetPathName(), fullPath)) {
         m_pFrame->ActivateFrame();
-        return m_pDocument->OnReopenDocument() ? m_pDocument : nullptr;
+        if (!m_pDocument->OnReopenDocument())
+            return nullptr;
+        // The file may have been shown otherwise before (with its rotated files).
+        SetTitle(Encoded(QFileInfo(Decoded(m_pDocument->GetPathName())).fileName()));
+        return m_pDocument;
     }
     bool created = false;
     if (!m_pDocument) {

@@ -181,51 +181,55 @@ TEST_F(RotatedLogTest, ReadsSearchesAndListsThePartsAsTheirTextOneAfterAnother)
 }
 
 // Each way of rotating while the set is open: the rows shown stay, with what
-// the old live file got last, and the new live file's rows follow them.
+// the old live file got last, under the names their files have now, and the
+// new live file's rows follow them.
 TEST_F(RotatedLogTest, ARotationWhileOpenKeepsTheRowsShownAndFollowsTheNewLiveFile)
 {
     enum class Way { Rename, DelayCompress, CopyTruncate, Truncate };
     for (const Way way : {Way::Rename, Way::DelayCompress, Way::CopyTruncate, Way::Truncate}) {
         SCOPED_TRACE(static_cast<int>(way));
-        for (const char* name : {"app.log", "app.log.1", "app.log.2", "app.log.2.gz"})
+        for (const char* name : {"app.log", "app.log.1", "app.log.2", "app.log.2.gz", "app.log.3.gz"})
             ::unlink(Path(name).c_str());
+        Write("app.log.2", "oldest\n");
+        Compress("gzip", "app.log.2", "app.log.2.gz");
         Write("app.log.1", "old 1\nold 2\n");
         Write("app.log", "live 1\nlive 2 without its end");
         CDoc doc(m_host);
         ASSERT_TRUE(OpenSet(doc));
-        const std::vector<std::string> shown = Named(doc);
-        ASSERT_EQ(shown, (std::vector<std::string>{"app.log.1: old 1", "app.log.1: old 2", "app.log: live 1",
-                                                   "app.log: live 2 without its end"}));
+        ASSERT_EQ(Named(doc), (std::vector<std::string>{"app.log.2.gz: oldest", "app.log.1: old 1", "app.log.1: old 2",
+                                                        "app.log: live 1", "app.log: live 2 without its end"}));
 
         std::vector<std::string> want;
+        if (way != Way::Truncate)
+            Rename("app.log.2.gz", "app.log.3.gz");
         switch (way) {
         case Way::Rename:
             Rename("app.log.1", "app.log.2");
             Rename("app.log", "app.log.1");
             Write("app.log.1", ", the end", std::ios::app);  // the writer still holds it
             Write("app.log", "new 1\n");
-            want = {"app.log.2: old 1", "app.log.2: old 2", "app.log.1: live 1", "app.log.1: live 2 without its end, the end",
-                    "app.log: new 1"};
+            want = {"app.log.3.gz: oldest", "app.log.2: old 1", "app.log.2: old 2", "app.log.1: live 1",
+                    "app.log.1: live 2 without its end, the end", "app.log: new 1"};
             break;
         case Way::DelayCompress:
             Compress("gzip", "app.log.1", "app.log.2.gz");
             Rename("app.log", "app.log.1");
             Write("app.log", "new 1\n");
-            want = {"app.log.2.gz: old 1", "app.log.2.gz: old 2", "app.log.1: live 1", "app.log.1: live 2 without its end",
-                    "app.log: new 1"};
+            want = {"app.log.3.gz: oldest", "app.log.2.gz: old 1", "app.log.2.gz: old 2", "app.log.1: live 1",
+                    "app.log.1: live 2 without its end", "app.log: new 1"};
             break;
         case Way::CopyTruncate:
             Rename("app.log.1", "app.log.2");
             Write("app.log.1", FileContents(Path("app.log")));
             ASSERT_EQ(::truncate(Path("app.log").c_str(), 0), 0);
             Write("app.log", "new 1\n", std::ios::app);
-            want = {"app.log.2: old 1", "app.log.2: old 2", "app.log.1: live 1", "app.log.1: live 2 without its end",
-                    "app.log: new 1"};
+            want = {"app.log.3.gz: oldest", "app.log.2: old 1", "app.log.2: old 2", "app.log.1: live 1",
+                    "app.log.1: live 2 without its end", "app.log: new 1"};
             break;
         case Way::Truncate:
             ASSERT_EQ(::truncate(Path("app.log").c_str(), 0), 0);
             Write("app.log", "new 1\n", std::ios::app);
-            want = {"app.log.1: old 1", "app.log.1: old 2", "app.log: new 1"};
+            want = {"app.log.2.gz: oldest", "app.log.1: old 1", "app.log.1: old 2", "app.log: new 1"};
             break;
         }
         doc.OnFileChanged();
