@@ -110,11 +110,18 @@ bool CRotatedText::HasCompressedParts() const
     return std::any_of(m_table->parts.begin(), m_table->parts.end(), [](const Entry& p) { return p.info.compressed; });
 }
 
-CFileReader* CRotatedText::ReaderOf(size_t part, const std::shared_ptr<const CFileReader>& origin)
+CFileReader* CRotatedText::ReaderOf(size_t part, const std::shared_ptr<const CFileReader>& origin, bool compressed)
 {
     if (m_held.size() <= part)
         m_held.resize(part + 1);
+    if (compressed && part != m_nLastCompressed) {
+        for (size_t i = 0; i < m_held.size(); ++i)
+            if (i != part && i != m_nLastCompressed && m_held[i].reader && m_held[i].compressed)
+                m_held[i] = {};
+        m_nLastCompressed = part;
+    }
     Held& held = m_held[part];
+    held.compressed = compressed;
     if (held.origin != origin || !held.reader) {
         held.reader = origin->Clone();
         held.origin = held.reader ? origin : nullptr;
@@ -146,7 +153,7 @@ int64_t CRotatedText::Read(char* out, int64_t offset, int64_t n)
     for (size_t k = 0; k < span.size() && done < n; ++k) {
         const SetPartInfo& info = span[k].info;
         const int64_t at = offset + done - info.start;
-        CFileReader* reader = ReaderOf(first + k, span[k].origin);
+        CFileReader* reader = ReaderOf(first + k, span[k].origin, info.compressed);
         if (!reader)
             return -1;
         if (info.length < 0) {

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,15 +80,19 @@ private:
     struct Held {
         std::shared_ptr<const CFileReader> origin;
         std::unique_ptr<CFileReader> reader;
+        bool compressed = false;
     };
 
     explicit CRotatedText(std::shared_ptr<Table> table) : m_table(std::move(table)) {}
     // This reader's own reader of part (of origin, as the table has it now).
-    CFileReader* ReaderOf(size_t part, const std::shared_ptr<const CFileReader>& origin);
+    // Of the compressed parts' readers, each with its ring of recent text,
+    // only this one and the one used before it are kept.
+    CFileReader* ReaderOf(size_t part, const std::shared_ptr<const CFileReader>& origin, bool compressed = false);
     static size_t PartAt(const std::vector<Entry>& parts, int64_t offset);
 
     std::shared_ptr<Table> m_table;
     std::vector<Held> m_held;
+    size_t m_nLastCompressed = SIZE_MAX;  // the compressed part read last
     bool m_bInOrder = false;
 };
 

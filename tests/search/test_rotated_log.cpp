@@ -144,9 +144,10 @@ TEST_F(RotatedLogTest, ReadsSearchesAndListsThePartsAsTheirTextOneAfterAnother)
     }
     Compress("gzip", "app.log.3", "app.log.3.gz");
     Compress("zstd -q", "app.log.2", "app.log.2.zst");
+    Compress("xz", "app.log.1", "app.log.1.xz");
     Write("whole.log", whole);
     // Not parts of it: a link, and a name of another log.
-    ASSERT_EQ(::symlink(Path("app.log.1").c_str(), Path("app.log.4").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("app.log.1.xz").c_str(), Path("app.log.4").c_str()), 0);
     Write("app.log.bak", "not a part\n");
 
     CDoc set(m_host);
@@ -170,7 +171,7 @@ TEST_F(RotatedLogTest, ReadsSearchesAndListsThePartsAsTheirTextOneAfterAnother)
     EXPECT_STREQ(row, "part 2 line 0 ERROR");
     EXPECT_EQ(set.PartNameOfRow(Row(0)), "app.log.3.gz");
     EXPECT_EQ(set.PartNameOfRow(Row(tail)), "app.log.2.zst");
-    EXPECT_EQ(set.PartNameOfRow(Row(tail + 1)), "app.log.1");
+    EXPECT_EQ(set.PartNameOfRow(Row(tail + 1)), "app.log.1.xz");
     EXPECT_EQ(set.PartNameOfRow(set.EndRow() - 1), "app.log");
     ASSERT_EQ(m_host.notices.size(), 1u);
     EXPECT_NE(m_host.notices[0].find("app.log.4 (リンク)"), std::string::npos) << m_host.notices[0];
