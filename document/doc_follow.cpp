@@ -92,10 +92,6 @@ void CDoc::OnFileChanged()
 {
     if (!m_follow.IsOn() || GetPathName().empty() || IsIndexing())
         return;
-    if (m_pSet) {
-        OnSetChanged();
-        return;
-    }
     if (m_follow.IsPolled() && !m_bFallbackTold) {
         m_bFallbackTold = true;
         switch (m_follow.PollingReason()) {
@@ -109,6 +105,10 @@ void CDoc::OnFileChanged()
             m_host.Notice("ファイルの変更通知を使えません (inotify の監視数の上限)。変更は 0.5 秒ごとに確かめます");
             break;
         }
+    }
+    if (m_pSet) {
+        OnSetChanged();
+        return;
     }
     struct stat st {};
     if (::stat(GetPathName().c_str(), &st) != 0) {
