@@ -135,6 +135,7 @@ bool CDoc::OpenRotatedSet(const char* path)
     texts.push_back({st.st_dev, st.st_ino, -1, {}});
 
     m_pSetToIndex = set;
+    m_setTexts = std::move(texts);
     CArchive ar;
     ar.m_fd = fd;
     ar.m_nSize = set->LiveStart() + st.st_size;
@@ -148,7 +149,6 @@ bool CDoc::OpenRotatedSet(const char* path)
     m_strPathName = path;
     m_nFileDev = st.st_dev;
     m_nFileIno = st.st_ino;
-    m_setTexts = std::move(texts);
     for (size_t i = 0; i < m_setTexts.size(); ++i)
         m_setTexts[i].head = PartHead(i);
     if (!leftOut.empty())
@@ -196,6 +196,9 @@ bool CDoc::OpenParts(const RotatedSet& set, const std::vector<const RotatedPart*
 
 void CDoc::OnSetChanged()
 {
+    // Not before the set's open is done with its parts.
+    if (m_setTexts.size() != m_pSet->Parts())
+        return;
     const int64_t liveStart = m_pSet->LiveStart();
     struct stat held {};
     if (::fstat(m_follow.Fd(), &held) != 0)
