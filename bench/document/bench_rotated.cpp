@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,14 +22,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 3;
 constexpr int kParts = 15;
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 // The offset of the first line start at or after offset in the file open as fd.
 int64_t LineStartFrom(int fd, int64_t offset)
@@ -106,14 +99,13 @@ int main(int argc, char** argv)
 
     double ours = 1e9, theirs = 1e9;
     for (int run = 0; run < kRuns; ++run) {
-        auto start = Clock::now();
-        RunTool({"sh", "-c", reference});
-        theirs = std::min(theirs, Seconds(start));
+        theirs = std::min(theirs, BestSeconds(1, [&] { RunTool({"sh", "-c", reference}); }));
         CDoc doc;
-        start = Clock::now();
-        doc.OpenNextAsRotatedSet();
-        const bool opened = doc.OnOpenDocument(files.back().c_str()) && doc.WaitForIndex();
-        ours = std::min(ours, Seconds(start));
+        bool opened = false;
+        ours = std::min(ours, BestSeconds(1, [&] {
+                            doc.OpenNextAsRotatedSet();
+                            opened = doc.OnOpenDocument(files.back().c_str()) && doc.WaitForIndex();
+                        }));
         if (!opened || doc.CountLines() != lines || doc.SetParts() != files.size()) {
             std::printf("the set opened with %d lines in %zu parts; zcat | wc -l counts %ld in %zu\n", doc.CountLines(),
                         doc.SetParts(), lines, files.size());
