@@ -110,18 +110,17 @@ bool CRotatedText::HasCompressedParts() const
     return std::any_of(m_table->parts.begin(), m_table->parts.end(), [](const Entry& p) { return p.info.compressed; });
 }
 
-CFileReader* CRotatedText::ReaderOf(size_t part, const std::shared_ptr<const CFileReader>& origin, bool compressed)
+CFileReader* CRotatedText::ReaderOf(size_t part, const std::shared_ptr<const CFileReader>& origin)
 {
     if (m_held.size() <= part)
         m_held.resize(part + 1);
-    if (compressed && part != m_nLastCompressed) {
+    if (part != m_nLastPart) {
         for (size_t i = 0; i < m_held.size(); ++i)
-            if (i != part && i != m_nLastCompressed && m_held[i].reader && m_held[i].compressed)
+            if (i != part && i != m_nLastPart)
                 m_held[i] = {};
-        m_nLastCompressed = part;
+        m_nLastPart = part;
     }
     Held& held = m_held[part];
-    held.compressed = compressed;
     if (held.origin != origin || !held.reader) {
         held.reader = origin->Clone();
         held.origin = held.reader ? origin : nullptr;
@@ -153,7 +152,7 @@ int64_t CRotatedText::Read(char* out, int64_t offset, int64_t n)
     for (size_t k = 0; k < span.size() && done < n; ++k) {
         const SetPartInfo& info = span[k].info;
         const int64_t at = offset + done - info.start;
-        CFileReader* reader = ReaderOf(first + k, span[k].origin, info.compressed);
+        CFileReader* reader = ReaderOf(first + k, span[k].origin);
         if (!reader)
             return -1;
         if (info.length < 0) {

@@ -80,19 +80,18 @@ private:
     struct Held {
         std::shared_ptr<const CFileReader> origin;
         std::unique_ptr<CFileReader> reader;
-        bool compressed = false;
     };
 
     explicit CRotatedText(std::shared_ptr<Table> table) : m_table(std::move(table)) {}
     // This reader's own reader of part (of origin, as the table has it now).
-    // Of the compressed parts' readers, each with its ring of recent text,
-    // only this one and the one used before it are kept.
-    CFileReader* ReaderOf(size_t part, const std::shared_ptr<const CFileReader>& origin, bool compressed = false);
+    // Only this part's and the one read before it are kept: each holds a
+    // descriptor, and a compressed part's a ring of its recent text.
+    CFileReader* ReaderOf(size_t part, const std::shared_ptr<const CFileReader>& origin);
     static size_t PartAt(const std::vector<Entry>& parts, int64_t offset);
 
     std::shared_ptr<Table> m_table;
     std::vector<Held> m_held;
-    size_t m_nLastCompressed = SIZE_MAX;  // the compressed part read last
+    size_t m_nLastPart = SIZE_MAX;  // the part read last
     bool m_bInOrder = false;
 };
 
