@@ -14,6 +14,7 @@ namespace {
 const char kUsage[] =
     "Usage: zabo [--tail] [FILE]\n"
     "       zabo [--tail] -\n"
+    "       zabo [--tail] --merge FILE FILE...\n"
     "       zabo -Automation\n"
     "Shows FILE, a text file of any size in Shift_JIS (CP932) or UTF-8 with CR LF,\n"
     "LF or mixed line ends, or an empty window, and follows what other programs add\n"
@@ -30,6 +31,9 @@ const char kUsage[] =
     "                           are the same)\n"
     "  --tail                   show the end of FILE and keep it in view as FILE\n"
     "                           grows (auto-scroll on in this window)\n"
+    "  --merge                  show the FILEs (two to 16 logs) as one, their lines\n"
+    "                           ordered by their time stamps and followed as they\n"
+    "                           grow\n"
     "  -                        show standard input\n"
     "  --                       every argument after it is a file name\n"
     "  --help                   show this help and exit\n"

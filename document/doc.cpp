@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "document/merged_logs.h"
 #include "document/write_guard.h"
 #include "platform/profile.h"
 
@@ -43,6 +44,7 @@ bool CDoc::OnNewDocument()
 void CDoc::DropIndex()
 {
     m_builder.Cancel();
+    m_pMerged.reset();
     m_index.Clear();
     m_nIndexedEnd = 0;
     m_bCrLineEnds = false;
@@ -125,6 +127,8 @@ void CDoc::SetEncodingChoice(EncodingChoice choice)
 
 std::unique_ptr<CFileReader> CDoc::OpenReader() const
 {
+    if (m_pMerged)
+        return m_pMerged->Reader();
     // The file indexed, held by the follow; without one (a file read once to
     // its end), the stream's.
     if (m_follow.Fd() >= 0)
@@ -136,7 +140,17 @@ bool CDoc::OpenStream()
 {
     if (m_pStream)
         return true;
-    if (GetPathName().empty() || m_bIndexing)
+    if (m_bIndexing)
+        return false;
+    if (m_pMerged) {
+        // The merged text, read only.
+        if (!m_pStreamReader) {
+            m_pStreamReader = m_pMerged->Reader();
+            DropReadAhead();
+        }
+        return m_pStreamReader != nullptr;
+    }
+    if (GetPathName().empty())
         return false;
     // Opened for writing only through the write guard. A file that may not
     // be written, or that the guard refuses, is still shown: the stream then

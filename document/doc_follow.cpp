@@ -11,6 +11,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/merged_logs.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ bool CDoc::OnOpenDocument(const char* path)
 
 bool CDoc::OnReopenDocument()
 {
+    if (m_pMerged) {
+        m_pMerged->ReadAgain();
+        return true;
+    }
     return Reindex(nullptr);
 }
 

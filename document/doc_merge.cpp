@@ -1,0 +1,59 @@
+// Several logs merged by time as the document (document/merged_logs.h).
+#include "document/doc.h"
+#include "document/merged_logs.h"
+
+bool CDoc::OpenMerged(const std::vector<std::string>& paths)
+{
+    m_follow.Stop();
+    CloseBookmarks();
+    ResetIndex();
+    SetPathName("");
+    m_pMerged = std::make_unique<CMergedLogs>(
+        m_host, m_index,
+        CMergedLogs::Listener{[this](int count) { MergedRowsAdded(count); },
+                              [this](int rowsBefore) { MergeRemade(rowsBefore); }});
+    bool opened;
+    {
+        CHostWait wait(m_host);
+        m_bIndexing = true;
+        opened = m_pMerged->Open(paths);
+        m_bIndexing = false;
+    }
+    if (!opened) {
+        ResetIndex();
+        return false;
+    }
+    // The text is read as the first file's is; a document has one encoding.
+    m_detected = m_pMerged->Input(0).GetEncoding();
+    ApplyEncoding();
+    m_nIndexedEnd = m_pMerged->End();
+    SetPathName(paths[0]);
+    m_stampParser = CStampParser(m_pMerged->Input(0).GetStampFormat());
+    m_bStampsSettled = true;
+    ++m_nStampGeneration;
+    m_host.Updated(*this, DocUpdate::StampFormat, 0);
+    ShowFileTip();
+    ShowCount();
+    if (m_nLines > 0)
+        m_host.Appended(*this, {m_nLines, AutoScroll::Off});
+    return true;
+}
+
+void CDoc::MergedRowsAdded(int count)
+{
+    // The reader shows the rows it was made with: the next read takes the new ones.
+    CloseStream();
+    m_nIndexedEnd = m_pMerged->End();
+    ShowCount();
+    m_host.Appended(*this, {count, m_bAutoScroll ? AutoScroll::WhileAtEnd : AutoScroll::Off});
+}
+
+void CDoc::MergeRemade(int rowsBefore)
+{
+    CloseStream();
+    m_nIndexedEnd = m_pMerged->End();
+    DropBookmarksPastEnd();
+    ++m_nStampGeneration;
+    ShowCount();
+    m_host.Updated(*this, DocUpdate::Reindexed, rowsBefore);
+}
