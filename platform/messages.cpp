@@ -206,6 +206,16 @@ void StatusShowTime(const char* text)
         bar->SetPaneText(kTimePane, QString::fromUtf8(text), false);
 }
 
+void StatusShowPart(const char* text)
+{
+    CStatusBar* bar = MainStatusBar();
+    if (!bar)
+        return;
+    bar->ShowPartPane(text != nullptr);
+    if (text)
+        bar->SetPaneText(kPartPane, QString::fromUtf8(text), false);
+}
+
 void StatusPrintf(int pane, const char* fmt, ...)
 {
     CStatusBar* bar = MainStatusBar();

@@ -45,6 +45,8 @@ void StatusSetTip(int pane, const char* tip);
 // when the event loop next runs (a caret that moves fast costs no paint a
 // move), or hidden for null.
 void StatusShowTime(const char* text);
+// The part pane, right of the count, likewise: the caret's part of the document.
+void StatusShowPart(const char* text);
 
 // A notice in pane 0 that gives way to the idle prompt after kNoticeMs,
 // unless something else has been written there meanwhile.

@@ -65,19 +65,32 @@ void CStatusBar::SetPaneTip(int pane, const QString& tip)
         m_pane[pane]->setToolTip(tip);
 }
 
-void CStatusBar::ShowTimePane(bool shown)
+void CStatusBar::ShowOptionalPane(int pane, bool shown, const QString& widest, int at)
 {
     // Made when first shown: a bar that never shows a time has two panes.
-    if (!m_pane[kTimePane] && shown) {
-        auto* time = new CStatusPane(this);
-        time->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        const int widest = time->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000000 +00:00"));
-        time->setFixedWidth(widest + 4 + 2 * time->frameWidth());
-        addPermanentWidget(time);
-        m_pane[kTimePane] = time;
+    if (!m_pane[pane] && shown) {
+        auto* made = new CStatusPane(this);
+        made->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        made->setFixedWidth(made->fontMetrics().horizontalAdvance(widest) + 4 + 2 * made->frameWidth());
+        if (at < 0)
+            addPermanentWidget(made);
+        else
+            insertPermanentWidget(at, made);
+        m_pane[pane] = made;
     }
-    if (m_pane[kTimePane])
-        m_pane[kTimePane]->setVisible(shown);
+    if (m_pane[pane])
+        m_pane[pane]->setVisible(shown);
+}
+
+void CStatusBar::ShowTimePane(bool shown)
+{
+    ShowOptionalPane(kTimePane, shown, QStringLiteral("0000-00-00 00:00:00.000000 +00:00"), -1);
+}
+
+void CStatusBar::ShowPartPane(bool shown)
+{
+    // Right of the count (the prompt and the count come first).
+    ShowOptionalPane(kPartPane, shown, QStringLiteral("MMMMMMMMMMMM"), 2);
 }
 
 QString CStatusBar::GetPaneText(int pane) const

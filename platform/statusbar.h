@@ -42,7 +42,11 @@ public:
     QString GetPaneText(int pane) const;
     void SetPaneTip(int pane, const QString& tip);
     void ShowTimePane(bool shown);
+    void ShowPartPane(bool shown);
 
 private:
+    // Shows or hides an optional pane, made when first shown as wide as
+    // widest needs, at the bar's layout position at (-1: at the end).
+    void ShowOptionalPane(int pane, bool shown, const QString& widest, int at);
     CStatusPane* m_pane[kStatusPanes] = {};
 };

@@ -175,6 +175,19 @@ public:
     // reads a row only when the caret's line or the stamps' format changed.
     void ShowCaretTime();
     bool HasStamps() const;
+
+    // Logs merged by time (view/vu_merge.cpp): each row's file as a colour
+    // band at the gutter's right edge and its short name at the gutter's
+    // start, the gutter there while a merge is shown even without numbers;
+    // the part pane names the caret's file.
+    bool ShowsGutter() const;
+    // The file column's width (0 but for a merge), and its paint for row at
+    // x, which returns where the gutter's numbers start.
+    int FileColumnWidth(CDC* pDC) const;
+    int DrawFileColumn(CDC* pDC, int x, int y, int row);
+    // The band on the gutter's right edge, right before the text at x.
+    void DrawFileBand(CDC* pDC, int x, int y, int row);
+    void ShowCaretFile();
     // Asks for a time and puts the first line at or after it on top, the
     // caret on it, as the jump to a line does.
     void OnTimeJump();
@@ -239,6 +252,9 @@ public:
     bool m_bTimePaneShown = false;
     int m_nTimeLine = -1;
     unsigned m_nTimeGeneration = 0;
+    // What the part pane shows: the file of the caret's line, -1 for none
+    // (the pane hidden).
+    int m_nPartFile = -1;
 
 signals:
     // Lines were appended to the document, it was reset (a new file), read
