@@ -63,8 +63,7 @@ int64_t CMergedLogs::End() const { return m_end; }
 
 MergedRow CMergedLogs::At(Row row) const
 {
-    const uint32_t e = (*m_map[row.Get() / kMapChunk])[row.Get() % kMapChunk];
-    return {static_cast<int>(e >> m_rowBits), Row(static_cast<int>(e & ((uint32_t(1) << m_rowBits) - 1)))};
+    return MapEntryRow((*m_map[row.Get() / kMapChunk])[row.Get() % kMapChunk], m_rowBits);
 }
 
 CStampParser& CMergedLogs::ParserOf(Row row) { return *m_inputs[At(row).file]->parser; }

@@ -39,39 +39,14 @@
 #include <vector>
 
 #include "document/doc_host.h"
+#include "document/merged_text.h"
 #include "document/row_line.h"
 #include "timestamp/stamp_parser.h"
 
 class CDoc;
-class CFileReader;
-class CIndexSlice;
 class CLineIndex;
 
 constexpr int kMaxMergedFiles = 16;
-constexpr int kMapChunk = 1 << 16;  // entries of the row map a chunk
-
-// Where a merged row comes from.
-struct MergedRow {
-    int file;
-    Row row;
-};
-
-// What a reader on another thread reads the merged text through: the rows
-// as they were when it was made.
-struct MergedSnapshot {
-    using MapChunk = std::vector<uint32_t>;
-    int rows = 0;
-    int rowBits = 31;
-    std::shared_ptr<const CIndexSlice> merged;              // rows 0 .. rows
-    std::vector<std::shared_ptr<const CIndexSlice>> files;  // each file's merged rows
-    std::vector<std::shared_ptr<const MapChunk>> map;
-    MergedRow At(int row) const
-    {
-        const uint32_t e = (*map[row / kMapChunk])[row % kMapChunk];
-        return {static_cast<int>(e >> rowBits), Row(static_cast<int>(e & ((uint32_t(1) << rowBits) - 1)))};
-    }
-};
-
 class CMergedLogs : private CDocHost {
 public:
     // What the merge tells the document that shows it: rows were added at
@@ -102,6 +77,9 @@ public:
     MergedRow At(Row row) const;
     // The parser of the file row comes from (row < Rows()).
     CStampParser& ParserOf(Row row);
+    // What the row map holds in memory, in bytes (the merged index is the
+    // document's).
+    size_t MemoryBytes() const { return m_map.size() * kMapChunk * sizeof(uint32_t); }
     // Byte offset where the merged text ends.
     int64_t End() const;
     // Reads the files' rows and merges them again, from the start.

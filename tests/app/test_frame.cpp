@@ -458,6 +458,7 @@ TEST_F(FrameTest, CtrlWClosesThisWindowAndTheMenuShowsOnlyTheKeysItsTextsName)
         const char* shown;
     } items[] = {
         {0, ID_APP_EXIT, "終了(&X)"},
+        {0, ID_FILE_OPEN_MERGED, "時刻で結合して開く(&M)..."},
         {0, ID_EXIT_ALL, "すべて終了(&T)\tAlt+X"},
         {1, ID_EDIT_COPY, "コピー(&C)\tCtrl+C"},  // not its second key, Ctrl+Insert
         {2, ID_VIEW_FONT, "ﾌｫﾝﾄ(&F)"},
