@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <bit>
 #include <span>
 
 #include "document/doc.h"
@@ -63,7 +62,7 @@ int64_t CMergedLogs::End() const { return m_end; }
 
 MergedRow CMergedLogs::At(Row row) const
 {
-    return MapEntryRow((*m_map[row.Get() / kMapChunk])[row.Get() % kMapChunk], m_rowBits);
+    return m_map.At(row);
 }
 
 CStampParser& CMergedLogs::ParserOf(Row row) { return *m_inputs[At(row).file]->parser; }
@@ -100,7 +99,7 @@ bool CMergedLogs::Open(const std::vector<std::string>& paths)
                                       : "時刻で結合できるﾌｧｲﾙは " + std::to_string(kMaxMergedFiles) + " 個までです。");
         return false;
     }
-    m_rowBits = 32 - std::max(1, static_cast<int>(std::bit_width(paths.size() - 1)));
+    m_map = CRowMap(static_cast<int>(paths.size()));
     for (const std::string& path : paths) {
         auto input = std::make_unique<InputFile>();
         input->path = path;
@@ -153,22 +152,26 @@ bool CMergedLogs::ReadRecords(int file, int rows, std::vector<int64_t>& stamps, 
     }
     reader->ReadsInOrder();
     std::vector<char> block(kStampBlock);
+    std::vector<int64_t> ends;  // of the block's rows, from its start
     for (int row = from; row < rows;) {
         // The rows that fit in the block, one at least (a row is at most
         // kLineBuffer bytes).
         const int64_t start = doc.LineOffset(Row(row));
-        int last = row + 1;
-        while (last < rows && doc.LineOffset(Row(last + 1)) - start <= kStampBlock)
-            ++last;
-        const int64_t want = doc.LineOffset(Row(last)) - start;
-        const int64_t got = reader->Read(block.data(), start, want);
+        ends.clear();
+        for (int next = row + 1; next <= rows; ++next) {
+            const int64_t end = doc.LineOffset(Row(next)) - start;
+            if (end > kStampBlock && !ends.empty())
+                break;
+            ends.push_back(end);
+        }
+        const int64_t got = reader->Read(block.data(), start, ends.back());
         if (got < 0) {
             m_host.Error(input.path + " を読めません。");
             return false;
         }
-        for (; row < last; ++row) {
-            const int64_t at = doc.LineOffset(Row(row)) - start;
-            const int64_t length = std::min(doc.LineOffset(Row(row + 1)) - start, got) - at;
+        for (size_t k = 0; k < ends.size(); ++k, ++row) {
+            const int64_t at = k == 0 ? 0 : ends[k - 1];
+            const int64_t length = std::min(ends[k], got) - at;
             const int64_t stamp = doc.ContinuesLine(Row(row)) || length <= 0
                                       ? kNoStamp
                                       : input.parser->Parse(block.data() + at, TextLength(block.data() + at, length));
@@ -182,20 +185,6 @@ bool CMergedLogs::ReadRecords(int file, int rows, std::vector<int64_t>& stamps, 
         }
     }
     return true;
-}
-
-void CMergedLogs::AddMapEntry(uint32_t entry)
-{
-    if (m_rows % kMapChunk == 0) {
-        m_map.push_back(std::make_shared<MergedSnapshot::MapChunk>());
-        m_map.back()->reserve(kMapChunk);
-    } else if (m_map.back().use_count() > 1) {
-        // A reader on another thread holds the chunk: it keeps the rows it has.
-        auto copy = std::make_shared<MergedSnapshot::MapChunk>(*m_map.back());
-        copy->reserve(kMapChunk);
-        m_map.back() = std::move(copy);
-    }
-    m_map.back()->push_back(entry);
 }
 
 bool CMergedLogs::MergeNewRows()
@@ -213,7 +202,7 @@ bool CMergedLogs::MergeNewRows()
     }
     if (!any)
         return true;
-    if (m_rows > 0 && !m_bToldOutOfOrder)
+    if (Rows() > 0 && !m_bToldOutOfOrder)
         for (const std::vector<int64_t>& file : stamps)
             for (int64_t stamp : file)
                 if (stamp != kNoStamp && stamp < m_newest && !m_bToldOutOfOrder) {
@@ -225,7 +214,7 @@ bool CMergedLogs::MergeNewRows()
         m_host.Error("ﾌｧｲﾙの行が多すぎて結合できません。");
         return false;
     }
-    const int before = m_rows;
+    const int before = Rows();
     bool ok = true;
     {
         CLineIndex::Run run(m_index, kProgressRows,
@@ -236,10 +225,12 @@ bool CMergedLogs::MergeNewRows()
             const int end = record.record + 1 < first.size() ? static_cast<int>(first[record.record + 1]) : upTo[record.file];
             const CDoc& doc = *m_inputs[record.file]->doc;
             m_newest = std::max(m_newest, stamps[record.file][record.record]);
+            int64_t rowStart = doc.LineOffset(Row(first[record.record]));
             for (int row = static_cast<int>(first[record.record]); row < end && ok; ++row) {
-                m_end += doc.LineOffset(Row(row + 1)) - doc.LineOffset(Row(row));
-                AddMapEntry(uint32_t(record.file) << m_rowBits | static_cast<uint32_t>(row));
-                ++m_rows;
+                const int64_t rowEnd = doc.LineOffset(Row(row + 1));
+                m_end += rowEnd - rowStart;
+                rowStart = rowEnd;
+                m_map.Add(record.file);
                 ok = row + 1 < end && doc.ContinuesLine(Row(row + 1)) ? run.Piece(m_end) : run.Line(m_end);
             }
         }
@@ -250,18 +241,17 @@ bool CMergedLogs::MergeNewRows()
         m_host.Error("メモリが足りません");
         return false;
     }
-    if (m_rows > before && m_bReady && m_listener.appended)
-        m_listener.appended(m_rows - before);
+    if (Rows() > before && m_bReady && m_listener.appended)
+        m_listener.appended(Rows() - before);
     return true;
 }
 
 std::unique_ptr<CFileReader> CMergedLogs::Reader()
 {
     auto snapshot = std::make_shared<MergedSnapshot>();
-    snapshot->rows = m_rows;
-    snapshot->rowBits = m_rowBits;
-    snapshot->merged = m_index.Slice(Row(0), Row(m_rows));
-    snapshot->map.assign(m_map.begin(), m_map.end());
+    snapshot->rows = Rows();
+    snapshot->merged = m_index.Slice(Row(0), Row(Rows()));
+    snapshot->map = m_map;
     std::vector<std::unique_ptr<CFileReader>> readers;
     for (const std::unique_ptr<InputFile>& input : m_inputs) {
         snapshot->files.push_back(input->doc->IndexSlice(Row(0), Row(input->merged)));
@@ -274,9 +264,8 @@ std::unique_ptr<CFileReader> CMergedLogs::Reader()
 
 void CMergedLogs::ReadAgain()
 {
-    const int before = m_rows;
-    m_map.clear();
-    m_rows = 0;
+    const int before = Rows();
+    m_map = CRowMap(Files());
     m_end = 0;
     m_newest = kNoStamp;
     m_bToldOutOfOrder = false;
@@ -303,6 +292,12 @@ void CMergedLogs::Error(const std::string& text)
         m_host.Error(m_inputs[m_nOpening]->path + "\n" + text);
     else
         m_host.Error(text);
+}
+
+void CMergedLogs::Progress(const std::string& text)
+{
+    if (m_nOpening >= 0)
+        m_host.Progress(m_inputs[m_nOpening]->shortName + ": " + text);
 }
 
 void CMergedLogs::Appended(CDoc&, const AppendedRows&)

@@ -7,18 +7,17 @@
 // stable merge (equal stamps keep the order of the files), and laid out as
 // rows of the merged text:
 //
-//   - the row map: one 32-bit entry a merged row, the file in the top bits
-//     (as few as the number of files needs), the file's row below, in chunks
-//     of kMapChunk entries that never move and are copied before a write
-//     only while a reader on another thread still holds them;
+//   - the row map (document/row_map.h): each merged row's file, 4 bits a
+//     row, with counts every 64 rows from which its row in the file follows
+//     in O(1);
 //   - the merged index: the document's own line index, whose entries are the
 //     offsets of the merged text; a merged row is its file row's bytes, line
 //     end included, so its length is the file row's and no byte is copied.
 //
-// So a merged row costs 8 bytes beside the files' own indexes (4 in the map,
-// 4 in the merged index), plus a bit for rows of cut lines. The stamps and
-// the order are held only while a batch of rows is merged (16 bytes a
-// record). The text reads through CMergedText (document/merged_text.h):
+// So a merged row costs about 5 bytes beside the files' own indexes (4 in
+// the merged index, 0.75 in the map for 4 files, 1.5 for 16), plus a bit for
+// rows of cut lines. The stamps and the order are held only while a batch
+// of rows is merged (16 bytes a record). The text reads through CMergedText (document/merged_text.h):
 // O(log n) to find the row at an offset, then the files' bytes row by row
 // through a buffer a file.
 //
@@ -46,7 +45,7 @@
 class CDoc;
 class CLineIndex;
 
-constexpr int kMaxMergedFiles = 16;
+constexpr int kMaxMergedFiles = kMaxMapFiles;
 class CMergedLogs : private CDocHost {
 public:
     // What the merge tells the document that shows it: rows were added at
@@ -73,13 +72,13 @@ public:
     // The file's name, shortened to a few characters for the gutter.
     const std::string& ShortName(int file) const;
     CDoc& Input(int file) const;
-    int Rows() const { return m_rows; }
+    int Rows() const { return m_map.Rows(); }
     MergedRow At(Row row) const;
     // The parser of the file row comes from (row < Rows()).
     CStampParser& ParserOf(Row row);
     // What the row map holds in memory, in bytes (the merged index is the
     // document's).
-    size_t MemoryBytes() const { return m_map.size() * kMapChunk * sizeof(uint32_t); }
+    size_t MemoryBytes() const { return m_map.MemoryBytes(); }
     // Byte offset where the merged text ends.
     int64_t End() const;
     // Reads the files' rows and merges them again, from the start.
@@ -101,14 +100,13 @@ private:
     // Rows of file from its merged ones up to its complete ones, read for
     // their stamps: each record's stamp and first row.
     bool ReadRecords(int file, int rows, std::vector<int64_t>& stamps, std::vector<uint32_t>& firsts);
-    // Appends a map entry; false when there is no memory.
-    void AddMapEntry(uint32_t entry);
     int CompleteRows(const CDoc& doc) const;
 
     // CDocHost, for the input documents: errors go to the document's host
-    // with the file named, the rest is the merge's.
+    // with the file named, and so does the count of a file being opened;
+    // the views' notices are the merge's.
     void Error(const std::string& text) override;
-    void Progress(const std::string&) override {}
+    void Progress(const std::string& text) override;
     void ProgressTip(const std::string&) override {}
     void Notice(const std::string& text) override { m_host.Notice(text); }
     void BeginWait() override { m_host.BeginWait(); }
@@ -122,9 +120,7 @@ private:
     CLineIndex& m_index;
     Listener m_listener;
     std::vector<std::unique_ptr<InputFile>> m_inputs;
-    std::vector<std::shared_ptr<MergedSnapshot::MapChunk>> m_map;
-    int m_rows = 0;
-    int m_rowBits = 31;
+    CRowMap m_map;
     int64_t m_end = 0;            // where the merged text ends
     int64_t m_newest = kNoStamp;  // the newest stamp merged
     bool m_bReady = false;        // the files are open: their growth merges in

@@ -63,7 +63,7 @@ int64_t CMergedText::Read(char* out, int64_t offset, int64_t n)
     int64_t rowStart = s.merged->Offset(row);
     while (done < n && row < Row(s.rows)) {
         const int64_t rowEnd = s.merged->Offset(row + 1);
-        const MergedRow from = s.At(row.Get());
+        const MergedRow from = s.map.At(row);
         const int64_t skip = offset + done - rowStart;
         const int64_t take = std::min(n - done, rowEnd - rowStart - skip);
         const int64_t got = ReadFile(from.file, out + done, s.files[from.file]->Offset(from.row) + skip, take);

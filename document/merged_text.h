@@ -11,34 +11,17 @@
 #include <vector>
 
 #include "document/file_reader.h"
-#include "document/row_line.h"
+#include "document/row_map.h"
 
 class CIndexSlice;
-
-constexpr int kMapChunk = 1 << 16;  // entries of the row map a chunk
-
-// Where a merged row comes from.
-struct MergedRow {
-    int file;
-    Row row;
-};
-
-// A row map's entry: the file in the bits above rowBits, its row below.
-inline MergedRow MapEntryRow(uint32_t entry, int rowBits)
-{
-    return {static_cast<int>(entry >> rowBits), Row(static_cast<int>(entry & ((uint32_t(1) << rowBits) - 1)))};
-}
 
 // What a reader on another thread reads the merged text through: the rows
 // as they were when it was made.
 struct MergedSnapshot {
-    using MapChunk = std::vector<uint32_t>;
     int rows = 0;
-    int rowBits = 31;
     std::shared_ptr<const CIndexSlice> merged;              // rows 0 .. rows
     std::vector<std::shared_ptr<const CIndexSlice>> files;  // each file's merged rows
-    std::vector<std::shared_ptr<const MapChunk>> map;
-    MergedRow At(int row) const { return MapEntryRow((*map[row / kMapChunk])[row % kMapChunk], rowBits); }
+    CRowMap map;
 };
 
 class CMergedText : public CFileReader {
