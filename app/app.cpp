@@ -256,16 +256,14 @@ bool CApp::OpenMerged(const std::vector<std::string>& paths)
     if (!doc)
         return false;
     std::vector<std::string> full;
-    std::string title;
-    for (const std::string& path : paths) {
+    for (const std::string& path : paths)
         full.push_back(QFile::encodeName(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()).toStdString());
-        title += (title.empty() ? "" : " + ") + full.back().substr(full.back().rfind('/') + 1);
-    }
     // Standard input, shown before, is read no more.
     m_pStdin.reset();
     doc->SetReadOnly(true);
     const bool opened = doc->OpenMerged(full);
-    m_pMainWnd->OnUpdateFrameTitle(opened ? title : std::string());
+    const std::string& name = doc->GetPathName();
+    m_pMainWnd->OnUpdateFrameTitle(opened ? name.substr(name.rfind('/') + 1) : std::string());
     return opened;
 }
 

@@ -184,7 +184,8 @@ public:
     // its rows are the files' records in time order, read through the
     // merged text, followed as the files grow; no file of its own, so
     // nothing is appended and the bookmarks last as long as the document.
-    // False after the message, with no document left.
+    // Its path is the files' names joined by " + " in the first one's
+    // folder. False after the message, with no document left.
     bool OpenMerged(const std::vector<std::string>& paths);
     // The merge shown; null for a document of one file.
     const CMergedLogs* Merged() const { return m_pMerged.get(); }

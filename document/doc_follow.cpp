@@ -42,7 +42,7 @@ bool CDoc::OnReopenDocument()
 {
     if (m_pMerged) {
         m_pMerged->ReadAgain();
-        return true;
+        return m_nLines > 0;
     }
     return Reindex(nullptr);
 }

@@ -27,7 +27,13 @@ bool CDoc::OpenMerged(const std::vector<std::string>& paths)
     m_detected = m_pMerged->Input(0).GetEncoding();
     ApplyEncoding();
     m_nIndexedEnd = m_pMerged->End();
-    SetPathName(paths[0]);
+    // A name no file has (opening one of the files then opens it alone), in
+    // the first file's folder: the dialogs start there, and a copy saved of
+    // the merge is offered under it.
+    std::string name;
+    for (const std::string& path : paths)
+        name += (name.empty() ? "" : " + ") + path.substr(path.rfind('/') + 1);
+    SetPathName(paths[0].substr(0, paths[0].rfind('/') + 1) + name);
     m_stampParser = CStampParser(m_pMerged->Input(0).GetStampFormat());
     m_bStampsSettled = true;
     ++m_nStampGeneration;

@@ -151,6 +151,11 @@ bool CDoc::OnStampCmdMsg(int nID, CCmdUI* pUI)
     if (nID < ID_STAMP_AUTO || nID > ID_STAMP_OFF)
         return false;
     const StampChoice choice = ChoiceOfValue(nID - ID_STAMP_AUTO);
+    // A merge reads each file in the format found in it.
+    if (pUI && m_pMerged) {
+        pUI->Enable(false);
+        return true;
+    }
     if (!pUI) {
         SetStampChoice(choice);
         return true;

@@ -57,6 +57,7 @@ TEST_F(MergedLogs, RecordsInTimeOrderAsMergedByHandAndAfterEachFileGrows)
 {
     ASSERT_TRUE(m_doc->OpenMerged(m_paths));
     EXPECT_TRUE(m_host.errors.empty());
+    EXPECT_EQ(m_doc->GetPathName(), Path("app.log + db.log + web.log"));
     // Rows before any stamp come first; equal stamps keep the files' order;
     // a trace stays under its error; a file out of order stays so.
     const std::vector<std::string> merged = {
