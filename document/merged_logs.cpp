@@ -111,7 +111,9 @@ bool CMergedLogs::Open(const std::vector<std::string>& paths)
         m_nOpening = static_cast<int>(m_inputs.size());
         CDoc& doc = *input->doc;
         m_inputs.push_back(std::move(input));
-        if (!doc.OnOpenDocument(path.c_str()) || doc.GetPathName().empty() || !doc.WaitForIndex()) {
+        // Keys and clicks wait meanwhile: nothing may replace the document
+        // while its files open.
+        if (!doc.OnOpenDocument(path.c_str()) || doc.GetPathName().empty() || !doc.WaitForIndex(false)) {
             m_nOpening = -1;
             return false;
         }
@@ -308,6 +310,8 @@ void CMergedLogs::Appended(CDoc&, const AppendedRows&)
 
 void CMergedLogs::Updated(CDoc&, DocUpdate update, int)
 {
-    if (m_bReady && update != DocUpdate::Encoding)
+    // A file read again (cut shorter, replaced, or its stamps read in
+    // another format): its rows are others now.
+    if (m_bReady && update != DocUpdate::Encoding && update != DocUpdate::Reset)
         ReadAgain();
 }

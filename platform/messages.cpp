@@ -196,25 +196,23 @@ void StatusSetTip(int pane, const char* tip)
         bar->SetPaneTip(pane, QString::fromUtf8(tip));
 }
 
-void StatusShowTime(const char* text)
+namespace {
+
+// An optional pane shown with text (painted when the loop next runs), or hidden for null.
+void ShowOptionalPane(void (CStatusBar::*show)(bool), int pane, const char* text)
 {
     CStatusBar* bar = MainStatusBar();
     if (!bar)
         return;
-    bar->ShowTimePane(text != nullptr);
+    (bar->*show)(text != nullptr);
     if (text)
-        bar->SetPaneText(kTimePane, QString::fromUtf8(text), false);
+        bar->SetPaneText(pane, QString::fromUtf8(text), false);
 }
 
-void StatusShowPart(const char* text)
-{
-    CStatusBar* bar = MainStatusBar();
-    if (!bar)
-        return;
-    bar->ShowPartPane(text != nullptr);
-    if (text)
-        bar->SetPaneText(kPartPane, QString::fromUtf8(text), false);
-}
+}  // namespace
+
+void StatusShowTime(const char* text) { ShowOptionalPane(&CStatusBar::ShowTimePane, kTimePane, text); }
+void StatusShowPart(const char* text) { ShowOptionalPane(&CStatusBar::ShowPartPane, kPartPane, text); }
 
 void StatusPrintf(int pane, const char* fmt, ...)
 {
