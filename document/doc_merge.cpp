@@ -6,8 +6,10 @@ bool CDoc::OpenMerged(const std::vector<std::string>& paths)
 {
     m_follow.Stop();
     CloseBookmarks();
-    ResetIndex();
+    // No path first: the views' repaint of the reset opens no stream on
+    // the file shown before.
     SetPathName("");
+    ResetIndex();
     m_pMerged = std::make_unique<CMergedLogs>(
         m_host, m_index,
         CMergedLogs::Listener{[this](int count) { MergedRowsAdded(count); },

@@ -17,9 +17,9 @@
 // So a merged row costs about 5 bytes beside the files' own indexes (4 in
 // the merged index, 0.75 in the map for 4 files, 1.5 for 16), plus a bit for
 // rows of cut lines. The stamps and the order are held only while a batch
-// of rows is merged (16 bytes a record). The text reads through CMergedText (document/merged_text.h):
-// O(log n) to find the row at an offset, then the files' bytes row by row
-// through a buffer a file.
+// of rows is merged (16 bytes a record). The text reads through CMergedText
+// (document/merged_text.h): O(log n) to find the row at an offset, then the
+// files' bytes row by row through a buffer a file.
 //
 // Growth: rows that the files add are merged among themselves and go after
 // the last merged row, in their time order; the rows shown never move. A new
@@ -46,6 +46,7 @@ class CDoc;
 class CLineIndex;
 
 constexpr int kMaxMergedFiles = kMaxMapFiles;
+
 class CMergedLogs : private CDocHost {
 public:
     // What the merge tells the document that shows it: rows were added at

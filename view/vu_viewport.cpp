@@ -149,8 +149,10 @@ void CVu::OnUpdate(DocUpdate update, int rowsBefore)
         return;
     }
     ResetState();
-    // Another file's rows start from the least width again.
+    // Another file's rows start from the least width again, and its gutter
+    // from its own (a merge's is wider).
     m_nRowWidth = kRowWidth;
+    m_nGutterWidth = MeasureColumn("", 0);
     SetScrollBars();
     PlaceCaret();
     RepaintAll(true);
