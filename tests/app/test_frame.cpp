@@ -372,6 +372,35 @@ TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
 
 // Keys typed faster than the idle pass runs: the selection the first makes
 // enables the copy the second asks for.
+// Logs merged by time as the window's document: titled by their names, and
+// the match list's worker reads the merged text on its thread.
+TEST_F(FrameTest, MergedLogsAreTitledAndListedAsOneText)
+{
+    const std::string app = PathOf("app.log"), db = PathOf("db.log");
+    std::ofstream(app) << "2026-12-01 10:00:00 app alpha 1\n2026-12-01 10:00:02 app beta\n";
+    std::ofstream(db) << "2026-12-01 10:00:01 db alpha 2\r\n2026-12-01 10:00:03 db alpha 3\r\n";
+    CMainFrame* frame = MainFrame();
+    ASSERT_TRUE(m_app.OpenMerged({app, db}));
+    EXPECT_EQ(frame->windowTitle(), "app.log + db.log - zabo");
+    CMatchPane* pane = frame->m_pMatchPane;
+    pane->Open();
+    pane->TextField()->setText("alpha");
+    pane->StartListing();
+    QElapsedTimer waited;
+    waited.start();
+    while (pane->IsListing() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(pane->Model()->rowCount(), 3);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    pane->List()->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(frame->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "2026-12-01 10:00:00 app alpha 1\r\n2026-12-01 10:00:01 db alpha 2\r\n2026-12-01 10:00:03 db alpha 3");
+}
+
 TEST_F(FrameTest, ACopyTypedRightAfterTheSelectingKeyCopiesIt)
 {
     const std::string log = PathOf("burst.log");
