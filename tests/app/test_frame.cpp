@@ -63,6 +63,17 @@ protected:
         tpl->OpenDocumentFile(nullptr);
         return static_cast<CMainFrame*>(m_app.m_pMainWnd);
     }
+    // Lists the lines that hold text in the match pane, and waits for the listing.
+    static void ListMatches(CMatchPane* pane, const char* text)
+    {
+        pane->Open();
+        pane->TextField()->setText(text);
+        pane->StartListing();
+        QElapsedTimer waited;
+        waited.start();
+        while (pane->IsListing() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 };
 
 TEST_F(FrameTest, DisabledCommandIsNeverDelivered)
@@ -337,13 +348,7 @@ TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
             view->SetCaret(3, 1, 1, 0);
         frame->OnIdleUpdateCmdUI();
         ASSERT_EQ(frame->GetCommandAction(ID_EDIT_COPY)->isEnabled(), selection);
-        pane->Open();
-        field->setText("alpha");
-        pane->StartListing();
-        QElapsedTimer waited;
-        waited.start();
-        while (pane->IsListing() && waited.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ListMatches(pane, "alpha");
         ASSERT_EQ(pane->Model()->rowCount(), 2);
 
         pane->List()->setFocus();
@@ -383,13 +388,7 @@ TEST_F(FrameTest, MergedLogsAreTitledAndListedAsOneText)
     ASSERT_TRUE(m_app.OpenMerged({app, db}));
     EXPECT_EQ(frame->windowTitle(), "app.log + db.log - zabo");
     CMatchPane* pane = frame->m_pMatchPane;
-    pane->Open();
-    pane->TextField()->setText("alpha");
-    pane->StartListing();
-    QElapsedTimer waited;
-    waited.start();
-    while (pane->IsListing() && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ListMatches(pane, "alpha");
     ASSERT_EQ(pane->Model()->rowCount(), 3);
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
