@@ -103,7 +103,7 @@ bool CMergedLogs::Open(const std::vector<std::string>& paths)
     for (const std::string& path : paths) {
         auto input = std::make_unique<InputFile>();
         input->path = path;
-        input->shortName = ShortenName(path, 8);
+        input->shortName = ShortenName(path, kShortNameColumns);
         input->doc = std::make_unique<CDoc>(static_cast<CDocHost&>(*this));
         // The setting is the window's, not its files'.
         input->doc->AutoScrollForThisWindow();

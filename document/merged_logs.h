@@ -88,6 +88,8 @@ public:
     // (null when a file's reader cannot be had).
     std::unique_ptr<CFileReader> Reader();
 
+    // The columns of a file's short name.
+    static constexpr int kShortNameColumns = 8;
     // Shortens a file name to at most max columns (a wide character takes
     // two): the name without its folder, without a last extension of a log
     // (".log", ".txt"), cut in its middle with "…" where still too long.

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int kFileBandWidth = 3;  // pixels of a file's band
-constexpr int kNameColumns = 8;    // the short name's width, in digits
 
 // The files' colours, told apart at a glance and on white; a merge of more
 // files takes them again.
@@ -26,7 +25,8 @@ int CVu::FileColumnWidth(CDC* pDC) const
 {
     if (!MergeOf(GetDocument()))
         return 0;
-    const std::string sample(kNameColumns + 1, '0');
+    // The short name's columns and a space, in digits.
+    const std::string sample(CMergedLogs::kShortNameColumns + 1, '0');
     return pDC->GetTextExtent(sample.c_str(), static_cast<int>(sample.size())) + kFileBandWidth;
 }
 

@@ -143,7 +143,7 @@ TEST(MergedLogNames, ShortenedForTheGutter)
         {".log", ".log"},
     };
     for (const auto& [path, name] : cases)
-        EXPECT_EQ(CMergedLogs::ShortenName(path, 8), name) << path;
+        EXPECT_EQ(CMergedLogs::ShortenName(path, CMergedLogs::kShortNameColumns), name) << path;
 }
 
 }  // namespace
