@@ -26,7 +26,11 @@ bool CDoc::OpenMerged(const std::vector<std::string>& paths)
         return false;
     }
     // The text is read as the first file's is; a document has one encoding.
+    // Lines end at CR alone only where every file's do.
     m_detected = m_pMerged->Input(0).GetEncoding();
+    m_bCrLineEnds = true;
+    for (int file = 0; file < m_pMerged->Files(); ++file)
+        m_bCrLineEnds = m_bCrLineEnds && m_pMerged->Input(file).HasCrLineEnds();
     ApplyEncoding();
     m_nIndexedEnd = m_pMerged->End();
     // A name no file has (opening one of the files then opens it alone), in

@@ -132,6 +132,15 @@ TEST_F(MergedLogs, FilesThatCannotBeMergedAreNamed)
     }
 }
 
+TEST_F(MergedLogs, LogsWhoseLinesEndInCrAloneReadAsTheirLines)
+{
+    const std::vector<std::string> paths = {Write("mac-a.log", "2026-12-01 10:00:01 a\r2026-12-01 10:00:03 c\r"),
+                                            Write("mac-b.log", "2026-12-01 10:00:02 b\r")};
+    ASSERT_TRUE(m_doc->OpenMerged(paths));
+    EXPECT_EQ(DocLines(*m_doc), (std::vector<std::string>{"2026-12-01 10:00:01 a", "2026-12-01 10:00:02 b",
+                                                          "2026-12-01 10:00:03 c"}));
+}
+
 TEST(MergedLogNames, ShortenedForTheGutter)
 {
     const std::pair<const char*, const char*> cases[] = {
