@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -35,8 +36,9 @@ namespace {
 constexpr int kRuns = 3;
 constexpr int kJapaneseLines = 2'000'000;
 
-// The lines found, in the list's store.
-std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query)
+// The lines found, in the list's store; with records, the records' rows, and
+// the records in *grouped.
+std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query, std::vector<uint32_t>* grouped = nullptr)
 {
     ListRequest r;
     r.generation = worker.NewGeneration();
@@ -45,13 +47,21 @@ std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query)
     r.starts = doc.IndexSlice(Row(0), doc.EndRow());
     r.to = doc.EndRow();
     r.crLineEnds = doc.HasCrLineEnds();
+    if (grouped) {
+        r.records = doc.GetStampFormat();
+        grouped->clear();
+    }
     std::vector<uint32_t> lines;
     QEventLoop loop;
     const int generation = r.generation;
-    auto a = QObject::connect(&worker, &CListWorker::Found, &loop, [&](int g, const QVector<uint32_t>& found, int) {
-        if (g == generation)
-            lines.insert(lines.end(), found.begin(), found.end());
-    });
+    auto a = QObject::connect(&worker, &CListWorker::Found, &loop,
+                              [&](int g, const QVector<uint32_t>& found, int, const QVector<uint32_t>& records) {
+                                  if (g != generation)
+                                      return;
+                                  lines.insert(lines.end(), found.begin(), found.end());
+                                  if (grouped)
+                                      grouped->insert(grouped->end(), records.begin(), records.end());
+                              });
     auto b = QObject::connect(&worker, &CListWorker::Finished, &loop, [&](int g, int, int) {
         if (g == generation)
             loop.quit();
@@ -120,6 +130,34 @@ bool Run(CListWorker& worker, CDoc& doc, Encoding encoding, const std::string& g
     return same;
 }
 
+// The list by records beside the list by lines, alternating, best of five
+// each: every line of the benchmark log has its stamp, so each record is one
+// line and the records listed are the lines listed.
+bool RecordsBesideLines(CListWorker& worker, CDoc& doc)
+{
+    constexpr int kRecordRuns = 5;
+    std::printf("records beside lines%29s %9s %9s %9s %7s %7s\n", "", "records", "by lines", "by records", "ratio",
+                "target");
+    bool same = true;
+    for (const char* text : {"id=777777 ", "ERROR"}) {
+        const FilterQuery query{FilterMode::Plain, text, true, Encoding::Cp932};
+        std::vector<uint32_t> lines, rows, records;
+        double byLines = 1e9, byRecords = 1e9;
+        for (int run = 0; run < kRecordRuns; ++run) {
+            byLines = std::min(byLines, BestSeconds(1, [&] { lines = List(worker, doc, query); }));
+            byRecords = std::min(byRecords, BestSeconds(1, [&] { rows = List(worker, doc, query, &records); }));
+        }
+        if (rows != lines || records.size() != 2 * lines.size()) {
+            std::fprintf(stderr, "bench_matchlist: \"%s\" listed %zu lines but %zu records of %zu rows\n", text,
+                         lines.size(), records.size() / 2, rows.size());
+            same = false;
+        }
+        std::printf("plain \"%s\"%*s %9zu %8.3fs %9.3fs %7.2f %7.1f\n", text, static_cast<int>(40 - std::strlen(text)),
+                    "", records.size() / 2, byLines, byRecords, byRecords / byLines, 1.2);
+    }
+    return same;
+}
+
 void Header(const char* title)
 {
     std::printf("%s\n%-44s %9s %9s %9s %7s %7s\n", title, "", "lines", "zabo", "grep", "ratio", "target");
@@ -152,6 +190,7 @@ int main(int argc, char** argv)
         Header((std::to_string(doc.m_nLines) + " lines of " + path + ", " + name).c_str());
         status |= !Run(worker, doc, encoding, path, "C", ascii);
     }
+    status |= !RecordsBesideLines(worker, doc);
     // Every line matches: the list's store, by what it holds allocated.
     const std::vector<uint32_t> all = List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932});
     std::printf("every line listed: %zu lines, %.2f bytes a line held (target 8)\n", all.size(),
