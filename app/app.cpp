@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWindow>
 
@@ -152,8 +153,10 @@ bool CApp::InitInstance()
             return false;
         ShowMainWindowNow();
     }
-    if (!ProcessShellCommand(cmdInfo))
+    if (cmdInfo.m_bRotated ? !OpenRotated(cmdInfo.m_strFileName) : !ProcessShellCommand(cmdInfo))
         return false;
+    if (cmdInfo.m_bMerge)
+        OpenMerged(cmdInfo.m_mergeFiles);
     if (readsInput && !ShowStandardInput())
         return false;
 
@@ -221,6 +224,29 @@ bool CApp::ShowStandardInput()
     return true;
 }
 
+bool CApp::OpenRotated(const std::string& path)
+{
+    CSingleDocTemplate* pTemplate = GetDocTemplate();
+    CDoc* doc = GetDocument();
+    if (!pTemplate || !doc)
+        return false;
+    doc->OpenNextAsRotatedSet();
+    const bool opened = pTemplate->OpenDocumentFile(path.c_str(), true, true, false) != nullptr;
+    doc->OpenNextAsRotatedSet(false);
+    if (opened && m_pMainWnd)
+        m_pMainWnd->OnUpdateFrameTitle(path.substr(path.rfind('/') + 1) + " (ﾛｰﾃｰｼｮﾝをまとめて表示)");
+    return opened;
+}
+
+void CApp::OnFileOpenRotated()
+{
+    const QString path = QFileDialog::getOpenFileName(m_pMainWnd, QStringLiteral("ﾛｰﾃｰｼｮﾝをまとめて開く"),
+                                                      QFile::decodeName(DialogFolder().c_str()),
+                                                      QStringLiteral("すべてのﾌｧｲﾙ (*)"));
+    if (!path.isEmpty())
+        OpenRotated(QFile::encodeName(path).toStdString());
+}
+
 std::string CApp::DialogFolder() const
 {
     // The spool's folder is no place of the user's.
@@ -229,13 +255,51 @@ std::string CApp::DialogFolder() const
     return CWinApp::DialogFolder();
 }
 
+void CApp::OnFileOpenMerged()
+{
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        m_pMainWnd, QStringLiteral("時刻で結合して開く"), QFile::decodeName(DialogFolder().c_str()),
+        QStringLiteral("すべてのﾌｧｲﾙ (*)"));
+    if (chosen.isEmpty())
+        return;
+    std::vector<std::string> paths;
+    for (const QString& path : chosen)
+        paths.push_back(QFile::encodeName(path).toStdString());
+    OpenMerged(paths);
+}
+
+bool CApp::OpenMerged(const std::vector<std::string>& paths)
+{
+    CSingleDocTemplate* pTemplate = GetDocTemplate();
+    if (!pTemplate)
+        return false;
+    if (!GetDocument())
+        OnFileNew();
+    CDoc* doc = GetDocument();
+    if (!doc)
+        return false;
+    std::vector<std::string> full;
+    for (const std::string& path : paths)
+        full.push_back(QFile::encodeName(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()).toStdString());
+    // Standard input, shown before, is read no more.
+    m_pStdin.reset();
+    doc->SetReadOnly(true);
+    const bool opened = doc->OpenMerged(full);
+    const std::string& name = doc->GetPathName();
+    m_pMainWnd->OnUpdateFrameTitle(opened ? name.substr(name.rfind('/') + 1) : std::string());
+    return opened;
+}
+
 void CApp::OnFileSaveAs()
 {
     CDoc* doc = GetDocument();
     if (!doc || doc->GetPathName().empty() || !doc->WaitForIndex())
         return;
     const std::string& path = doc->GetPathName();
-    const std::string name = m_pStdin ? std::string(CStdinDocument::kTitle) + ".txt" : path.substr(path.rfind('/') + 1);
+    // A set is offered a name of its own: its live file's is no place for it.
+    std::string name = m_pStdin ? std::string(CStdinDocument::kTitle) + ".txt" : path.substr(path.rfind('/') + 1);
+    if (doc->IsRotatedSet())
+        name += ".all.txt";
     const QString chosen = QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("名前を付けて保存"),
                                                         QFile::decodeName((DialogFolder() + "/" + name).c_str()),
                                                         QStringLiteral("すべてのﾌｧｲﾙ (*)"));
@@ -305,6 +369,10 @@ bool CApp::OnCmdMsg(int nID, CCmdUI* pUI)
         else
             OnBeep();
         return true;
+    case ID_FILE_OPEN_MERGED:
+        if (!pUI)
+            OnFileOpenMerged();
+        return true;
     case ID_FILE_SAVE_AS:
         if (pUI) {
             CDoc* doc = GetDocument();
@@ -312,6 +380,10 @@ bool CApp::OnCmdMsg(int nID, CCmdUI* pUI)
         } else {
             OnFileSaveAs();
         }
+        return true;
+    case ID_FILE_OPEN_ROTATED:
+        if (!pUI)
+            OnFileOpenRotated();
         return true;
     case ID_README:
         if (pUI)

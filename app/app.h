@@ -35,6 +35,11 @@ public:
     bool ReadmeExists() const;
     // Command 32810: a copy of the document's bytes under a name the user chooses.
     void OnFileSaveAs();
+    // Command 32850: logs the user picks (two or more) shown merged by time.
+    void OnFileOpenMerged();
+    // The logs at paths as the window's document, merged by time; false
+    // after the message, with the window left empty.
+    bool OpenMerged(const std::vector<std::string>& paths);
     // The dialogs of a window showing its standard input start in the current folder.
     std::string DialogFolder() const override;
 
@@ -45,6 +50,10 @@ public:
     // window exists, the window shows the spool once it does. False after
     // the message.
     bool StartStandardInput(int input);
+    // The live file at path and its rotated files as one document, read-only
+    // and out of the recent-file list; false after the message.
+    bool OpenRotated(const std::string& path);
+    void OnFileOpenRotated();
     bool ShowStandardInput();
     CStdinDocument* StandardInput() const { return m_pStdin.get(); }
 

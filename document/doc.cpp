@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "document/merged_logs.h"
 #include "document/write_guard.h"
 #include "platform/profile.h"
 
@@ -38,12 +39,14 @@ bool CDoc::OnNewDocument()
     CloseBookmarks();
     ResetIndex();
     m_compression = Compression::None;
+    m_pSet.reset();
     return true;
 }
 
 void CDoc::DropIndex()
 {
     m_builder.Cancel();
+    m_pMerged.reset();
     m_index.Clear();
     m_nIndexedEnd = 0;
     m_bCrLineEnds = false;
@@ -130,8 +133,12 @@ void CDoc::SetEncodingChoice(EncodingChoice choice)
 
 std::unique_ptr<CFileReader> CDoc::OpenReader() const
 {
+    if (m_pMerged)
+        return m_pMerged->Reader();
     // The file indexed, held by the follow; without one (a file read once to
     // its end), the stream's.
+    if (m_pSet)
+        return m_pSet->Clone();
     if (m_compression != Compression::None)
         return m_pText ? m_pText->Clone() : nullptr;
     if (m_follow.Fd() >= 0)
@@ -141,10 +148,27 @@ std::unique_ptr<CFileReader> CDoc::OpenReader() const
 
 bool CDoc::OpenStream()
 {
-    if (m_pStream)
+    if (m_pStreamReader)
         return true;
-    if (GetPathName().empty() || m_bIndexing)
+    if (m_bIndexing)
         return false;
+    if (m_pMerged) {
+        // The merged text, read only.
+        if (!m_pStreamReader) {
+            m_pStreamReader = m_pMerged->Reader();
+            DropReadAhead();
+        }
+        return m_pStreamReader != nullptr;
+    }
+    if (GetPathName().empty())
+        return false;
+    // A set is never written: it only reads, through a reader of its own.
+    if (m_pSet) {
+        m_pStreamReader = m_pSet->Clone();
+        m_bWritable = false;
+        DropReadAhead();
+        return m_pStreamReader != nullptr;
+    }
     // A compressed file's text is read through a reader of the text alone.
     if (m_compression != Compression::None) {
         if (!m_pStreamReader && m_pText) {

@@ -31,6 +31,8 @@
 #include "document/index_builder.h"
 #include "document/line_index.h"
 #include "document/line_text.h"
+#include "document/rotated_set.h"
+#include "document/rotated_text.h"
 #include "platform/document.h"
 #include "text/charset.h"
 #include "timestamp/stamp_parser.h"
@@ -57,6 +59,7 @@ struct StampChoice {
 int64_t SizeOfText(int fd, int64_t reported);
 
 class CDoc;
+class CMergedLogs;
 
 // The text as the document's line reader shows it, for a scan on the
 // document's thread: the file's bytes, but where the read-ahead block holds
@@ -189,6 +192,18 @@ public:
     // Lines in the document, as a line counter counts them.
     int CountLines() const { return m_index.Lines(); }
 
+    // Several logs merged by time (document/merged_logs.h) as the document:
+    // its rows are the files' records in time order, read through the
+    // merged text, followed as the files grow; no file of its own, so
+    // nothing is appended and the bookmarks last as long as the document.
+    // Its path is the files' names joined by " + " in the first one's
+    // folder. False after the message, with no document left.
+    bool OpenMerged(const std::vector<std::string>& paths);
+    // The merge shown; null for a document of one file.
+    const CMergedLogs* Merged() const { return m_pMerged.get(); }
+    // The time a syslog stamp's year is taken from: the file's last change.
+    int64_t StampFileTime() const;
+
     // Live log (appending): whole lines of text go to the end of the file.
     // 1 on success; 0 after a failure, when the call's text was not taken.
     int Append(const char* text);
@@ -208,6 +223,18 @@ public:
     // unless the user toggles it here.
     void AutoScrollForThisWindow();
     void OnTestAppend();
+
+    // Rotated sets (document/doc_rotated.cpp). The next open of a path opens
+    // the rotated log whose live file it is as one text (document/rotated_text.h):
+    // its parts oldest first, read-only, followed as a file is, and moved on
+    // when the log is rotated, the rows already shown staying where they are.
+    // Its bookmarks live as long as the window: lines of a set are no file's.
+    void OpenNextAsRotatedSet(bool set = true) { m_bSetNext = set; }
+    bool IsRotatedSet() const { return m_pSet != nullptr; }
+    // The name of the part that holds row (its file's name now); empty without a set.
+    std::string PartNameOfRow(Row row) const;
+    // The parts of the set (0 without one).
+    size_t SetParts() const { return m_pSet ? m_pSet->Parts() : 0; }
 
     // Bookmarks (document/doc_bookmarks.cpp): lines the user marked, as the
     // user counts them (LineOfRow), kept with the file: read back when it is
@@ -322,7 +349,30 @@ private:
     bool ReadRowStamp(int row, int64_t* stamp, StampZone* zone);
     // The first stamp from row on, a row a step (1 or -1), kStampStepReach rows at most.
     int64_t NearestStamp(int row, int step, StampZone* zone);
-    int64_t StampFileTime() const;
+
+    // The merge's rows came or were made again (document/doc_merge.cpp).
+    void MergedRowsAdded(int count);
+    void MergeRemade(int rowsBefore);
+    std::unique_ptr<CMergedLogs> m_pMerged;
+
+    // A reader of the text to index: the set's, or the file's held as fd.
+    std::unique_ptr<CFileReader> TextReader(int fd) const;
+    // Opens the set of the live file at path and indexes it; false after the message.
+    bool OpenRotatedSet(const char* path);
+    // Opens each of parts of set into opened; false when cancelled.
+    bool OpenParts(const RotatedSet& set, const std::vector<const RotatedPart*>& parts,
+                   std::vector<OpenedPart>& opened);
+    // The set's live file changed, or its name leads to another file now.
+    void OnSetChanged();
+    // The live part was rotated away (renamed, or copied and cut when
+    // copied): a new live part follows it. held: the size of the file held.
+    void MoveSetOn(bool copied, int64_t held);
+    // The first bytes of the set's part part, as it reads now.
+    std::string PartHead(size_t part) const;
+    std::shared_ptr<CRotatedText> m_pSet;
+    std::shared_ptr<CRotatedText> m_pSetToIndex;  // the set the next Serialize indexes
+    std::vector<PartText> m_setTexts;             // of each part, to know them after a rotation
+    bool m_bSetNext = false;
 
     // Following (document/doc_follow.cpp).
     enum class FileTrouble { None, Gone, NotRegular, Unreadable };

@@ -55,6 +55,8 @@ constexpr int ID_STAMP_KIND_FIRST = 32801;
 constexpr int ID_STAMP_OFF = 32808;
 constexpr int ID_TIME_JUMP = 32809;
 constexpr int ID_FILE_SAVE_AS = 32810;
+// Several logs opened as one document, their records merged by time.
+constexpr int ID_FILE_OPEN_MERGED = 32850;
 // Bookmarks: set or clear one on the caret's line, go to the next or the
 // previous one, copy the bookmarked lines; the match list's next and
 // previous match.
@@ -64,3 +66,5 @@ constexpr int ID_BOOKMARK_PREV = 32822;
 constexpr int ID_BOOKMARK_COPY = 32823;
 constexpr int ID_MATCH_NEXT = 32824;
 constexpr int ID_MATCH_PREV = 32825;
+// The files of a rotated log opened as one document.
+constexpr int ID_FILE_OPEN_ROTATED = 32840;

@@ -128,6 +128,7 @@ struct CommandLineCase {
     std::string file;
     bool embedded, automated, error;
     bool stdinInput = false;
+    bool rotated = false;
 };
 
 TEST(CommandLine, FileNameAndAutomationSwitches)
@@ -150,6 +151,9 @@ TEST(CommandLine, FileNameAndAutomationSwitches)
         {{"a.log", "-"}, CCommandLineInfo::FileOpen, "a.log", false, false, true, true},
         {{"-", "-"}, CCommandLineInfo::FileNew, "", false, false, true, true},
         {{"-Automation", "-"}, CCommandLineInfo::FileNothing, "", false, true, true, true},
+        {{"--rotated", "app.log"}, CCommandLineInfo::FileOpen, "app.log", false, false, false, false, true},
+        {{"--rotated"}, CCommandLineInfo::FileNew, "", false, false, true, false, true},
+        {{"--rotated", "-"}, CCommandLineInfo::FileNew, "", false, false, true, true, true},
     };
     for (const CommandLineCase& c : cases) {
         CCommandLineInfo info;
@@ -163,6 +167,31 @@ TEST(CommandLine, FileNameAndAutomationSwitches)
         EXPECT_EQ(info.m_bRunAutomated, c.automated) << args;
         EXPECT_EQ(!info.m_strError.empty(), c.error) << args;
         EXPECT_EQ(info.m_bStdin, c.stdinInput) << args;
+        EXPECT_EQ(info.m_bRotated, c.rotated) << args;
+    }
+}
+
+TEST(CommandLine, MergeTakesEveryFileNameAndNeedsTwo)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> files;
+        bool error;
+    } cases[] = {
+        {{"--merge", "a.log", "b.log", "c.log"}, {"a.log", "b.log", "c.log"}, false},
+        {{"a.log", "--merge", "b.log"}, {"a.log", "b.log"}, false},
+        {{"--tail", "--merge", "a.log", "--", "-b.log"}, {"a.log", "-b.log"}, false},
+        {{"--merge", "a.log"}, {"a.log"}, true},
+        {{"--merge", "a.log", "-"}, {"a.log"}, true},
+        {{"-Automation", "--merge", "a.log", "b.log"}, {"a.log", "b.log"}, true},
+    };
+    for (const auto& c : cases) {
+        CCommandLineInfo info;
+        ParseCommandLineArgs(c.args, info);
+        EXPECT_TRUE(info.m_bMerge) << c.args[0];
+        EXPECT_EQ(info.m_mergeFiles, c.files) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(!info.m_strError.empty(), c.error) << info.m_strError;
+        EXPECT_EQ(info.m_nShellCommand, c.args[0] == "-Automation" ? CCommandLineInfo::FileNothing : CCommandLineInfo::FileNew);
     }
 }
 
