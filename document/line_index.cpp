@@ -26,13 +26,18 @@ struct CLineIndex::TablePart {
 namespace {
 
 // The place a thread last read in a block of an index, and which index
-// (its identity) and block it was.
+// (its identity) and block it was. A thread keeps one for each of a few
+// indexes, by identity, so that reading several files' rows by turns (logs
+// merged by time) steps on in each instead of entering a block anew.
 struct KeptPlace {
     uint64_t identity = 0;
     int block = -1;
     BlockPlace place;
 };
-thread_local KeptPlace t_kept;
+constexpr int kKeptPlaces = 16;
+thread_local KeptPlace t_kept[kKeptPlaces];
+
+KeptPlace& KeptFor(uint64_t identity) { return t_kept[identity % kKeptPlaces]; }
 
 template <class Table>
 const IndexBlock& BlockIn(const Table& table, int b)
@@ -58,7 +63,7 @@ int LastBlockAtOrBelow(const Table& table, int blocks, int64_t at, Key key)
 
 KeptPlace& Enter(uint64_t identity, int b, const IndexBlock& block)
 {
-    KeptPlace& kept = t_kept;
+    KeptPlace& kept = KeptFor(identity);
     kept.identity = identity;
     kept.block = b;
     kept.place.Enter(block);
@@ -70,7 +75,7 @@ KeptPlace& Enter(uint64_t identity, int b, const IndexBlock& block)
 template <class Table, class Find>
 int64_t OffsetInBlocks(uint64_t identity, const Table& table, int64_t i, Find block)
 {
-    KeptPlace* kept = &t_kept;
+    KeptPlace* kept = &KeptFor(identity);
     if (kept->identity != identity || i < kept->place.first || i >= kept->place.first + kept->place.entries) {
         const int b = block(i);
         kept = &Enter(identity, b, BlockIn(table, b));
@@ -83,7 +88,7 @@ int64_t OffsetInBlocks(uint64_t identity, const Table& table, int64_t i, Find bl
 template <class Table>
 int64_t LastInBlocks(uint64_t identity, const Table& table, int blocks, int64_t offset)
 {
-    KeptPlace* kept = &t_kept;
+    KeptPlace* kept = &KeptFor(identity);
     const bool there = kept->identity == identity && kept->block < blocks && kept->place.base <= offset
                        && (kept->block + 1 == blocks || BlockIn(table, kept->block + 1).base > offset);
     if (!there) {
