@@ -3,7 +3,7 @@
 #include "document/file_reader.h"
 #include "document/line_index.h"
 
-CListWorker::CListWorker() : m_thread([this] { Loop(); }) {}
+CListWorker::CListWorker(int threads) : m_nThreads(threads), m_thread([this] { Loop(); }) {}
 
 CListWorker::~CListWorker()
 {
@@ -55,11 +55,10 @@ void CListWorker::Run(const ListRequest& request)
     };
     if (stale())
         return;
-    CLineFilter filter(request.query);
     ScanEnd end = ScanEnd::Failed;
-    if (request.file && filter.Compile(nullptr)) {
+    if (request.file) {
         const ScanRange range{request.file.get(), request.starts.get(), request.from, request.to, request.crLineEnds};
-        end = ScanLines(range, filter, stale, [&](std::vector<uint32_t>& lines, Row reached) {
+        end = ScanLines(range, request.query, m_nThreads, stale, [&](std::vector<uint32_t>& lines, Row reached) {
             Post({generation, false, std::move(lines), reached.Get(), ScanEnd::Done});
             lines.clear();
         });

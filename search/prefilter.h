@@ -10,8 +10,11 @@
 // pattern language the longest run of bytes the pattern requires; for a full
 // regular expression what required_literals.h reads from it (a choice among
 // literals, a required run inside a larger expression). Without case they
-// are compared without ASCII case. Where nothing useful is known (".",
-// "\w+", "a*"), Compile gives none and every line is tested.
+// are compared without ASCII case. What the engine reads in UTF-8 (an
+// expression, plain text without case) is read so, and for a Shift_JIS file
+// its literals are turned into the file's bytes (cut where a character has
+// two codes there). Where nothing useful is known (".", "\w+", "a*"),
+// Compile gives none and every line is tested.
 //
 // Compiled once, a prefilter only reads: threads may share one.
 #pragma once
@@ -20,7 +23,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "search/line_filter.h"
+#include "search/filter_query.h"
 #include "search/literal_finder.h"
 
 class CPrefilter {

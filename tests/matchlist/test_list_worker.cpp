@@ -30,7 +30,6 @@
 #include "document/line_index.h"
 #include "search/list_scan.h"
 #include "search/list_worker.h"
-#include "search/pcre_literal.h"
 #include "text/codepage.h"
 
 namespace {
@@ -364,7 +363,8 @@ TEST_F(ListWorkerTest, ALastLineWithoutItsLineEndIsListed)
 
 TEST_F(ListWorkerTest, ANewListingStopsTheOneRunningAndListsAfresh)
 {
-    const std::string path = Write("big.txt", LogText(400000));
+    // More of the file than the scan's threads take at once (8 threads, 2 stretches of 4 MiB each).
+    const std::string path = Write("big.txt", LogText(1'600'000));
     ListRequest first = Request(path, {FilterMode::Pcre2, "user=\\w+ msg", true, Encoding::Cp932});
     m_worker.Start(std::move(first));
     const Listing second = Run(path, {FilterMode::Plain, "WARN", true, Encoding::Cp932});
@@ -439,8 +439,7 @@ TEST_F(ListWorkerTest, AFileCutWhileItIsListedEndsTheListingWithWhatWasFound)
         CDoc& doc = Index(path);
         const auto starts = doc.IndexSlice(Row(0), doc.EndRow());
         // Looks ahead: every row is tested, and the scan looks at whether to stop within blocks.
-        CLineFilter filter({FilterMode::Pcre2, "ERROR(?= id)", true, Encoding::Cp932});
-        ASSERT_TRUE(filter.Compile(nullptr));
+        const FilterQuery query{FilterMode::Pcre2, "ERROR(?= id)", true, Encoding::Cp932};
         CFdReader file(::open(path.c_str(), O_RDONLY));
         ASSERT_GE(file.Fd(), 0);
         std::vector<uint32_t> got;
@@ -451,7 +450,7 @@ TEST_F(ListWorkerTest, AFileCutWhileItIsListedEndsTheListingWithWhatWasFound)
             }
             return false;
         };
-        const ScanEnd end = ScanLines({&file, starts.get(), Row(0), doc.EndRow()}, filter, stop,
+        const ScanEnd end = ScanLines({&file, starts.get(), Row(0), doc.EndRow()}, query, 1, stop,
                                       [&](std::vector<uint32_t>& found, Row row) {
                                           const int at = row.Get();
                                           ++blocks;
@@ -551,23 +550,6 @@ TEST(LineFilterTest, OccurrencesBeginOnCharactersAndNeverOverlap)
         EXPECT_EQ(got, c.want);
         EXPECT_TRUE(filter.Matches(WholeRow(line.c_str(), static_cast<int>(line.size()))));
     }
-}
-
-// The run of characters every match holds, read cautiously: nothing that
-// may be missing from a match, nothing where the reading is unsure.
-TEST(RequiredRunTest, TakesOnlyCharactersEveryMatchHolds)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"abc", "abc"},          {"ab?cd", "cd"},        {"ab*c", "a"},          {"abc?", "ab"},
-        {"a{0,2}bc", "bc"},      {"ab{2}c", "ab"},       {"abc+d", "abc"},       {"ab+?c", "ab"},
-        {"(ab|cd)ef", "ef"},     {"ab|cd", ""},          {"[abc]de", "de"},      {"[]x]yz", "yz"},
-        {"[[:alpha:]]xy", "xy"}, {"a\\.b", "a.b"},     {"\\d+ms x", "ms x"}, {"a(?=bcd)e", "a"},
-        {"x(?:yz)+w", "x"},      {"タイム\\S+表示", "タイム"},  {"(?i)abc", ""},  {"\\p{Han}abc", ""},
-        {"\\Qab\\E", ""},    {"a\\1bc", ""},       {"(*UTF)ab", ""},       {"a{,2}b", ""},
-        {"^ab$", "ab"},          {"a.bc", "bc"},
-    };
-    for (const auto& [pattern, run] : cases)
-        EXPECT_EQ(RequiredRun(pattern), run) << pattern;
 }
 
 }  // namespace
