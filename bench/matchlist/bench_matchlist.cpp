@@ -1,12 +1,19 @@
-// Listing every matching line on the worker's thread, against grep -c with
-// the same expression in one run. The 10 000 000-line log is ASCII, which
-// reads the same as Shift_JIS and as UTF-8: a text that 5 % of its lines hold,
-// in each mode and each encoding, and one that every line holds for the
-// list's memory a line. Then a Japanese log of 2 000 000 lines made here,
+// Listing every matching line on the worker's threads until the count is
+// final. First against rg -c in one run, taking turns, on the 10 000 000-line
+// log: a rare needle and a text half the lines hold (INFO) in each mode, and
+// error|warn without case; with every core, then pinned to one core (rg with
+// it: it takes the cores it may run on), with the share of its time the
+// user-interface thread was busy putting the rows into a list view. Then
+// against grep -c: the log is ASCII, which reads the same as Shift_JIS and
+// as UTF-8: a text that 5 % of its lines hold, in each mode and each
+// encoding, and one that every line holds for the list's memory a line. Then
+// a Japanese log of 2 000 000 lines made here,
 // stored as Shift_JIS and as UTF-8: the same expressions in both, each
 // against grep on the UTF-8 twin, which is what the Shift_JIS listing reads
 // as. Hot cache: every file is read before timing.
 //   bench_matchlist [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -27,16 +34,49 @@
 #include "view/screen_host.h"
 #include "search/list_worker.h"
 #include "text/codepage.h"
+#include "view/match_list_view.h"
+#include "view/match_model.h"
 #include "bench_env.h"
 #include "bench_tools.h"
 
 namespace {
 
 constexpr int kRuns = 3;
+constexpr int kRgRuns = 5;
+
+// What this process holds in memory now.
+long ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// rg -c with args over path, on the cores it may run on.
+long RgCount(std::vector<std::string> args, const std::string& path)
+{
+    args.insert(args.begin(), "rg");
+    args.push_back(path);
+    std::string out;
+    RunTool(args, &out);
+    return out.empty() ? -1 : std::strtol(out.c_str(), nullptr, 10);
+}
 constexpr int kJapaneseLines = 2'000'000;
 
-// The lines found, in the list's store.
-std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query)
+// The count of lines found; with a model, each report goes into it, shown
+// by a list view, as the match pane does.
+size_t List(CListWorker& worker, CDoc& doc, FilterQuery query, CMatchModel* model = nullptr)
 {
     ListRequest r;
     r.generation = worker.NewGeneration();
@@ -45,12 +85,15 @@ std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query)
     r.starts = doc.IndexSlice(Row(0), doc.EndRow());
     r.to = doc.EndRow();
     r.crLineEnds = doc.HasCrLineEnds();
-    std::vector<uint32_t> lines;
+    size_t lines = 0;
     QEventLoop loop;
     const int generation = r.generation;
     auto a = QObject::connect(&worker, &CListWorker::Found, &loop, [&](int g, const QVector<uint32_t>& found, int) {
-        if (g == generation)
-            lines.insert(lines.end(), found.begin(), found.end());
+        if (g != generation)
+            return;
+        lines += found.size();
+        if (model)
+            model->Append(std::vector<uint32_t>(found.begin(), found.end()));
     });
     auto b = QObject::connect(&worker, &CListWorker::Finished, &loop, [&](int g, int, int) {
         if (g == generation)
@@ -107,15 +150,15 @@ bool Run(CListWorker& worker, CDoc& doc, Encoding encoding, const std::string& g
         // A PCRE2 expression comes in UTF-8; the rest in the document's encoding.
         const std::string text =
             f.mode == FilterMode::Pcre2 ? f.text : EncodeText(encoding, QString::fromUtf8(f.text));
-        std::vector<uint32_t> lines;
+        size_t lines = 0;
         const double zabo = BestSeconds(kRuns, [&] { lines = List(worker, doc, {f.mode, text, true, encoding}); });
         long count = 0;
         const double grep = BestSeconds(kRuns, [&] { count = GrepCount(f.grep, grepPath); });
-        if (count != static_cast<long>(lines.size())) {
-            std::fprintf(stderr, "bench_matchlist: %s listed %zu lines, grep counts %ld\n", f.what, lines.size(), count);
+        if (count != static_cast<long>(lines)) {
+            std::fprintf(stderr, "bench_matchlist: %s listed %zu lines, grep counts %ld\n", f.what, lines, count);
             same = false;
         }
-        std::printf("%-44s %9zu %8.3fs %8.3fs %7.2f %7.1f\n", f.what, lines.size(), zabo, grep, zabo / grep, 1.5);
+        std::printf("%-44s %9zu %8.3fs %8.3fs %7.2f %7.1f\n", f.what, lines, zabo, grep, zabo / grep, 1.5);
     }
     return same;
 }
@@ -139,8 +182,75 @@ int main(int argc, char** argv)
     }
     setenv("LC_ALL", "C", 1);
     GrepCount({"-F", "-c", "LASTLINE-MARKER"}, path);  // warm the page cache
-    CListWorker worker;
     int status = 0;
+    {
+        const std::vector<Figure> rows = {
+            {"テキスト \"id=4242\"", FilterMode::Plain, "id=4242", {"-F", "-c", "id=4242"}},
+            {"正規表現 \"id=4242\"", FilterMode::Pattern, "id=4242", {"-c", "id=4242"}},
+            {"PCRE2 \"id=4242\"", FilterMode::Pcre2, "id=4242", {"-c", "id=4242"}},
+            {"PCRE2 \"error|warn\" case off", FilterMode::Pcre2, "error|warn", {"-c", "-i", "error|warn"}},
+            {"テキスト \"INFO\"", FilterMode::Plain, "INFO", {"-F", "-c", "INFO"}},
+            {"正規表現 \"INFO\"", FilterMode::Pattern, "INFO", {"-c", "INFO"}},
+            {"PCRE2 \"INFO\"", FilterMode::Pcre2, "INFO", {"-c", "INFO"}},
+        };
+        const cpu_set_t all = [] {
+            cpu_set_t set;
+            sched_getaffinity(0, sizeof set, &set);
+            return set;
+        }();
+        for (bool oneCore : {false, true}) {
+            if (oneCore) {
+                // This thread, the worker's made after and rg started after run on one core.
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                for (int c = 0; c < CPU_SETSIZE; ++c)
+                    if (CPU_ISSET(c, &all)) {
+                        CPU_SET(c, &one);
+                        break;
+                    }
+                sched_setaffinity(0, sizeof one, &one);
+            }
+            CListWorker worker;
+            cpu_set_t now;
+            sched_getaffinity(0, sizeof now, &now);
+            std::printf("%zu lines of %s, %d cores, against rg -c (best of %d, taking turns)\n%-34s %9s %8s %8s %7s %7s %8s\n",
+                        static_cast<size_t>(doc.m_nLines), path.c_str(), CPU_COUNT(&now), kRgRuns, "", "lines", "zabo",
+                        "rg", "ratio", "target", "ui busy");
+            for (const Figure& f : rows) {
+                const bool matchCase = std::string(f.what).find("case off") == std::string::npos;
+                double zabo = 1e9, rg = 1e9, busy = 0;
+                size_t listed = 0;
+                long count = 0;
+                for (int run = 0; run < kRgRuns; ++run) {
+                    CMatchModel model;
+                    model.Reset(&doc);
+                    CMatchListView view(nullptr);
+                    view.setModel(&model);
+                    view.resize(800, 400);
+                    view.show();
+                    const double cpu0 = ThreadSeconds();
+                    const auto t0 = std::chrono::steady_clock::now();
+                    listed = List(worker, doc, {f.mode, f.text, matchCase, Encoding::Cp932}, &model);
+                    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                    if (wall < zabo) {
+                        zabo = wall;
+                        busy = (ThreadSeconds() - cpu0) / wall;
+                    }
+                    const auto r0 = std::chrono::steady_clock::now();
+                    count = RgCount(f.grep, path);
+                    rg = std::min(rg, std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count());
+                }
+                if (count != static_cast<long>(listed)) {
+                    std::fprintf(stderr, "bench_matchlist: %s listed %zu lines, rg counts %ld\n", f.what, listed, count);
+                    status = 1;
+                }
+                std::printf("%-34s %9zu %7.3fs %7.3fs %7.2f %7.1f %7.0f%%\n", f.what, listed, zabo, rg, zabo / rg,
+                            oneCore ? 1.2 : 0.6, busy * 100);
+            }
+        }
+        sched_setaffinity(0, sizeof all, &all);
+    }
+    CListWorker worker;
     const std::vector<Figure> ascii = {
         {"plain \"ms handler\" (grep -F)", FilterMode::Plain, "ms handler", {"-F", "-c", "ms handler"}},
         {"pattern \"[0-9]ms handler\" (grep -E)", FilterMode::Pattern, "[0-9]ms handler",
@@ -152,10 +262,22 @@ int main(int argc, char** argv)
         Header((std::to_string(doc.m_nLines) + " lines of " + path + ", " + name).c_str());
         status |= !Run(worker, doc, encoding, path, "C", ascii);
     }
-    // Every line matches: the list's store, by what it holds allocated.
-    const std::vector<uint32_t> all = List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932});
-    std::printf("every line listed: %zu lines, %.2f bytes a line held (target 8)\n", all.size(),
-                all.empty() ? 0.0 : 4.0 * all.capacity() / all.size());
+    // Every line matches: what the list, its model and its view hold resident, a line.
+    {
+        CMatchModel model;
+        model.Reset(&doc);
+        CMatchListView view(nullptr);
+        view.setModel(&model);
+        view.resize(800, 400);
+        view.show();
+        QCoreApplication::processEvents();
+        const long before = ResidentBytes();
+        const size_t listed = List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932}, &model);
+        QCoreApplication::processEvents();
+        const long held = ResidentBytes() - before;
+        std::printf("every line listed: %zu lines, %.2f bytes a line resident in the list (target 4)\n", listed,
+                    listed ? static_cast<double>(held) / listed : 0.0);
+    }
 
     // The Japanese twins, made for this run.
     QTemporaryDir temp;
