@@ -39,6 +39,19 @@ constexpr int kStopEvery = 256;
 
 using Stop = std::function<bool()>;
 
+// The row of row .. last-1 that holds offset (row's own start at or before
+// it), looked for from row on in growing steps: a candidate lies most often
+// on the row or a few after it.
+int RowFrom(const CIndexSlice& slice, int64_t offset, int row, int last)
+{
+    int step = 1;
+    while (row + step < last && slice.Offset(Row(row + step)) <= offset) {
+        row += step;
+        step *= 2;
+    }
+    return slice.RowAt(offset, Row(row), Row(std::min(row + step, last))).Get();
+}
+
 // Tests the rows first .. last-1 of the n bytes of block, which holds the
 // rows lead .. end-1 from the file offset base (the rows around them in
 // their lines, lead before first and end-1 past last-1, are read for the
@@ -74,7 +87,7 @@ ScanEnd ScanBlock(const ScanRange& range, CLineFilter& filter, const Stop& stop,
         int hit = row;
         bool found = false;
         if (at > pos)
-            hit = slice.RowAt(base + at, Row(row), Row(last)).Get();
+            hit = RowFrom(slice, base + at, row, last);
         if (at < lastEnd && filter.CandidateIsMatch(static_cast<int>(offset(hit) - base), at)) {
             found = true;  // the literal is the match, and it begins on its row
         } else {
@@ -111,15 +124,34 @@ struct Stretch {
     ScanEnd end = ScanEnd::Done;
 };
 
-// One scanning thread's own reader, block reader and filter.
+// A reader's text, read only by copy. Threads of one process that map and
+// unmap windows of a file hold one another up at every unmap (each one
+// clears what the others' cores know of the mapping), while reads into
+// buffers of their own scale with the threads.
+class CCopiedText : public CFileReader {
+public:
+    explicit CCopiedText(CFileReader& file) : m_file(file) {}
+    int64_t Read(char* out, int64_t offset, int64_t n) override { return m_file.Read(out, offset, n); }
+    std::unique_ptr<CFileReader> Clone() const override { return m_file.Clone(); }
+    int MappableFd(int64_t, int64_t) override { return -1; }
+    void ReadsInOrder() override { m_file.ReadsInOrder(); }
+
+private:
+    CFileReader& m_file;
+};
+
+// One scanning thread's own reader, block reader and filter; copied is
+// whether the blocks are read by copy.
 class CScanner {
 public:
-    CScanner(const ScanRange& range, const FilterQuery& query, std::unique_ptr<CFileReader> file)
+    CScanner(const ScanRange& range, const FilterQuery& query, std::unique_ptr<CFileReader> file, bool copied)
         : m_range(range), m_pOwnFile(std::move(file)), m_filter(query)
     {
         CFileReader* reader = m_pOwnFile ? m_pOwnFile.get() : range.file;
         if (!reader || !m_filter.Compile(nullptr))
             return;
+        if (copied)
+            reader = &m_copied.emplace(*reader);
         // Blocks are read through a mapping where the file can be mapped, else
         // copied; a fault ends the listing as truncated.
         try {
@@ -187,6 +219,7 @@ public:
 private:
     const ScanRange& m_range;
     std::unique_ptr<CFileReader> m_pOwnFile;  // none: the caller's
+    std::optional<CCopiedText> m_copied;
     CLineFilter m_filter;
     std::optional<CBlockReader> m_reader;
 };
@@ -284,7 +317,7 @@ ScanEnd ScanLines(const ScanRange& range, const FilterQuery& query, int threads,
     threads = static_cast<int>(std::clamp<int64_t>(bytes / kStretchBytes + 1, 1, std::max(threads, 1)));
     CStitch stitch(range, threads, found);
     auto work = [&](std::unique_ptr<CFileReader> file) {
-        CScanner scanner(range, query, std::move(file));
+        CScanner scanner(range, query, std::move(file), threads > 1);
         int index = 0, first = 0, last = 0;
         while (stitch.Take(&index, &first, &last)) {
             Stretch stretch;

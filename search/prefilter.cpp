@@ -57,6 +57,11 @@ std::unique_ptr<CPrefilter> CPrefilter::Compile(const FilterQuery& query)
         break;
     case FilterMode::Pattern:
         set = PatternLiterals(CRegex().WrapPattern(query.text.c_str()), caseless, query.encoding);
+        // ASCII with no sign of the language is its own one literal: a match
+        // wherever the pattern's steps reach it, which they do after ASCII.
+        set.exact = set.literals.size() == 1 && set.literals[0].size() == query.text.size()
+                    && CUtf8Copy::IsAscii(query.text.data(), static_cast<int>(query.text.size()))
+                    && query.text.find_first_of("^$.[]*+?\\(){}|") == std::string::npos;
         break;
     case FilterMode::Pcre2: set = RegexLiterals(query.text, caseless, Encoding::Utf8); break;
     }
@@ -69,5 +74,5 @@ std::unique_ptr<CPrefilter> CPrefilter::Compile(const FilterQuery& query)
     for (const std::string& literal : set.literals)
         if (literal.find_first_of("\r\n") != std::string::npos)
             set.exact = false;
-    return std::make_unique<CPrefilter>(std::move(set), query.encoding);
+    return std::make_unique<CPrefilter>(std::move(set), query.encoding, query.mode == FilterMode::Pattern);
 }

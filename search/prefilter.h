@@ -19,6 +19,7 @@
 // Compiled once, a prefilter only reads: threads may share one.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,12 @@ public:
     // query that the filter refuses is never listed, whatever this gives.)
     static std::unique_ptr<CPrefilter> Compile(const FilterQuery& query);
 
-    CPrefilter(LiteralSet literals, Encoding encoding) : m_finder(std::move(literals)), m_encoding(encoding) {}
+    // afterAscii: a candidate is a match only after ASCII from the line's
+    // start (the pattern language's literals).
+    CPrefilter(LiteralSet literals, Encoding encoding, bool afterAscii = false)
+        : m_finder(std::move(literals)), m_encoding(encoding), m_bAfterAscii(afterAscii)
+    {
+    }
 
     // The offset of the first place at or after pos in block[0, n) where a
     // literal begins (its line may match), or -1 when no line after pos can.
@@ -51,6 +57,9 @@ public:
     bool MatchesAt(const char* line, size_t len, size_t col) const
     {
         int known = 0;
+        if (m_bAfterAscii)
+            return CandidatesMatch()
+                   && std::all_of(line, line + col, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         return CandidatesMatch()
                && BeginsChar(m_encoding, line, static_cast<int>(len), known, static_cast<int>(col));
     }
@@ -60,4 +69,5 @@ public:
 private:
     CLiteralFinder m_finder;
     Encoding m_encoding;
+    bool m_bAfterAscii;
 };

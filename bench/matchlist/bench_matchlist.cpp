@@ -11,7 +11,8 @@
 // stored as Shift_JIS and as UTF-8: the same expressions in both, each
 // against grep on the UTF-8 twin, which is what the Shift_JIS listing reads
 // as. Hot cache: every file is read before timing.
-//   bench_matchlist [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
+//   bench_matchlist [DATADIR [ROW]]   (default $ZABO_BENCH_DATA, else bench-data/ at the top;
+//                                      with ROW, only the rows against rg whose name holds it)
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -183,6 +185,7 @@ int main(int argc, char** argv)
     setenv("LC_ALL", "C", 1);
     GrepCount({"-F", "-c", "LASTLINE-MARKER"}, path);  // warm the page cache
     int status = 0;
+    const char* only = argc > 2 ? argv[2] : nullptr;
     {
         const std::vector<Figure> rows = {
             {"テキスト \"id=4242\"", FilterMode::Plain, "id=4242", {"-F", "-c", "id=4242"}},
@@ -217,6 +220,8 @@ int main(int argc, char** argv)
                         static_cast<size_t>(doc.m_nLines), path.c_str(), CPU_COUNT(&now), kRgRuns, "", "lines", "zabo",
                         "rg", "ratio", "target", "ui busy");
             for (const Figure& f : rows) {
+                if (only && !std::strstr(f.what, only))
+                    continue;
                 const bool matchCase = std::string(f.what).find("case off") == std::string::npos;
                 double zabo = 1e9, rg = 1e9, busy = 0;
                 size_t listed = 0;
@@ -250,6 +255,8 @@ int main(int argc, char** argv)
         }
         sched_setaffinity(0, sizeof all, &all);
     }
+    if (only)
+        return status;
     CListWorker worker;
     const std::vector<Figure> ascii = {
         {"plain \"ms handler\" (grep -F)", FilterMode::Plain, "ms handler", {"-F", "-c", "ms handler"}},

@@ -137,6 +137,7 @@ const Case kCases[] = {
     {FilterMode::Pattern, "^ERROR", false, false},
     {FilterMode::Pattern, "ms\\ handler", false, false},
     {FilterMode::Pattern, "エラー", false, false},
+    {FilterMode::Pattern, "INFO", true, false},
 };
 
 std::string ToEncoding(Encoding encoding, const char* utf8)
@@ -292,6 +293,31 @@ TEST(Prefilter, ReadsLiteralsFromTheExpression)
         EXPECT_EQ(literals, expected) << r.text;
         EXPECT_EQ(prefilter->Literals().caseless, r.caseless) << r.text;
     }
+}
+
+// The pattern language steps through a line by a rule of its own: its
+// literal is taken as a match of its own only where ASCII alone stands
+// before it on the line, and else tested.
+TEST(Prefilter, APatternsLiteralMatchesByItselfOnlyAfterAscii)
+{
+    const FilterQuery query{FilterMode::Pattern, "INFO", true, Encoding::Cp932};
+    const auto prefilter = CPrefilter::Compile(query);
+    ASSERT_NE(prefilter, nullptr);
+    CLineFilter filter(query);
+    ASSERT_TRUE(filter.Compile(nullptr));
+    const struct {
+        std::string line;
+        bool matches;
+    } lines[] = {{"x INFO", true}, {"\x83\x49NFO", false}, {"\xb1INFO", true}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.line);
+        EXPECT_EQ(filter.Matches(WholeRow(l.line.data(), static_cast<int>(l.line.size()))), l.matches);
+        const int64_t at = prefilter->NextCandidate(l.line.data(), l.line.size(), 0);
+        ASSERT_GE(at, 0);
+        if (prefilter->MatchesAt(l.line.data(), l.line.size(), static_cast<size_t>(at)))
+            EXPECT_TRUE(l.matches);
+    }
+    EXPECT_TRUE(prefilter->MatchesAt("x INFO", 6, 2));
 }
 
 TEST(Prefilter, GivesNoneWhereNothingUsefulIsKnown)
