@@ -233,6 +233,7 @@ int main(int argc, char** argv)
                     view.setModel(&model);
                     view.resize(800, 400);
                     view.show();
+                    QCoreApplication::processEvents();  // the view's first paint is no part of the listing
                     const double cpu0 = ThreadSeconds();
                     const auto t0 = std::chrono::steady_clock::now();
                     listed = List(worker, doc, {f.mode, f.text, matchCase, Encoding::Cp932}, &model);
