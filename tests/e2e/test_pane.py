@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The match list beside the view on the real window: the copy and cut keys
 of the list and of its text field while the view has nothing selected, and
-opening and closing the list over the caret's row, which selects nothing."""
+opening and closing the list over the caret's row, which selects nothing;
+the list's own keys through thousands of rows."""
 
 import harness
 
@@ -46,6 +47,21 @@ def opening_the_list_over_the_caret_selects_nothing(s):
     s.key(win, "ctrl+End", "ctrl+l", "ctrl+l", "ctrl+c", "shift+Up", "ctrl+c")
     s.wait_until(lambda: s.clipboard() != b"before", "a copy")
     assert s.clipboard() == b"line 299\r\n", s.clipboard()
+
+
+@harness.case
+def the_lists_keys_move_through_thousands_of_rows(s):
+    app = s.start(_log(s, ["line %d%s" % (i, " hit" if i % 2 == 0 else "") for i in range(4000)]))
+    win = s.wait_window(app, "pane.log - zabo")
+    s.set_clipboard(b"before")
+    s.key(win, "ctrl+l")
+    s.type(win, "hit")
+    s.key(win, "Return", "Tab")
+    _copy_until(s, win, ["End", "ctrl+c"], b"line 3998 hit", "the last row on the clipboard")
+    s.key(win, "Home", "Down", "Down", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() == b"line 4 hit", "the third row on the clipboard")
+    s.key(win, "Page_Down", "Page_Up", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() == b"line 4 hit", "the same row after a page down and up")
 
 
 if __name__ == "__main__":
