@@ -108,6 +108,21 @@ size_t List(CListWorker& worker, CDoc& doc, FilterQuery query, CMatchModel* mode
     return lines;
 }
 
+// The list's model over doc, shown by the list's view, as the match pane has
+// them; its first paint done.
+struct ShownList {
+    explicit ShownList(CDoc& doc)
+    {
+        model.Reset(&doc);
+        view.setModel(&model);
+        view.resize(800, 400);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    CMatchModel model;
+    CMatchListView view{nullptr};
+};
+
 struct Figure {
     const char* what;
     FilterMode mode;
@@ -227,16 +242,10 @@ int main(int argc, char** argv)
                 size_t listed = 0;
                 long count = 0;
                 for (int run = 0; run < kRgRuns; ++run) {
-                    CMatchModel model;
-                    model.Reset(&doc);
-                    CMatchListView view(nullptr);
-                    view.setModel(&model);
-                    view.resize(800, 400);
-                    view.show();
-                    QCoreApplication::processEvents();  // the view's first paint is no part of the listing
+                    ShownList shown(doc);
                     const double cpu0 = ThreadSeconds();
                     const auto t0 = std::chrono::steady_clock::now();
-                    listed = List(worker, doc, {f.mode, f.text, matchCase, Encoding::Cp932}, &model);
+                    listed = List(worker, doc, {f.mode, f.text, matchCase, Encoding::Cp932}, &shown.model);
                     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                     if (wall < zabo) {
                         zabo = wall;
@@ -272,15 +281,9 @@ int main(int argc, char** argv)
     }
     // Every line matches: what the list, its model and its view hold resident, a line.
     {
-        CMatchModel model;
-        model.Reset(&doc);
-        CMatchListView view(nullptr);
-        view.setModel(&model);
-        view.resize(800, 400);
-        view.show();
-        QCoreApplication::processEvents();
+        ShownList shown(doc);
         const long before = ResidentBytes();
-        const size_t listed = List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932}, &model);
+        const size_t listed = List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932}, &shown.model);
         QCoreApplication::processEvents();
         const long held = ResidentBytes() - before;
         std::printf("every line listed: %zu lines, %.2f bytes a line resident in the list (target 4)\n", listed,

@@ -11,6 +11,17 @@ def _log(s, lines):
     return s.write("pane.log", "".join(line + "\r\n" for line in lines).encode())
 
 
+def _listing(s, lines, text):
+    # The window of a log with its list of text, the focus in the list.
+    app = s.start(_log(s, lines))
+    win = s.wait_window(app, "pane.log - zabo")
+    s.set_clipboard(b"before")
+    s.key(win, "ctrl+l")
+    s.type(win, text)
+    s.key(win, "Return", "Tab")
+    return win
+
+
 def _copy_until(s, win, keys, expected, what):
     # The listing runs on a thread of its own: the keys go again until the
     # rows are there to copy.
@@ -22,12 +33,7 @@ def _copy_until(s, win, keys, expected, what):
 
 @harness.case
 def list_and_field_keep_their_copy_and_cut_keys(s):
-    app = s.start(_log(s, ["alpha 1", "beta", "alpha 2"]))
-    win = s.wait_window(app, "pane.log - zabo")
-    s.set_clipboard(b"before")
-    s.key(win, "ctrl+l")
-    s.type(win, "alpha")
-    s.key(win, "Return", "Tab")
+    win = _listing(s, ["alpha 1", "beta", "alpha 2"], "alpha")
     _copy_until(s, win, ["ctrl+a", "ctrl+c"], b"alpha 1\r\nalpha 2", "the list's rows on the clipboard")
     s.key(win, "shift+Tab", "ctrl+a", "ctrl+c")
     s.wait_until(lambda: s.clipboard() == b"alpha", "the field's text on the clipboard")
@@ -51,12 +57,7 @@ def opening_the_list_over_the_caret_selects_nothing(s):
 
 @harness.case
 def the_lists_keys_move_through_thousands_of_rows(s):
-    app = s.start(_log(s, ["line %d%s" % (i, " hit" if i % 2 == 0 else "") for i in range(4000)]))
-    win = s.wait_window(app, "pane.log - zabo")
-    s.set_clipboard(b"before")
-    s.key(win, "ctrl+l")
-    s.type(win, "hit")
-    s.key(win, "Return", "Tab")
+    win = _listing(s, ["line %d%s" % (i, " hit" if i % 2 == 0 else "") for i in range(4000)], "hit")
     _copy_until(s, win, ["End", "ctrl+c"], b"line 3998 hit", "the last row on the clipboard")
     s.key(win, "Home", "Down", "Down", "ctrl+c")
     s.wait_until(lambda: s.clipboard() == b"line 4 hit", "the third row on the clipboard")
