@@ -152,8 +152,8 @@ public:
             return;
         if (copied)
             reader = &m_copied.emplace(*reader);
-        // Blocks are read through a mapping where the file can be mapped, else
-        // copied; a fault ends the listing as truncated.
+        // Blocks are read through a mapping where the file can be mapped and
+        // they are not to be copied; a fault ends the listing as truncated.
         try {
             m_reader.emplace(*reader, OnFault::Stop, kBufferBytes);
         } catch (const std::bad_alloc&) {
