@@ -146,6 +146,9 @@ public:
     // none lies within reach above (the rows before the first stamp) the
     // nearest below, kStampStepReach rows down at most.
     int64_t ReferenceStamp(Row row, StampZone* zone = nullptr);
+    // The first row of the record that holds row (timestamp/records.h),
+    // looked for at most kStampStepReach rows up: past that, row itself.
+    Row RecordFirstRow(Row row);
     // The first row at or after stamp (m_nLines when none is), by binary
     // search over the rows: O(log m_nLines) rows read.
     TimeSearch FindRowAtTime(int64_t stamp);

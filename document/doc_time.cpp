@@ -12,6 +12,7 @@
 
 #include "document/doc.h"
 #include "res/menu.h"
+#include "timestamp/records.h"
 #include "timestamp/stamp_detect.h"
 #include "platform/profile.h"
 
@@ -211,4 +212,17 @@ TimeSearch CDoc::FindRowAtTime(int64_t stamp)
         return rowStamp;
     };
     return FindTime(m_nLines, stamp, stampOf);
+}
+
+Row CDoc::RecordFirstRow(Row row)
+{
+    const int last = std::min(row.Get(), m_nLines - 1);
+    for (int first = last; first >= 0 && last - first <= kStampStepReach; --first) {
+        int64_t stamp;
+        if (!ReadRowStamp(first, &stamp, nullptr))
+            break;
+        if (StartsRecord(first, stamp))
+            return Row(first);
+    }
+    return row;
 }

@@ -64,6 +64,7 @@ inline constexpr IntKey MatchListShown{"MatchList", "Shown", 0};
 inline constexpr IntKey MatchListHeight{"MatchList", "Height", 200};  // pixels
 inline constexpr TextKey MatchHistory{"MatchList", "History", ""};  // the texts listed last, one a line (view/match_history.h)
 inline constexpr IntKey MatchListBookmarks{"MatchList", "Bookmarks", 0};  // bookmarked lines are listed too
+inline constexpr IntKey MatchListRecords{"MatchList", "Records", 0};  // whole records are listed
 inline constexpr TextKey HighlightRules{"Highlight", "Rules", ""};  // the colour rules, one a line (view/colour_rule.h)
 inline constexpr const char* RecentFileSection = "Recent File List";  // "File%d", 1..16
 inline constexpr const char* ToolBarState = "ToolBar";    // the bars' section, with the keys:

@@ -2,6 +2,7 @@
 
 #include "document/file_reader.h"
 #include "document/line_index.h"
+#include "search/record_stage.h"
 
 CListWorker::CListWorker(int threads) : m_nThreads(threads), m_thread([this] { Loop(); }) {}
 
@@ -44,7 +45,8 @@ void CListWorker::Take(Report& r)
     if (r.finished)
         emit Finished(r.generation, static_cast<int>(r.end), r.reached);
     else
-        emit Found(r.generation, QVector<uint32_t>(r.lines.begin(), r.lines.end()), r.reached);
+        emit Found(r.generation, QVector<uint32_t>(r.lines.begin(), r.lines.end()), r.reached,
+                   QVector<uint32_t>(r.records.begin(), r.records.end()));
 }
 
 void CListWorker::Run(const ListRequest& request)
@@ -56,12 +58,32 @@ void CListWorker::Run(const ListRequest& request)
     if (stale())
         return;
     ScanEnd end = ScanEnd::Failed;
-    if (request.file) {
+    // A listing of records groups the lines found on a thread of its own,
+    // through a reader of its own, while the scan goes on.
+    std::unique_ptr<CFileReader> recordFile = request.file && request.records ? request.file->Clone() : nullptr;
+    if (request.file && (!request.records || recordFile)) {
         const ScanRange range{request.file.get(), request.starts.get(), request.from, request.to, request.crLineEnds};
-        end = ScanLines(range, request.query, m_nThreads, stale, [&](std::vector<uint32_t>& lines, Row reached) {
-            Post({generation, false, std::move(lines), reached.Get(), ScanEnd::Done});
-            lines.clear();
-        });
+        std::optional<CRecordStage> records;
+        if (recordFile) {
+            records.emplace(std::move(recordFile), *request.starts, request.crLineEnds, *request.records, stale,
+                            [&](RecordRows& grouped, Row reached) {
+                                Post({generation, false, std::move(grouped.rows), reached.Get(), ScanEnd::Done,
+                                      std::move(grouped.records)});
+                            });
+        }
+        end = ScanLines(range, request.query, m_nThreads, [&] { return (records && records->Unread()) || stale(); },
+                        [&](std::vector<uint32_t>& lines, Row reached) {
+                            if (records) {
+                                records->Push(lines, reached);
+                                return;
+                            }
+                            Post({generation, false, std::move(lines), reached.Get(), ScanEnd::Done, {}});
+                            lines.clear();
+                        });
+        // Rows of a record that could not be read end the listing as the
+        // scan's own reads would.
+        if (const ScanEnd grouped = records ? records->Finish() : ScanEnd::Done; grouped != ScanEnd::Done)
+            end = grouped;
     }
-    Post({generation, true, {}, request.to.Get(), end});
+    Post({generation, true, {}, request.to.Get(), end, {}});
 }

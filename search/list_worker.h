@@ -21,6 +21,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/hand_over.h"
 #include "search/line_filter.h"
 #include "search/list_scan.h"
+#include "timestamp/stamp_format.h"
 
 class CFileReader;
 class CIndexSlice;
@@ -42,6 +44,9 @@ struct ListRequest {
     Row from;
     Row to;
     bool crLineEnds = false;
+    // Set: the lines found are listed as the records that hold them
+    // (search/record_rows.h), a record starting at each stamp of the format.
+    std::optional<StampFormat> records;
 };
 
 class CListWorker : public QObject {
@@ -60,8 +65,9 @@ public:
 
 signals:
     // On the user-interface thread: lines that matched since the last report,
-    // and the line the scan reached; then the scan's ScanEnd.
-    void Found(int generation, QVector<uint32_t> lines, int reached);
+    // and the line the scan reached; then the scan's ScanEnd. A listing of
+    // records gives their lines instead, and the records (RecordRows).
+    void Found(int generation, QVector<uint32_t> lines, int reached, QVector<uint32_t> records);
     void Finished(int generation, int end, int reached);
 
 private:
@@ -71,6 +77,7 @@ private:
         std::vector<uint32_t> lines;
         int reached;
         ScanEnd end;
+        std::vector<uint32_t> records;
     };
     void Loop();
     void Run(const ListRequest& request);

@@ -43,9 +43,10 @@ bool DecodeRule(std::string_view line, ColourRule* rule)
 {
     size_t pos = 0;
     const std::string_view scope = NextWord(line, &pos), mode = NextWord(line, &pos), cases = NextWord(line, &pos);
-    if (scope != "line" && scope != "match")
+    if (scope != "line" && scope != "record" && scope != "match")
         return false;
-    rule->wholeLine = scope == "line";
+    rule->wholeLine = scope != "match";
+    rule->wholeRecord = scope == "record";
     if (!ReadFilterModeWord(mode, &rule->mode))
         return false;
     if (cases != "case" && cases != "nocase")
@@ -80,7 +81,7 @@ std::string EncodeColourRules(const ColourRules& rules)
         text.replace(u'\r', u' ').replace(u'\n', u' ');
         if (!out.empty())
             out += '\n';
-        out += rule.wholeLine ? "line " : "match ";
+        out += !rule.wholeLine ? "match " : rule.wholeRecord ? "record " : "line ";
         out += FilterModeWord(rule.mode);
         out += rule.matchCase ? " case " : " nocase ";
         out += rule.fore.name().toStdString() + ' ' + rule.back.name().toStdString() + ' ';

@@ -2,10 +2,13 @@
 // painted in colours of the rule's own. The rules form an ordered list; the
 // first whole-line rule that matches a line colours it, and the occurrences
 // of the match-only rules are painted over that, the first rule's on top.
+// A whole-line rule may colour whole records instead: every line of a record
+// (a line with a time stamp and the lines without one under it) whose first
+// line it matches, so that an error's stack trace takes the error's colours.
 //
 // Stored form: one text, a rule a line, each line five words and the rule's
 // text after them, separated by single blanks:
-//   <line|match> <text|regex|pcre2> <case|nocase> #rrggbb #rrggbb <text>
+//   <line|record|match> <text|regex|pcre2> <case|nocase> #rrggbb #rrggbb <text>
 // (scope, kind of search, whether case counts, text colour, background). A
 // line that does not read so is left out, and so are the lines past the
 // 256th; the text is the rest of the line as typed, blanks included.
@@ -27,6 +30,7 @@ struct ColourRule {
     QColor fore{0, 0, 0};
     QColor back{255, 255, 160};
     bool wholeLine = true;  // else only the occurrences
+    bool wholeRecord = false;  // a whole-line rule tested on the record's first line, for all its lines
 
     bool operator==(const ColourRule&) const = default;
 };

@@ -17,7 +17,11 @@ bool DecodeEntry(std::string_view line, ListedText* entry)
     const size_t caseEnd = line.find(' ', modeEnd + 1);
     if (caseEnd == std::string_view::npos)
         return false;
-    const std::string_view cases = line.substr(modeEnd + 1, caseEnd - modeEnd - 1);
+    std::string_view cases = line.substr(modeEnd + 1, caseEnd - modeEnd - 1);
+    constexpr std::string_view kRecords = ",records";
+    entry->records = cases.ends_with(kRecords);
+    if (entry->records)
+        cases.remove_suffix(kRecords.size());
     if (cases != "case" && cases != "nocase")
         return false;
     entry->matchCase = cases == "case";
@@ -40,7 +44,8 @@ std::string EncodeMatchHistory(const ListedTexts& texts)
         if (!out.empty())
             out += '\n';
         out += FilterModeWord(t.mode);
-        out += t.matchCase ? " case " : " nocase ";
+        out += t.matchCase ? " case" : " nocase";
+        out += t.records ? ",records " : " ";
         out += t.text.toStdString();
     }
     return out;

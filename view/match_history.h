@@ -1,7 +1,8 @@
 // The texts the match list listed last, newest first, each with its kind of
-// search and whether case counts: at most kMatchHistory of them, each text
-// once. They live in the settings (Settings::MatchHistory), a text a line:
-//   <text|regex|pcre2> <case|nocase> <text>
+// search, whether case counts and whether records were listed: at most
+// kMatchHistory of them, each text once. They live in the settings
+// (Settings::MatchHistory), a text a line:
+//   <text|regex|pcre2> <case|nocase>[,records] <text>
 // and are read and written at every change, so that every instance adds to
 // the same list; a line that does not read so is left out.
 #pragma once
@@ -18,6 +19,7 @@ struct ListedText {
     QString text;
     FilterMode mode = FilterMode::Plain;
     bool matchCase = true;
+    bool records = false;  // whole records
     bool operator==(const ListedText&) const = default;
 };
 using ListedTexts = std::vector<ListedText>;

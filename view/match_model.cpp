@@ -16,6 +16,8 @@ void CMatchModel::Reset(CDoc* doc)
 {
     beginResetModel();
     m_aRows.Clear();
+    m_aRecords.clear();
+    m_aRecords.shrink_to_fit();
     m_pDoc = doc;
     m_pFile = doc ? doc->OpenReader() : nullptr;
     m_pBookmarks = nullptr;
@@ -23,14 +25,19 @@ void CMatchModel::Reset(CDoc* doc)
     endResetModel();
 }
 
-void CMatchModel::Append(const std::vector<uint32_t>& rows, Row reached)
+void CMatchModel::Append(const std::vector<uint32_t>& rows, Row reached, const std::vector<uint32_t>& records)
 {
+    m_aRecords.insert(m_aRecords.end(), records.begin(), records.end());
     auto from = rows.begin();
     // Lines that grew, or a last line completed, are listed again from their rows.
     if (m_pDoc && from != rows.end() && !m_aRows.empty()
         && m_pDoc->LineOfRow(Row(static_cast<int>(*from))) == m_pDoc->LineOfRow(RowOf(static_cast<int>(m_aRows.size()) - 1)))
         ++from;
     std::vector<uint32_t> added(from, rows.end());
+    // A record's rows may run on past the rows the listing has reached: the
+    // bookmarks among them have their entries already.
+    if (!records.empty() && !added.empty())
+        reached = std::max(reached, Row(static_cast<int>(added.back())) + 1);
     if (m_pBookmarks && reached >= Row(0))
         MergeBookmarks(added, reached.Get());
     if (added.empty())
@@ -58,6 +65,7 @@ void CMatchModel::DropFrom(Row row)
 {
     // Bookmarks on the lines listed again are merged again as the listing passes them.
     m_nReached = std::min(m_nReached, row.Get());
+    m_aRecords.resize(2 * static_cast<size_t>(RecordOfRow(row - 1) + 1));
     const int from = EntryAtOrAfter(row);
     if (from == static_cast<int>(m_aRows.size()))
         return;

@@ -29,10 +29,24 @@ public:
     void Reset(CDoc* doc);
     // Rows of lines found, in order; a line listed already keeps its entry.
     // The listing has gone through the rows before reached (-1: not told):
-    // bookmarked lines there join the list, when it shows them.
-    void Append(const std::vector<uint32_t>& rows, Row reached = Row(-1));
-    // Forgets the entries of rows at or past row, which are listed again.
+    // bookmarked lines there join the list, when it shows them. A listing of
+    // records gives their rows, and the records as RecordRows has them.
+    void Append(const std::vector<uint32_t>& rows, Row reached = Row(-1), const std::vector<uint32_t>& records = {});
+    // Forgets the entries of rows at or past row, which are listed again,
+    // and the records that begin there.
     void DropFrom(Row row);
+
+    // The records listed (view/match_records.cpp): how many, the row each one
+    // begins on and the row of its first line found; the record that holds
+    // row (-1: none), and the first whose line found lies at row or after it.
+    int RecordCount() const { return static_cast<int>(m_aRecords.size() / 2); }
+    Row RecordStart(int record) const { return Row(static_cast<int>(m_aRecords[2 * record])); }
+    Row RecordMatch(int record) const { return Row(static_cast<int>(m_aRecords[2 * record + 1])); }
+    int RecordOfRow(Row row) const;
+    int RecordAtOrAfter(Row row) const;
+    // The entries of the records that the entries given belong to, each
+    // once, in order; an entry of a bookmark alone stays itself.
+    std::vector<int> RecordEntries(std::vector<int> entries) const;
     // The document's row that entry's line is found on, or, for a line listed
     // for its bookmark alone, the line's first row.
     Row RowOf(int entry) const { return Row(static_cast<int>(EntryRow(m_aRows[entry]))); }
@@ -73,6 +87,7 @@ private:
     // The model's own reader of the file the document holds.
     std::unique_ptr<CFileReader> m_pFile;
     CMatchRows m_aRows;
+    std::vector<uint32_t> m_aRecords;  // in pairs: a record's first row, the row of its first line found
     const CBookmarks* m_pBookmarks = nullptr;
     int m_nReached = 0;  // rows the listing has gone through, their bookmarks merged
 };

@@ -77,6 +77,7 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
       m_pMode(new QComboBox(this)),
       m_pCase(new QCheckBox(QStringLiteral("大文字と小文字を区別"), this)),
       m_pBookmarks(new QCheckBox(QStringLiteral("しおりも表示"), this)),
+      m_pRecords(new QCheckBox(QStringLiteral("ﾚｺｰﾄﾞ単位"), this)),
       m_pState(new CStateLabel(this)),
       m_pList(new CMatchListView(this)),
       m_pModel(new CMatchModel(this)),
@@ -99,6 +100,7 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
     bar->addWidget(m_pMode);
     bar->addWidget(m_pCase);
     bar->addWidget(m_pBookmarks);
+    bar->addWidget(m_pRecords);
     bar->addWidget(m_pState);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,6 +111,7 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
     setTabOrder(m_pList, m_pMode);
     setTabOrder(m_pMode, m_pCase);
     setTabOrder(m_pCase, m_pBookmarks);
+    setTabOrder(m_pBookmarks, m_pRecords);
 
     m_typing.setSingleShot(true);
     m_typing.setInterval(kTypingPauseMs);
@@ -124,6 +127,7 @@ CMatchPane::CMatchPane(CVu* view, QWidget* parent)
         WriteProfileInt(Settings::MatchListBookmarks, on);
         StartListing();
     });
+    FollowStamps();
     // A text chosen from the drop-down is listed at once, as it was listed before.
     m_pHistory->SetBeforePopup([this] { FillHistoryBox(); });
     connect(m_pHistory, &CHistoryBox::Chosen, this, [this](const ListedText& entry) {
@@ -225,6 +229,7 @@ void CMatchPane::List(Origin origin)
     query.text = query.mode == FilterMode::Pcre2 ? m_pEdit->text().toStdString()
                                                  : EncodeText(query.encoding, m_pEdit->text());
     query.matchCase = m_pCase->isChecked();
+    const bool records = m_pRecords->isChecked() && m_pRecords->isEnabled();
     auto filter = std::make_unique<CLineFilter>(query);
     std::string error;
     CDoc* doc = m_pView->GetDocument();
@@ -246,12 +251,13 @@ void CMatchPane::List(Origin origin)
         m_pModel->ShowBookmarks(&doc->Bookmarks());
     m_pView->Overview()->StartList();
     if (origin != Origin::Relisted) {
-        m_history.Add({m_pEdit->text(), query.mode, query.matchCase}, origin == Origin::Typed);
+        m_history.Add({m_pEdit->text(), query.mode, query.matchCase, m_pRecords->isChecked()}, origin == Origin::Typed);
         FillHistoryBox();
     }
     m_nGeneration = m_worker.NewGeneration();
     m_nListed = m_nReached = 0;
     m_bFollow = true;
+    m_bRecords = records;
     ListRowsUpTo(doc ? doc->EndRow() : Row(0), Row(0));
     ShowState();
 }
@@ -262,6 +268,12 @@ void CMatchPane::ListRowsUpTo(Row to, Row from)
     from = std::min(from, Row(m_nListed));
     if (!doc || to <= from || doc->GetPathName().empty())
         return;
+    // The record listed last may go on in the rows added: it is listed
+    // again from its start, as is a record that began above them.
+    if (m_bRecords) {
+        const int last = m_pModel->RecordCount() - 1;
+        from = std::min(from, last >= 0 ? m_pModel->RecordStart(last) : doc->RecordFirstRow(from));
+    }
     // Rows read again since they were listed are listed anew.
     m_pModel->DropFrom(from);
     // A row that continues the line listed last is tested with the row before.
@@ -275,6 +287,8 @@ void CMatchPane::ListRowsUpTo(Row to, Row from)
     request.from = from;
     request.to = to;
     request.crLineEnds = doc->HasCrLineEnds();
+    if (m_bRecords)
+        request.records = doc->GetStampFormat();
     m_nListed = to.Get();
     ++m_nPending;
     m_worker.Start(std::move(request));
@@ -292,11 +306,12 @@ void CMatchPane::StopListing()
     ShowState(QStringLiteral("中断しました"));
 }
 
-void CMatchPane::OnFound(int generation, const QVector<uint32_t>& lines, int reached)
+void CMatchPane::OnFound(int generation, const QVector<uint32_t>& lines, int reached, const QVector<uint32_t>& records)
 {
     if (generation != m_nGeneration || !m_nPending)
         return;
-    m_pModel->Append(std::vector<uint32_t>(lines.begin(), lines.end()), Row(reached));
+    m_pModel->Append(std::vector<uint32_t>(lines.begin(), lines.end()), Row(reached),
+                     std::vector<uint32_t>(records.begin(), records.end()));
     ShowInOverview(lines);
     m_nReached = reached;
     ShowState();
@@ -331,7 +346,7 @@ void CMatchPane::OnFinished(int generation, int end, int reached)
 
 void CMatchPane::ShowState(const QString& notice)
 {
-    const qsizetype found = m_pModel->rowCount();
+    const qsizetype found = Found();
     QString text;
     if (IsListing()) {
         const int percent = m_nListed > 0 ? static_cast<int>(int64_t{m_nReached} * 100 / m_nListed) : 0;
@@ -363,24 +378,26 @@ void CMatchPane::JumpToRow(int entry)
 {
     if (entry < 0 || entry >= m_pModel->rowCount() || !m_pFilter)
         return;
-    m_pView->ShowMatch(MatchOfEntry(entry));
+    m_pView->ShowMatch(MatchOfEntry(JumpEntryOf(entry)));
 }
 
 void CMatchPane::CopyRows()
 {
-    QModelIndexList rows = m_pList->selectionModel()->selectedRows();
-    if (rows.isEmpty())
+    std::vector<int> selected;
+    for (const QModelIndex& i : m_pList->selectionModel()->selectedRows())
+        selected.push_back(i.row());
+    const std::vector<int> rows = EntriesToCopy(std::move(selected));
+    if (rows.empty())
         return;
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     CWaitCursor wait;
     // Each line whole, the rows of a long one joined; built before the
     // clipboard is touched, so that a copy that fails leaves it as it was.
     QByteArray bytes, line;
     try {
-        for (const QModelIndex& i : rows) {
-            if (!m_pModel->LineBytes(m_pModel->RowOf(i.row()), &line))
+        for (const int entry : rows) {
+            if (!m_pModel->LineBytes(m_pModel->RowOf(entry), &line))
                 throw std::bad_alloc();
-            if (i != rows.front())  // an empty line first is a line too
+            if (entry != rows.front())  // an empty line first is a line too
                 bytes += "\r\n";
             bytes += line;
         }

@@ -51,6 +51,10 @@ public:
     // The field's drop-down of the texts listed last.
     CHistoryBox* HistoryBox() const { return m_pHistory; }
     QCheckBox* BookmarksBox() const { return m_pBookmarks; }
+    // Whole records: present only while the file's lines have a time-stamp format.
+    QCheckBox* RecordsBox() const { return m_pRecords; }
+    // The listing is of records.
+    bool ListsRecords() const { return m_bRecords; }
     QComboBox* ModeBox() const { return m_pMode; }
     QCheckBox* CaseBox() const { return m_pCase; }
     QLabel* StateLabel() const { return m_pState; }
@@ -77,9 +81,17 @@ private:
     // What the list's click on entry selects: the first match of its line,
     // across a row's cut where it runs on.
     SearchHit MatchOfEntry(int entry);
+    // Records (view/match_records.cpp): the box follows the document's
+    // stamps; the entry a click on entry goes to (of a line without a match,
+    // its record's line found); the count the bar shows; the records of the
+    // entries selected, whole.
+    void FollowStamps();
+    int JumpEntryOf(int entry);
+    qsizetype Found() const;
+    std::vector<int> EntriesToCopy(std::vector<int> selected) const;
     // Lists the rows from (or from where the last listing ended, if before) to to.
     void ListRowsUpTo(Row to, Row from);
-    void OnFound(int generation, const QVector<uint32_t>& lines, int reached);
+    void OnFound(int generation, const QVector<uint32_t>& lines, int reached, const QVector<uint32_t>& records);
     void OnFinished(int generation, int end, int reached);
     void OnAppended();
     void OnDocumentReset();
@@ -92,6 +104,7 @@ private:
     QComboBox* m_pMode;
     QCheckBox* m_pCase;
     QCheckBox* m_pBookmarks;
+    QCheckBox* m_pRecords;
     QLabel* m_pState;
     CMatchListView* m_pList;
     CMatchModel* m_pModel;
@@ -106,6 +119,7 @@ private:
     int m_nPending = 0;
     int m_nReached = 0;
     bool m_bFollow = false;  // appended lines are listed too
+    bool m_bRecords = false;  // the listing is of records
     CMatchHistory m_history;
     Origin m_typingOrigin = Origin::Typed;  // of the listing the pause starts
 };

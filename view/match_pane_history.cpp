@@ -6,14 +6,17 @@
 #include <QSignalBlocker>
 
 #include "platform/messages.h"
+#include "platform/profile.h"
 #include "view/history_box.h"
 #include "view/match_pane.h"
 
 void CMatchPane::ShowHistoryEntry(const ListedText& entry)
 {
-    const QSignalBlocker mode(m_pMode), cases(m_pCase);
+    const QSignalBlocker mode(m_pMode), cases(m_pCase), records(m_pRecords);
     m_pMode->setCurrentIndex(static_cast<int>(entry.mode));
     m_pCase->setChecked(entry.matchCase);
+    m_pRecords->setChecked(entry.records);
+    WriteProfileInt(Settings::MatchListRecords, entry.records);
     m_pEdit->setText(entry.text);
     m_typingOrigin = Origin::Chosen;
     m_typing.start();
@@ -21,7 +24,8 @@ void CMatchPane::ShowHistoryEntry(const ListedText& entry)
 
 void CMatchPane::StepHistory(bool older)
 {
-    const ListedText shown{m_pEdit->text(), static_cast<FilterMode>(m_pMode->currentIndex()), m_pCase->isChecked()};
+    const ListedText shown{m_pEdit->text(), static_cast<FilterMode>(m_pMode->currentIndex()), m_pCase->isChecked(),
+                           m_pRecords->isChecked()};
     const auto entry = older ? m_history.Older(shown) : m_history.Newer();
     if (entry)
         ShowHistoryEntry(*entry);

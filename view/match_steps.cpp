@@ -57,8 +57,14 @@ void CMatchPane::StepToMatch(bool forward)
     const int step = forward ? 1 : -1;
     // The entries on the row the search starts from are the only ones that
     // may lie on the wrong side of it: any other is read only to select it.
-    int entry = forward ? m_pModel->EntryAtOrAfter(Row(vu.m_nCaretLine)) : m_pModel->EntryAtOrAfter(Row(startLine + 1)) - 1;
-    for (; entry >= 0 && entry < count; entry += step) {
+    // Records are stepped by the first line found in each.
+    const int steps = m_bRecords ? m_pModel->RecordCount() : count;
+    auto firstAt = [&](int row) {
+        return m_bRecords ? m_pModel->RecordAtOrAfter(Row(row)) : m_pModel->EntryAtOrAfter(Row(row));
+    };
+    int at = forward ? firstAt(vu.m_nCaretLine) : firstAt(startLine + 1) - 1;
+    for (; at >= 0 && at < steps; at += step) {
+        const int entry = m_bRecords ? m_pModel->EntryAtOrAfter(m_pModel->RecordMatch(at)) : at;
         if (!m_pModel->IsMatch(entry))
             continue;  // a line listed for its bookmark alone
         const SearchHit m = MatchOfEntry(entry);

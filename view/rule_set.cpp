@@ -7,20 +7,33 @@ void CRuleSet::Compile(const ColourRules& rules, Encoding encoding)
     m_encoding = encoding;
     m_line.clear();
     m_match.clear();
+    m_bRecords = false;
     for (const ColourRule& rule : rules) {
         auto filter = std::make_unique<CLineFilter>(RuleQuery(rule, encoding));
         std::string error;
-        if (filter->Compile(&error))
+        if (filter->Compile(&error)) {
             (rule.wholeLine ? m_line : m_match).push_back({rule, std::move(filter)});
+            m_bRecords = m_bRecords || (rule.wholeLine && rule.wholeRecord);
+        }
     }
 }
 
-void CRuleSet::Colour(const char* text, int len, RuleColours* out)
+const ColourRule* CRuleSet::RecordRule(const char* text, int len)
+{
+    for (Compiled& c : m_line)
+        if (c.rule.wholeRecord && c.filter->Matches(WholeRow(text, len)))
+            return &c.rule;
+    return nullptr;
+}
+
+void CRuleSet::Colour(const char* text, int len, RuleColours* out, const ColourRule* record)
 {
     out->line = nullptr;
     out->matches.clear();
+    // The first whole-line rule that matches the line, or the record's rule
+    // if that comes first: no rule of records before it matched the record.
     for (Compiled& c : m_line)
-        if (c.filter->Matches(WholeRow(text, len))) {
+        if (c.rule.wholeRecord ? &c.rule == record : c.filter->Matches(WholeRow(text, len))) {
             out->line = &c.rule;
             break;
         }

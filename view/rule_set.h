@@ -2,7 +2,8 @@
 // rule, made when the rules or the encoding change and never while painting.
 // Finding a line's colours then costs one test of each whole-line rule up to
 // the first that matches, and one test of each match-only rule (the
-// occurrences are looked for only in a line that matches). For one thread.
+// occurrences are looked for only in a line that matches). A rule of whole
+// records is tested once for a record, on its first line. For one thread.
 #pragma once
 
 #include <memory>
@@ -43,10 +44,15 @@ public:
     // refuses them, but a pattern may read otherwise in the other encoding.
     void Compile(const ColourRules& rules, Encoding encoding);
     bool Empty() const { return m_line.empty() && m_match.empty(); }
+    bool HasRecordRules() const { return m_bRecords; }
     Encoding GetEncoding() const { return m_encoding; }
 
-    // The colours of a text of len bytes (text[len] is its zero).
-    void Colour(const char* text, int len, RuleColours* out);
+    // The first rule of whole records that matches a record's first line
+    // (len bytes, text[len] its zero); none: nullptr.
+    const ColourRule* RecordRule(const char* text, int len);
+    // The colours of a text of len bytes (text[len] is its zero), a line of
+    // the record that record (RecordRule of its first line) colours.
+    void Colour(const char* text, int len, RuleColours* out, const ColourRule* record = nullptr);
 
     // Whether the rule compiles for text in encoding; the filter's message
     // in error when it does not.
@@ -57,7 +63,8 @@ private:
         ColourRule rule;
         std::unique_ptr<CLineFilter> filter;
     };
-    std::vector<Compiled> m_line, m_match;  // each in the rules' order
+    std::vector<Compiled> m_line, m_match;  // each in the rules' order; m_line with the records' rules
+    bool m_bRecords = false;
     Encoding m_encoding = Encoding::Cp932;
     std::vector<Occurrence> m_found;
 };

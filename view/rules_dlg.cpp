@@ -42,8 +42,9 @@ const CDlgTemplate kRulesTemplate{
         {-1, DlgItemKind::Label, "種類(&K):", 274, 114, 36, 9},
         {IDC_RULE_MODE, DlgItemKind::Custom, nullptr, 312, 112, 96, 13},
         {IDC_RULE_CASE, DlgItemKind::CheckBox, "大文字と小文字を区別(&C)", 66, 129, 150, 10},
-        {IDC_RULE_WHOLE, DlgItemKind::RadioButton, "行全体(&W)", 220, 129, 80, 10},
-        {IDC_RULE_MATCHES, DlgItemKind::RadioButton, "一致部分のみ(&M)", 304, 129, 104, 10},
+        {IDC_RULE_WHOLE, DlgItemKind::RadioButton, "行全体(&W)", 220, 129, 58, 10},
+        {IDC_RULE_RECORD, DlgItemKind::RadioButton, "ﾚｺｰﾄﾞ全体(&E)", 280, 129, 62, 10},
+        {IDC_RULE_MATCHES, DlgItemKind::RadioButton, "一致部分のみ(&M)", 344, 129, 70, 10},
         {IDC_RULE_FORE, DlgItemKind::PushButton, "文字色(&F)...", 66, 143, 70, 14},
         {IDC_RULE_BACK, DlgItemKind::PushButton, "背景色(&B)...", 140, 143, 70, 14},
         {IDC_RULE_SAMPLE, DlgItemKind::Custom, nullptr, 214, 143, 194, 14},
@@ -59,7 +60,9 @@ QString RuleLabel(const ColourRule& rule)
 {
     return QStringLiteral("%1   (%2, %3)")
         .arg(rule.text, QString::fromUtf8(kModeNames[static_cast<int>(rule.mode)]),
-             rule.wholeLine ? QStringLiteral("行全体") : QStringLiteral("一致部分"));
+             !rule.wholeLine    ? QStringLiteral("一致部分")
+             : rule.wholeRecord ? QStringLiteral("ﾚｺｰﾄﾞ全体")
+                                : QStringLiteral("行全体"));
 }
 
 }  // namespace
@@ -98,7 +101,7 @@ CRulesDlg::CRulesDlg(ColourRules rules, CDoc* doc, QWidget* parent)
     connect(qobject_cast<QLineEdit*>(GetDlgItem(IDC_RULE_TEXT)), &QLineEdit::textEdited, this,
             &CRulesDlg::StoreControls);
     connect(m_pMode, &QComboBox::currentIndexChanged, this, &CRulesDlg::StoreControls);
-    for (int id : {IDC_RULE_CASE, IDC_RULE_WHOLE, IDC_RULE_MATCHES})
+    for (int id : {IDC_RULE_CASE, IDC_RULE_WHOLE, IDC_RULE_RECORD, IDC_RULE_MATCHES})
         connect(qobject_cast<QAbstractButton*>(GetDlgItem(id)), &QAbstractButton::toggled, this,
                 &CRulesDlg::StoreControls);
     connect(&m_worker, &CListWorker::Found, this,
@@ -153,7 +156,7 @@ void CRulesDlg::LoadControls()
         return;
     StopTry();
     const int row = Current();
-    for (int id : {IDC_RULE_TEXT, IDC_RULE_CASE, IDC_RULE_WHOLE, IDC_RULE_MATCHES, IDC_RULE_FORE, IDC_RULE_BACK,
+    for (int id : {IDC_RULE_TEXT, IDC_RULE_CASE, IDC_RULE_WHOLE, IDC_RULE_RECORD, IDC_RULE_MATCHES, IDC_RULE_FORE, IDC_RULE_BACK,
                    IDC_RULE_TRY, IDC_RULE_REMOVE, IDC_RULE_UP, IDC_RULE_DOWN})
         GetDlgItem(id)->setEnabled(row >= 0);
     m_pMode->setEnabled(row >= 0);
@@ -163,7 +166,8 @@ void CRulesDlg::LoadControls()
     SetDlgItemText(IDC_RULE_TEXT, rule.text);
     m_pMode->setCurrentIndex(static_cast<int>(rule.mode));
     qobject_cast<QCheckBox*>(GetDlgItem(IDC_RULE_CASE))->setChecked(rule.matchCase);
-    qobject_cast<QRadioButton*>(GetDlgItem(rule.wholeLine ? IDC_RULE_WHOLE : IDC_RULE_MATCHES))->setChecked(true);
+    const int scope = !rule.wholeLine ? IDC_RULE_MATCHES : rule.wholeRecord ? IDC_RULE_RECORD : IDC_RULE_WHOLE;
+    qobject_cast<QRadioButton*>(GetDlgItem(scope))->setChecked(true);
     QPalette pal = m_pSample->palette();
     pal.setColor(QPalette::Window, rule.back);
     pal.setColor(QPalette::WindowText, rule.fore);
@@ -187,7 +191,8 @@ void CRulesDlg::StoreControls()
     rule.text = GetDlgItemText(IDC_RULE_TEXT);
     rule.mode = static_cast<FilterMode>(m_pMode->currentIndex());
     rule.matchCase = qobject_cast<QCheckBox*>(GetDlgItem(IDC_RULE_CASE))->isChecked();
-    rule.wholeLine = qobject_cast<QRadioButton*>(GetDlgItem(IDC_RULE_WHOLE))->isChecked();
+    rule.wholeRecord = qobject_cast<QRadioButton*>(GetDlgItem(IDC_RULE_RECORD))->isChecked();
+    rule.wholeLine = rule.wholeRecord || qobject_cast<QRadioButton*>(GetDlgItem(IDC_RULE_WHOLE))->isChecked();
     ShowRow(row);
     CheckCurrent();
 }

@@ -1,5 +1,6 @@
 // The highlight dialog: the list of colour rules in their order, with the
-// selected rule's text, kind of search, case, colours and scope edited in
+// selected rule's text, kind of search, case, colours and scope (the line,
+// the whole record, or the occurrences alone) edited in
 // place; rules added, removed and moved; the log levels' rules added at once;
 // and a try of the selected rule on the open file, which counts the lines it
 // matches off the user-interface thread. OK refuses a rule that does not
@@ -26,7 +27,8 @@ class QRadioButton;
 constexpr int IDC_RULE_LIST = 1001, IDC_RULE_ADD = 1002, IDC_RULE_REMOVE = 1003, IDC_RULE_UP = 1004,
               IDC_RULE_DOWN = 1005, IDC_RULE_LOG_LEVELS = 1006, IDC_RULE_TEXT = 1007, IDC_RULE_MODE = 1008,
               IDC_RULE_CASE = 1009, IDC_RULE_WHOLE = 1010, IDC_RULE_MATCHES = 1011, IDC_RULE_FORE = 1012,
-              IDC_RULE_BACK = 1013, IDC_RULE_SAMPLE = 1014, IDC_RULE_TRY = 1015, IDC_RULE_STATE = 1016;
+              IDC_RULE_BACK = 1013, IDC_RULE_SAMPLE = 1014, IDC_RULE_TRY = 1015, IDC_RULE_STATE = 1016,
+              IDC_RULE_RECORD = 1017;
 
 class CRulesDlg : public CDialog {
     Q_OBJECT

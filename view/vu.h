@@ -248,6 +248,8 @@ signals:
     void DocumentReset();
     void Reread();
     void EncodingChanged();
+    // The document's time-stamp format was found anew, changed or turned off.
+    void StampFormatChanged();
     void FontChanged();
     // Bookmarks were set or cleared, or the document's may have changed with it.
     void BookmarksChanged();
@@ -343,6 +345,18 @@ private:
     };
     const CutLine& CutLineOf(int row);
     CutLine m_cutLine;
+    // The rule of whole records that colours row's record (nullptr: none),
+    // its first line tested once for the rows of the record on the page;
+    // text: the row's own (a file without stamps: a line is its own record).
+    const ColourRule* RecordRuleOf(int row, const char* text, int len);
+    struct RecordColour {
+        int row = -1;          // the row asked for last; -1: none held
+        int first = -1;        // the first row of its record
+        int64_t from = 0;      // where that row begins in the file
+        unsigned stamps = 0;   // the document's stamp generation then
+        const ColourRule* rule = nullptr;
+    };
+    RecordColour m_recordColour;
     RuleColours m_runColours;  // of the run being painted
     std::vector<RuleStretch> m_runStretches;
     std::vector<int> m_runLefts;  // where each stretch's background begins, and the last one's end

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/doc.h"
+#include "timestamp/records.h"
 #include "platform/messages.h"
 #include "view/rule_store.h"
 #include "view/rules_dlg.h"
@@ -35,6 +36,7 @@ bool CVu::RulesReady()
         m_bRulesStale = false;
         m_rules.Compile(CRuleStore::Instance().Rules(), TextEncoding());
         m_cutLine.first = -1;  // its colours point into the rules compiled before
+        m_recordColour.row = -1;
     }
     return !m_rules.Empty();
 }
@@ -44,7 +46,39 @@ void CVu::TextColours(const char* text, int len, RuleColours* out)
     out->line = nullptr;
     out->matches.clear();
     if (RulesReady())
-        m_rules.Colour(text, len, out);
+        m_rules.Colour(text, len, out, m_rules.HasRecordRules() ? m_rules.RecordRule(text, len) : nullptr);
+}
+
+const ColourRule* CVu::RecordRuleOf(int row, const char* text, int len)
+{
+    if (!m_rules.HasRecordRules())
+        return nullptr;
+    CDoc* doc = GetDocument();
+    if (!doc || !doc->GetStampFormat().IsOn())
+        return m_rules.RecordRule(text, len);
+    RecordColour& held = m_recordColour;
+    // What is held is still the file's: the same rows, read for the same stamps.
+    const bool valid = held.row >= 0 && held.stamps == doc->StampGeneration() && held.first < doc->EndRow().Get()
+                       && held.from == doc->LineOffset(Row(held.first));
+    if (valid && row == held.row)
+        return held.rule;
+    // A page is painted downwards: a row without a stamp under the row
+    // asked for last is of its record.
+    const int first = StartsRecord(row, doc->RowStamp(Row(row))) ? row
+                      : valid && row == held.row + 1              ? held.first
+                                                                  : doc->RecordFirstRow(Row(row)).Get();
+    const ColourRule* rule = held.rule;
+    if (!valid || first != held.first) {
+        if (first == row) {
+            rule = m_rules.RecordRule(text, len);
+        } else {
+            char line[kLineBuffer];
+            rule = doc->ReadLine(line, Row(first)) ? m_rules.RecordRule(line, static_cast<int>(std::strlen(line)))
+                                                   : nullptr;
+        }
+    }
+    held = {row, first, doc->LineOffset(Row(first)), doc->StampGeneration(), rule};
+    return rule;
 }
 
 const CVu::CutLine& CVu::CutLineOf(int row)
@@ -68,7 +102,8 @@ const CVu::CutLine& CVu::CutLineOf(int row)
     m_cutLine.first = first;
     m_cutLine.from = from;
     m_cutLine.to = to;
-    m_rules.Colour(text.c_str(), static_cast<int>(text.size()), &m_cutLine.colours);
+    m_rules.Colour(text.c_str(), static_cast<int>(text.size()), &m_cutLine.colours,
+                   RecordRuleOf(first, text.c_str(), static_cast<int>(text.size())));
     return m_cutLine;
 }
 
@@ -76,7 +111,7 @@ void CVu::RowColours(int row, const char* text, int len, RuleColours* out)
 {
     const CDoc* doc = GetDocument();
     if (!doc || (!doc->ContinuesLine(Row(row)) && !doc->ContinuesLine(Row(row + 1)))) {
-        m_rules.Colour(text, len, out);
+        m_rules.Colour(text, len, out, RecordRuleOf(row, text, len));
         return;
     }
     const CutLine& cut = CutLineOf(row);

@@ -135,6 +135,11 @@ void CVu::OnUpdate(DocUpdate update, int rowsBefore)
     }
     if (update == DocUpdate::StampFormat) {
         ShowCaretTime();
+        // Records begin elsewhere now: their colours too.
+        m_cutLine.first = m_recordColour.row = -1;
+        if (m_rules.HasRecordRules())
+            RepaintAll(false);
+        emit StampFormatChanged();
         return;
     }
     if (update == DocUpdate::Encoding) {

@@ -76,9 +76,11 @@ long RgCount(std::vector<std::string> args, const std::string& path)
 }
 constexpr int kJapaneseLines = 2'000'000;
 
-// The count of lines found; with a model, each report goes into it, shown
-// by a list view, as the match pane does.
-size_t List(CListWorker& worker, CDoc& doc, FilterQuery query, CMatchModel* model = nullptr)
+// The lines found; with records, the records' rows, and the records in
+// *grouped. With a model, each report goes into it instead, shown by the
+// list's view as the match pane does, and none is kept here.
+std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query, std::vector<uint32_t>* grouped = nullptr,
+                           CMatchModel* model = nullptr)
 {
     ListRequest r;
     r.generation = worker.NewGeneration();
@@ -87,16 +89,24 @@ size_t List(CListWorker& worker, CDoc& doc, FilterQuery query, CMatchModel* mode
     r.starts = doc.IndexSlice(Row(0), doc.EndRow());
     r.to = doc.EndRow();
     r.crLineEnds = doc.HasCrLineEnds();
-    size_t lines = 0;
+    if (grouped) {
+        r.records = doc.GetStampFormat();
+        grouped->clear();
+    }
+    std::vector<uint32_t> lines;
     QEventLoop loop;
     const int generation = r.generation;
-    auto a = QObject::connect(&worker, &CListWorker::Found, &loop, [&](int g, const QVector<uint32_t>& found, int) {
-        if (g != generation)
-            return;
-        lines += found.size();
-        if (model)
-            model->Append(std::vector<uint32_t>(found.begin(), found.end()));
-    });
+    auto a = QObject::connect(&worker, &CListWorker::Found, &loop,
+                              [&](int g, const QVector<uint32_t>& found, int, const QVector<uint32_t>& records) {
+                                  if (g != generation)
+                                      return;
+                                  if (model)
+                                      model->Append(std::vector<uint32_t>(found.begin(), found.end()));
+                                  else
+                                      lines.insert(lines.end(), found.begin(), found.end());
+                                  if (grouped)
+                                      grouped->insert(grouped->end(), records.begin(), records.end());
+                              });
     auto b = QObject::connect(&worker, &CListWorker::Finished, &loop, [&](int g, int, int) {
         if (g == generation)
             loop.quit();
@@ -168,7 +178,7 @@ bool Run(CListWorker& worker, CDoc& doc, Encoding encoding, const std::string& g
         const std::string text =
             f.mode == FilterMode::Pcre2 ? f.text : EncodeText(encoding, QString::fromUtf8(f.text));
         size_t lines = 0;
-        const double zabo = BestSeconds(kRuns, [&] { lines = List(worker, doc, {f.mode, text, true, encoding}); });
+        const double zabo = BestSeconds(kRuns, [&] { lines = List(worker, doc, {f.mode, text, true, encoding}).size(); });
         long count = 0;
         const double grep = BestSeconds(kRuns, [&] { count = GrepCount(f.grep, grepPath); });
         if (count != static_cast<long>(lines)) {
@@ -176,6 +186,34 @@ bool Run(CListWorker& worker, CDoc& doc, Encoding encoding, const std::string& g
             same = false;
         }
         std::printf("%-44s %9zu %8.3fs %8.3fs %7.2f %7.1f\n", f.what, lines, zabo, grep, zabo / grep, 1.5);
+    }
+    return same;
+}
+
+// The list by records beside the list by lines, alternating, best of five
+// each: every line of the benchmark log has its stamp, so each record is one
+// line and the records listed are the lines listed.
+bool RecordsBesideLines(CListWorker& worker, CDoc& doc)
+{
+    constexpr int kRecordRuns = 5;
+    std::printf("records beside lines%29s %9s %9s %9s %7s %7s\n", "", "records", "by lines", "by records", "ratio",
+                "target");
+    bool same = true;
+    for (const char* text : {"id=777777 ", "ERROR"}) {
+        const FilterQuery query{FilterMode::Plain, text, true, Encoding::Cp932};
+        std::vector<uint32_t> lines, rows, records;
+        double byLines = 1e9, byRecords = 1e9;
+        for (int run = 0; run < kRecordRuns; ++run) {
+            byLines = std::min(byLines, BestSeconds(1, [&] { lines = List(worker, doc, query); }));
+            byRecords = std::min(byRecords, BestSeconds(1, [&] { rows = List(worker, doc, query, &records); }));
+        }
+        if (rows != lines || records.size() != 2 * lines.size()) {
+            std::fprintf(stderr, "bench_matchlist: \"%s\" listed %zu lines but %zu records of %zu rows\n", text,
+                         lines.size(), records.size() / 2, rows.size());
+            same = false;
+        }
+        std::printf("plain \"%s\"%*s %9zu %8.3fs %9.3fs %7.2f %7.1f\n", text, static_cast<int>(40 - std::strlen(text)),
+                    "", records.size() / 2, byLines, byRecords, byRecords / byLines, 1.2);
     }
     return same;
 }
@@ -245,7 +283,8 @@ int main(int argc, char** argv)
                     ShownList shown(doc);
                     const double cpu0 = ThreadSeconds();
                     const auto t0 = std::chrono::steady_clock::now();
-                    listed = List(worker, doc, {f.mode, f.text, matchCase, Encoding::Cp932}, &shown.model);
+                    List(worker, doc, {f.mode, f.text, matchCase, Encoding::Cp932}, nullptr, &shown.model);
+                    listed = static_cast<size_t>(shown.model.rowCount());
                     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                     if (wall < zabo) {
                         zabo = wall;
@@ -279,14 +318,16 @@ int main(int argc, char** argv)
         Header((std::to_string(doc.m_nLines) + " lines of " + path + ", " + name).c_str());
         status |= !Run(worker, doc, encoding, path, "C", ascii);
     }
+    status |= !RecordsBesideLines(worker, doc);
     // Every line matches: what the list, its model and its view hold resident, a line.
     {
         ShownList shown(doc);
         const long before = ResidentBytes();
-        const size_t listed = List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932}, &shown.model);
+        List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932}, nullptr, &shown.model);
         QCoreApplication::processEvents();
         const long held = ResidentBytes() - before;
-        std::printf("every line listed: %zu lines, %.2f bytes a line resident in the list (target 4)\n", listed,
+        const int listed = shown.model.rowCount();
+        std::printf("every line listed: %d lines, %.2f bytes a line resident in the list (target 4)\n", listed,
                     listed ? static_cast<double>(held) / listed : 0.0);
     }
 

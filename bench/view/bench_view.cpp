@@ -1,7 +1,8 @@
 // Page moves and one-row scrolls of the text view, per call and in rows
 // drawn, on the ten-million-line log and on its first thousand lines; the
 // figures must not depend on the file's size. Page moves on the large log
-// once more with twenty colour rules, against the same moves without. Batches
+// once more with twenty colour rules, against the same moves without, and
+// with five of those rules colouring whole records, against the twenty. Batches
 // of the files take turns, so that the machine's load weighs on each alike.
 //   bench_view [DATAFILE...]   default: log-10m-crlf.txt and log-1k-crlf.txt
 //                              in $ZABO_BENCH_DATA (default bench-data/ at the top)
@@ -43,11 +44,12 @@ ColourRule Rule(const char* text, FilterMode mode, bool matchCase, bool wholeLin
 }
 
 // Ten whole-line and ten match-only rules of the three kinds, on words the
-// log holds in some lines, in most or in none.
-ColourRules TwentyRules()
+// log holds in some lines, in most or in none; with records, five of the
+// whole-line ones colour whole records.
+ColourRules TwentyRules(bool records = false)
 {
     using enum FilterMode;
-    return {
+    ColourRules rules = {
         Rule("FIRSTLINE-MARKER", Plain, true, true),   Rule("error", Plain, false, true),
         Rule("\\bWARN\\b", Pcre2, true, true),         Rule("timeout.*retry", Pattern, true, true),
         Rule("LASTLINE-MARKER", Plain, true, true),    Rule("worker-6[0-3]\\]", Pcre2, true, true),
@@ -59,6 +61,9 @@ ColourRules TwentyRules()
         Rule("se.sion", Pattern, true, false),         Rule("DEBUG", Plain, true, false),
         Rule("conn\\w+", Pcre2, false, false),          Rule("miss", Plain, true, false),
     };
+    for (size_t i = 1; records && i < 10; i += 2)
+        rules[i].wholeRecord = true;
+    return rules;
 }
 
 // One measured operation: batches of calls, each batch prepared untimed.
@@ -95,7 +100,7 @@ struct Bench {
     std::string name;
     CDoc doc{ScreenHost()};
     CVu view;
-    Series page, scroll, pageRules;
+    Series page, scroll, pageRules, pageRecordRules;
     bool pageDown = true;
 
     bool Open(const std::string& path)
@@ -133,6 +138,11 @@ struct Bench {
             view.GotoLine(middle);
         };
         pageRules.call = page.call;
+        pageRecordRules.prepare = [this, middle] {
+            CRuleStore::Instance().Save(TwentyRules(true));
+            view.GotoLine(middle);
+        };
+        pageRecordRules.call = page.call;
         // Caret on the last whole row: every LineDown scrolls one row.
         scroll.prepare = [this] {
             CRuleStore::Instance().Save({});
@@ -177,6 +187,7 @@ int main(int argc, char** argv)
             bench->scroll.Batch(bench->view);
         }
         benches.front()->pageRules.Batch(benches.front()->view);
+        benches.front()->pageRecordRules.Batch(benches.front()->view);
     }
 
     bool ok = true;
@@ -200,7 +211,11 @@ int main(int argc, char** argv)
     std::printf("%-20s with 20 colour rules: PageDown/Up %7.1f us/call, %.2f x without (target <= 1.30, < 3 ms)\n",
                 first.name.c_str(), first.pageRules.Median(), rulesRatio);
     ok = ok && rulesRatio <= 1.3 && first.pageRules.Median() < 3000;
-    std::printf("targets (page move < 2 ms, one-row scroll draws 2 rows, size-independent, rules <= 1.3 x): %s\n",
+    const double recordsRatio = first.pageRecordRules.Median() / first.pageRules.Median();
+    std::printf("%-20s 5 of them of whole records: PageDown/Up %7.1f us/call, %.2f x the 20 (target <= 1.20)\n",
+                first.name.c_str(), first.pageRecordRules.Median(), recordsRatio);
+    ok = ok && recordsRatio <= 1.2;
+    std::printf("targets (page move < 2 ms, one-row scroll draws 2 rows, size-independent, rules <= 1.3 x, records' rules <= 1.2 x): %s\n",
                 ok ? "met" : "NOT met");
     return 0;
 }

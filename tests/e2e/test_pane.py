@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The match list beside the view on the real window: the copy and cut keys
-of the list and of its text field while the view has nothing selected, and
-opening and closing the list over the caret's row, which selects nothing;
-the list's own keys through thousands of rows."""
+of the list and of its text field while the view has nothing selected,
+opening and closing the list over the caret's row, which selects nothing,
+the box of whole records turned on from the keyboard, and the list's own
+keys through thousands of rows."""
 
 import harness
 
@@ -53,6 +54,22 @@ def opening_the_list_over_the_caret_selects_nothing(s):
     s.key(win, "ctrl+End", "ctrl+l", "ctrl+l", "ctrl+c", "shift+Up", "ctrl+c")
     s.wait_until(lambda: s.clipboard() != b"before", "a copy")
     assert s.clipboard() == b"line 299\r\n", s.clipboard()
+
+
+@harness.case
+def whole_records_list_and_copy_the_stack_trace_with_its_error(s):
+    trace = ["2026-12-01 10:00:01,002 ERROR [main] request failed",
+             "java.lang.IllegalStateException: boom",
+             "\tat com.example.App.handle(App.java:42)",
+             "Caused by: java.io.IOException: disk full"]
+    win = _listing(s, ["2026-12-01 10:00:00,001 INFO  [main] started"] + trace
+                   + ["2026-12-01 10:00:02,003 INFO  [main] stopped"], "IOException")
+    _copy_until(s, win, ["ctrl+a", "ctrl+c"], trace[3].encode(), "the line found")
+    # From the list to the box of whole records (kind, case, bookmarks,
+    # records), on, and back to the list: the record whole.
+    s.key(win, "Tab", "Tab", "Tab", "Tab", "space", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab")
+    _copy_until(s, win, ["ctrl+a", "ctrl+c"], "\r\n".join(trace).encode(), "the record on the clipboard")
+    s.wait_until(lambda: s.settings().get("MatchList", {}).get("Records") == "1", "the box's setting stored")
 
 
 @harness.case

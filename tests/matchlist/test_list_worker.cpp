@@ -67,6 +67,7 @@ std::vector<uint32_t> Grep(const std::string& locale, const std::string& flags, 
 struct Listing {
     std::vector<uint32_t> lines;  // as the document numbers them
     ScanEnd end = ScanEnd::Failed;
+    std::vector<uint32_t> records;  // of a listing by records, as rows
 };
 
 class ListWorkerTest : public DocFiles {
@@ -109,11 +110,12 @@ protected:
         const int generation = request.generation;
         QEventLoop loop;
         auto found = QObject::connect(&m_worker, &CListWorker::Found, &loop,
-                                      [&](int g, const QVector<uint32_t>& rows, int) {
+                                      [&](int g, const QVector<uint32_t>& rows, int, const QVector<uint32_t>& records) {
                                           if (g != generation)
                                               return;
                                           for (uint32_t row : rows)
                                               out.lines.push_back(doc.LineOfRow(Row(static_cast<int>(row))).Get());
+                                          out.records.insert(out.records.end(), records.begin(), records.end());
                                       });
         auto finished = QObject::connect(&m_worker, &CListWorker::Finished, &loop, [&](int g, int end, int) {
             if (g == generation) {
@@ -396,6 +398,49 @@ TEST_F(ListWorkerTest, ANewListingStopsTheOneRunningAndListsAfresh)
     loop.exec();
     EXPECT_EQ(end, ScanEnd::Stopped);
     EXPECT_GT(reached, 0);
+}
+
+// A listing by records over a log of many blocks, each record a stamped line
+// and the trace lines under it, one of them longer than a block: the lines
+// of every record that holds a match, once, and each record's first row and
+// line found, as a listing by lines of the same text finds them. A listing
+// replaced while its records are grouped stops and the new one lists afresh.
+TEST_F(ListWorkerTest, ARecordListingListsEveryLineOfTheRecordsThatMatch)
+{
+    std::string log = "no stamp yet\n";
+    std::vector<uint32_t> rows, records;
+    uint32_t line = 1;
+    unsigned seed = 7;
+    for (int record = 0; record < 40000; ++record) {
+        seed = seed * 1103515245u + 12345u;
+        const bool error = (seed >> 8) % 7 == 0;
+        const int trace = record == 20000 ? 12000 : static_cast<int>((seed >> 12) % 4);
+        const bool tracedMatch = trace > 1 && (seed >> 16) % 3 == 0;  // found in the trace alone
+        const int minute = record % 60;
+        log += "2026-12-01 10:" + std::to_string(minute / 10) + std::to_string(minute % 10) + ":00.000 "
+               + (error ? "ERROR" : "INFO ") + " step\n";
+        for (int t = 0; t < trace; ++t)
+            log += std::string("\tat com.example.Step") + (tracedMatch && t == 1 ? ".ERROR" : "") + "(Step.java)\n";
+        if (error || tracedMatch) {
+            records.push_back(line);
+            records.push_back(error ? line : line + 2);
+            for (int l = 0; l <= trace; ++l)
+                rows.push_back(line + static_cast<uint32_t>(l));
+        }
+        line += static_cast<uint32_t>(trace) + 1;
+    }
+    const std::string path = Write("records.txt", log);
+    const FilterQuery query{FilterMode::Plain, "ERROR", true, Encoding::Cp932};
+    ListRequest replaced = Request(path, query);
+    replaced.records = m_docs.back()->GetStampFormat();
+    ASSERT_TRUE(replaced.records->IsOn());
+    m_worker.Start(std::move(replaced));
+    ListRequest request = Request(path, query);
+    request.records = m_docs.back()->GetStampFormat();
+    const Listing got = Run(std::move(request));
+    EXPECT_EQ(got.end, ScanEnd::Done);
+    EXPECT_EQ(got.lines, rows);
+    EXPECT_EQ(got.records, records);  // no line of the log is cut into rows
 }
 
 // A log rotated by rename between the request and the listing: the listing

@@ -25,7 +25,15 @@ TEST(ColourRules, WhatIsSavedReadsBackTheSame)
     rules.push_back(Rule("エラー|障害", FilterMode::Pattern, false, QColor(0, 0, 0), QColor(255, 255, 255), true));
     rules.push_back(Rule("#x# line match", FilterMode::Pcre2, true, QColor(16, 32, 48), QColor(64, 80, 96), false));
     rules.push_back(Rule("@a;b,c=\"d\"\\e\t", FilterMode::Plain, true, QColor(0, 0, 0), QColor(9, 9, 9), true));
+    rules.push_back(Rule("record ERROR", FilterMode::Plain, true, QColor(0, 0, 0), QColor(9, 9, 9), true));
+    rules.back().wholeRecord = true;
     EXPECT_EQ(DecodeColourRules(EncodeColourRules(rules)), rules);
+    // A rule of whole records is stored as such; the stored forms of before read as they did.
+    EXPECT_EQ(EncodeColourRules({rules.back()}), "record text case #000000 #090909 record ERROR");
+    const ColourRules old = DecodeColourRules("line text case #000000 #ffffff ERROR\nmatch text case #000000 #ffffff x");
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_TRUE(old[0].wholeLine && !old[0].wholeRecord);
+    EXPECT_TRUE(!old[1].wholeLine && !old[1].wholeRecord);
     // And through the settings file, with its quoting and escapes.
     ScopedXdg xdg;
     WriteProfileString(Settings::HighlightRules, EncodeColourRules(rules).c_str());

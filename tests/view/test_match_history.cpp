@@ -52,8 +52,12 @@ TEST(MatchHistory, EntriesReadBackAsWritten)
 {
     const ListedTexts texts = {{QStringLiteral("ｴﾗｰ  two  blanks "), FilterMode::Plain, false},
                                {QStringLiteral("\\d+ms"), FilterMode::Pcre2, true},
-                               {QStringLiteral("a.*b"), FilterMode::Pattern, false}};
+                               {QStringLiteral("a.*b"), FilterMode::Pattern, false},
+                               {QStringLiteral("ERROR"), FilterMode::Plain, true, true}};
     EXPECT_EQ(DecodeMatchHistory(EncodeMatchHistory(texts)), texts);
+    // Whole records are marked on the case's word; an entry without the mark lists lines.
+    EXPECT_EQ(EncodeMatchHistory({texts.back()}), "text case,records ERROR");
+    EXPECT_FALSE(DecodeMatchHistory("text case ERROR").front().records);
     // A text with a line break cannot be stored and is left out.
     EXPECT_EQ(EncodeMatchHistory({{QStringLiteral("a\nb"), FilterMode::Plain, true}}), "");
 }

@@ -90,6 +90,12 @@ TEST_F(RulesDialog, RulesAreAddedEditedMovedAndRemoved)
     EXPECT_TRUE(dlg.Rules()[1].matchCase && dlg.Rules()[1].wholeLine);
     EXPECT_EQ(dlg.List()->item(0)->text(), QStringLiteral("timeout   (PCRE2, 一致部分)"));
     EXPECT_EQ(dlg.List()->item(1)->background().color(), dlg.Rules()[1].back);
+    // Whole records: a whole-line rule of its own kind, and back to a line's.
+    Item<QRadioButton>(dlg, IDC_RULE_RECORD)->click();
+    EXPECT_TRUE(dlg.Rules()[1].wholeLine && dlg.Rules()[1].wholeRecord);
+    EXPECT_EQ(dlg.List()->item(1)->text(), QStringLiteral("ERROR   (テキスト, ﾚｺｰﾄﾞ全体)"));
+    Item<QRadioButton>(dlg, IDC_RULE_WHOLE)->click();
+    EXPECT_TRUE(dlg.Rules()[1].wholeLine && !dlg.Rules()[1].wholeRecord);
 
     Click(dlg, IDC_RULE_UP);
     EXPECT_EQ(Texts(dlg.Rules()), (QStringList{"ERROR", "timeout"}));

@@ -228,3 +228,54 @@ TEST_F(RulesPaint, RulesAnotherInstanceSavesArePaintedAndNoRulesPaintNothing)
     WriteProfileString(Settings::HighlightRules, "");
     ASSERT_TRUE(WaitUntil([&] { return AllRows() == before; }, 5000));
 }
+
+// A rule of whole records on a Java log: the record whose first line it
+// matches takes its colours on every line, the stack trace and its "Caused
+// by:" section included; a record matched only below its first line is not
+// coloured; a whole-line rule before it keeps its own line; the lines before
+// the first stamp are a record of their own; without stamps a line is its
+// own record. Each line's background, one letter a line.
+TEST_F(RulesPaint, ARuleOfWholeRecordsColoursEveryLineOfTheRecordItMatches)
+{
+    const std::vector<std::string> javaLog = {
+        "Starting ERROR checks",
+        "\tloading",
+        "2026-12-01 10:00:01 ERROR failed",
+        "java.lang.IllegalStateException: boom",
+        "\tat com.example.App.handle(App.java:42)",
+        "Caused by: java.io.IOException: disk full",
+        "\tat com.example.Store.write(Store.java:7)",
+        "2026-12-01 10:00:02 INFO retry",
+        "\tafter java.io.IOException",
+    };
+    auto record = [](const char* text, QColor back) {
+        ColourRule rule = Rule(text, true, back);
+        rule.wholeRecord = true;
+        return rule;
+    };
+    const struct {
+        const char* name;
+        ColourRules rules;
+        std::vector<std::string> lines;
+        const char* want;
+    } cases[] = {
+        {"the error's record whole, and the lines before the first stamp", {record("ERROR", kA)}, javaLog, "aaaaaaa.."},
+        {"a record matched below its first line alone stays", {record("IOException", kA)}, javaLog, "........."},
+        {"a whole-line rule before it keeps its line",
+         {Rule("Caused by", true, kB), record("ERROR", kA), Rule("at com", true, kC)}, javaLog, "aaaaaba.."},
+        {"a whole-line rule after it colours the lines of other records",
+         {record("ERROR", kA), Rule("IOException", true, kB)}, javaLog, "aaaaaaa.b"},
+        {"without stamps each line is its own record", {record("ERROR", kA)}, {"x ERROR", "\tat y", "z"}, "a.."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenLines(c.lines, Encoding::Cp932);
+        SetRules(c.rules);
+        std::string shown;
+        for (size_t i = 0; i < c.lines.size(); ++i)
+            shown += Shown(static_cast<int>(i)).back();  // past the text: the line's own colour
+        EXPECT_EQ(shown, c.want);
+        m_view.reset();
+        m_doc.reset();
+    }
+}

@@ -1,0 +1,168 @@
+// The match list by records on the real pane and view: a Java log whose
+// errors carry stack traces (a "Caused by:" section among them) and whose
+// first line comes before any stamp; what the list shows, counts and copies,
+// where a click and F4 / Shift+F4 go, a record that grows as lines are
+// appended, and a file without stamps, which lists lines.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QTest>
+
+#include "tests/matchlist/match_pane_fixture.h"
+#include "view/match_history.h"
+#include "view/match_list_view.h"
+
+namespace {
+
+using Selection = InputTest::Selection;
+
+const std::vector<std::string> kJavaLog = {
+    "Starting the service",                                              // 0: before the first stamp
+    "2026-12-01 10:00:00,001 INFO  [main] c.e.App - started",            // 1
+    "2026-12-01 10:00:01,002 ERROR [main] c.e.App - request failed",     // 2
+    "java.lang.IllegalStateException: boom",                             // 3
+    "\tat com.example.App.handle(App.java:42)",                          // 4
+    "Caused by: java.io.IOException: disk full",                         // 5
+    "\tat com.example.Store.write(Store.java:7)",                        // 6
+    "2026-12-01 10:00:02,003 INFO  [main] c.e.App - retrying",           // 7
+    "2026-12-01 10:00:03,004 ERROR [main] c.e.App - gave up",            // 8
+    "java.io.IOException: disk full",                                    // 9
+    "\tat com.example.Store.write(Store.java:7)",                        // 10
+    "2026-12-01 10:00:04,005 INFO  [main] c.e.App - stopped",            // 11
+};
+
+class MatchRecords : public MatchPaneTest {
+protected:
+    void SetUp() override
+    {
+        MatchPaneTest::SetUp();
+        Open(kJavaLog);
+        ASSERT_TRUE(m_pane->RecordsBox()->isEnabled());
+        m_pane->RecordsBox()->setChecked(true);
+    }
+    void CopySelected(const std::vector<int>& entries)
+    {
+        CMatchListView* list = m_pane->List();
+        list->clearSelection();
+        for (int e : entries)
+            list->selectionModel()->select(m_pane->Model()->index(e), QItemSelectionModel::Select);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    }
+    std::string Clipboard() const { return QGuiApplication::clipboard()->text().toStdString(); }
+    std::string Lines(int from, int to) const
+    {
+        std::string text;
+        for (int line = from; line < to; ++line)
+            text += (line > from ? "\r\n" : "") + kJavaLog[static_cast<size_t>(line)];
+        return text;
+    }
+};
+
+// Each record that holds a match lists with all its lines, once however many
+// of its lines match, and the count counts records.
+TEST_F(MatchRecords, ARecordThatMatchesListsWithAllItsLinesOnce)
+{
+    const struct {
+        const char* text;
+        std::vector<int> rows;
+        const char* count;
+    } cases[] = {
+        {"ERROR", {2, 3, 4, 5, 6, 8, 9, 10}, "2 件"},
+        {"IOException", {2, 3, 4, 5, 6, 8, 9, 10}, "2 件"},  // found in the traces alone
+        {"at com", {2, 3, 4, 5, 6, 8, 9, 10}, "2 件"},       // three lines in two records
+        {"Caused by", {2, 3, 4, 5, 6}, "1 件"},
+        {"service", {0}, "1 件"},                            // the lines before the first stamp
+        {"stopped", {11}, "1 件"},
+        {"no such text", {}, "見つかりません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        List(QString::fromUtf8(c.text));
+        EXPECT_TRUE(m_pane->ListsRecords());
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(State(), c.count);
+    }
+    // The box off: the lines found alone, counted as lines.
+    m_pane->RecordsBox()->setChecked(false);
+    List("at com");
+    EXPECT_EQ(Rows(), (std::vector<int>{4, 6, 10}));
+    EXPECT_EQ(State(), "3 件");
+    EXPECT_FALSE(CMatchHistory::Load().front().records);
+    m_pane->RecordsBox()->setChecked(true);
+    Settle();
+    EXPECT_TRUE(CMatchHistory::Load().front().records);
+}
+
+// A copy takes each record of the rows selected whole, once; a click on a
+// line of a record goes to its own match, or to the record's first line
+// found when it has none; F4 and Shift+F4 step from record to record.
+TEST_F(MatchRecords, CopiesClicksAndStepsGoByRecords)
+{
+    List("at com");
+    ASSERT_EQ(Rows(), (std::vector<int>{2, 3, 4, 5, 6, 8, 9, 10}));
+    CopySelected({1});
+    EXPECT_EQ(Clipboard(), Lines(2, 7));
+    CopySelected({2, 4, 6});
+    EXPECT_EQ(Clipboard(), Lines(2, 7) + "\r\n" + Lines(8, 11));
+
+    CMatchListView* list = m_pane->List();
+    auto click = [&](int entry) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(m_pane->Model()->index(entry)).center());
+    };
+    click(0);  // the ERROR line: the trace's first "at com"
+    EXPECT_EQ(GetSelection(), (Selection{4, 1, 4, 7}));
+    click(4);  // a line that matches itself
+    EXPECT_EQ(GetSelection(), (Selection{6, 1, 6, 7}));
+    click(5);  // the second record's first line
+    EXPECT_EQ(GetSelection(), (Selection{10, 1, 10, 7}));
+
+    m_view->SetCaret(0, 0, 0, 0);
+    m_nBeeps = 0;
+    m_pane->StepToMatch(true);
+    EXPECT_EQ(GetSelection(), (Selection{4, 1, 4, 7}));
+    m_pane->StepToMatch(true);  // line 6 matches too, but in the same record
+    EXPECT_EQ(GetSelection(), (Selection{10, 1, 10, 7}));
+    EXPECT_EQ(list->currentIndex().row(), 7);
+    m_pane->StepToMatch(true);
+    EXPECT_EQ(m_nBeeps, 1);
+    m_pane->StepToMatch(false);
+    EXPECT_EQ(GetSelection(), (Selection{4, 1, 4, 7}));
+    m_pane->StepToMatch(false);
+    EXPECT_EQ(m_nBeeps, 2);
+}
+
+// Lines appended under the record listed last join it; a stamped line that
+// matches starts a record of its own.
+TEST_F(MatchRecords, ARecordGrowsWithTheLinesAppendedToIt)
+{
+    List("gave up");
+    ASSERT_EQ(Rows(), (std::vector<int>{8, 9, 10}));
+    m_pane->List()->setFocus();
+    ASSERT_EQ(m_doc.Append("\tat com.example.Main.run(Main.java:3)\r\n"), 1);  // under line 11's record
+    Settle();
+    EXPECT_EQ(Rows(), (std::vector<int>{8, 9, 10}));
+    ASSERT_EQ(m_doc.Append("2026-12-01 10:00:05,006 ERROR [main] c.e.App - gave up again\r\n"), 1);
+    ASSERT_EQ(m_doc.Append("java.lang.Error: out\r\n"), 1);
+    Settle();
+    EXPECT_EQ(Rows(), (std::vector<int>{8, 9, 10, 13, 14}));
+    ASSERT_EQ(m_doc.Append("\tat com.example.Main.run(Main.java:3)\r\n"), 1);
+    Settle();
+    EXPECT_EQ(Rows(), (std::vector<int>{8, 9, 10, 13, 14, 15}));
+    EXPECT_EQ(State(), "2 件");
+}
+
+// Without a time-stamp format there are no records: the box is off, and a
+// listing with it checked lists lines.
+TEST_F(MatchRecords, AFileWithoutStampsListsLines)
+{
+    Open({"no stamp ERROR", "\tat trace", "again ERROR"});
+    EXPECT_FALSE(m_pane->RecordsBox()->isEnabled());
+    EXPECT_EQ(m_pane->RecordsBox()->toolTip().toStdString(), "このﾌｧｲﾙの行に時刻の形式がないため、行ごとに一覧します");
+    List("ERROR");
+    EXPECT_FALSE(m_pane->ListsRecords());
+    EXPECT_EQ(Rows(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(State(), "2 件");
+}
+
+}  // namespace
