@@ -157,6 +157,12 @@ protected:
     CListWorker m_worker;
 };
 
+#ifdef __SANITIZE_THREAD__
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
 // Lines of LogText that are more than the scan's threads take at once
 // before the first is reported: eight threads, two stretches of 4 MiB each.
 constexpr int kMoreThanTakenAtOnce = 2'000'000;
@@ -581,6 +587,8 @@ TEST_F(ListWorkerTest, EveryCountOfThreadsListsTheRowsOneThreadLists)
         ASSERT_GT(doc.LineOffset(doc.EndRow()), 8 << 20);  // two stretches at least
         const auto starts = doc.IndexSlice(Row(0), doc.EndRow());
         for (size_t i = 0; i < std::size(queries); ++i) {
+            if (kUnderThreadSanitizer && i % 3 != 0)
+                continue;  // many times slower there: a few queries show the races
             const auto& q = queries[i];
             SCOPED_TRACE(q.text);
             const std::string text = q.mode == FilterMode::Pcre2 || f.encoding == Encoding::Utf8 ? q.text : Cp932(q.text);
