@@ -142,7 +142,7 @@ int CDoc::Append(const char* text)
     // Without a file (none opened, or the last open failed) nothing is
     // written, and neither where the file cannot be written: the client
     // learns it from the result alone and may call again.
-    if (GetPathName().empty() || IsReadOnly())
+    if (GetPathName().empty() || IsReadOnly() || m_compression != Compression::None)
         return 0;
     // The log was deleted, renamed away or replaced: the lines go where a
     // program writing to that name would put them, into the file the path

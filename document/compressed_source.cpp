@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "compress/compressed_reader.h"
 #include "platform/errno_text.h"
@@ -65,6 +67,18 @@ std::unique_ptr<CFileReader> CCompressedSource::Clone() const
 int64_t CCompressedSource::Size() const { return static_cast<int64_t>(m_table->Size()); }
 
 Compression CCompressedSource::Format() const { return m_table->Format(); }
+
+int64_t CTextHead::Read(char* out, int64_t offset, int64_t n)
+{
+    const int64_t size = static_cast<int64_t>(m_text->size());
+    if (offset < 0 || n < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int64_t got = std::clamp<int64_t>(size - offset, 0, n);
+    std::memcpy(out, m_text->data() + std::min(offset, size), static_cast<size_t>(got));
+    return got;
+}
 
 ViewedFile OpenForViewing(const std::string& path, const ChunkSink& sink, const std::atomic<bool>* cancel,
                           const PassOptions& options)

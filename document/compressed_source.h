@@ -47,6 +47,19 @@ private:
     const std::unique_ptr<CompressedReader> m_reader;
 };
 
+// The first chunk of a compressed file's text, what can be read of it while
+// its pass runs: reads past it give what it holds.
+class CTextHead : public CFileReader {
+public:
+    explicit CTextHead(std::string text) : m_text(std::make_shared<const std::string>(std::move(text))) {}
+    int64_t Read(char* out, int64_t offset, int64_t n) override;
+    std::unique_ptr<CFileReader> Clone() const override { return std::make_unique<CTextHead>(*this); }
+    int MappableFd(int64_t, int64_t) override { return -1; }
+
+private:
+    std::shared_ptr<const std::string> m_text;
+};
+
 // A file opened for viewing.
 struct ViewedFile {
     // Its text: a CFdReader for a plain file, a CCompressedSource for a

@@ -37,6 +37,7 @@ bool CDoc::OnNewDocument()
     m_follow.Stop();
     CloseBookmarks();
     ResetIndex();
+    m_compression = Compression::None;
     return true;
 }
 
@@ -47,6 +48,7 @@ void CDoc::DropIndex()
     m_nIndexedEnd = 0;
     m_bCrLineEnds = false;
     m_bBom = false;
+    m_pText.reset();
     m_nAppend = 0;
     m_szAppend[0] = 0;
     ForgetStamps();
@@ -111,7 +113,10 @@ void CDoc::ApplyEncoding()
 
 void CDoc::ShowFileTip()
 {
-    const std::string tip = (m_encoding == Encoding::Utf8 ? "文字ｺｰﾄﾞ: UTF-8" : "文字ｺｰﾄﾞ: Shift_JIS") + StampTip();
+    std::string tip = m_encoding == Encoding::Utf8 ? "文字ｺｰﾄﾞ: UTF-8" : "文字ｺｰﾄﾞ: Shift_JIS";
+    if (m_compression != Compression::None)
+        tip += std::string("\n圧縮形式: ") + CompressionName(m_compression) + " (追従しません)";
+    tip += StampTip();
     m_host.ProgressTip(tip);
 }
 
@@ -127,6 +132,8 @@ std::unique_ptr<CFileReader> CDoc::OpenReader() const
 {
     // The file indexed, held by the follow; without one (a file read once to
     // its end), the stream's.
+    if (m_compression != Compression::None)
+        return m_pText ? m_pText->Clone() : nullptr;
     if (m_follow.Fd() >= 0)
         return CFdReader::Of(m_follow.Fd());
     return m_pStream ? CFdReader::Of(fileno(m_pStream)) : nullptr;
@@ -138,6 +145,14 @@ bool CDoc::OpenStream()
         return true;
     if (GetPathName().empty() || m_bIndexing)
         return false;
+    // A compressed file's text is read through a reader of the text alone.
+    if (m_compression != Compression::None) {
+        if (!m_pStreamReader && m_pText) {
+            m_pStreamReader = m_pText->Clone();
+            DropReadAhead();
+        }
+        return m_pStreamReader != nullptr;
+    }
     // Opened for writing only through the write guard. A file that may not
     // be written, or that the guard refuses, is still shown: the stream then
     // only reads. Non-blocking open so that a FIFO put in the file's place

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "compress/format.h"
 #include "document/bookmark_keeper.h"
 #include "document/doc_host.h"
 #include "document/file_reader.h"
@@ -103,6 +104,8 @@ public:
     bool OnOpenDocument(const char* path) override;
     // The file already open, asked for again: read it afresh.
     bool OnReopenDocument() override;
+    // A compressed file's title names its format.
+    std::string TitleNote() const override;
     void ReportLoadError(const std::string& text) override { m_host.Error(text); }
     bool OnCmdMsg(int nID, CCmdUI* pUI) override;
 
@@ -155,6 +158,10 @@ public:
 
     // Offset of the start of row (0 <= row <= m_nLines).
     int64_t LineOffset(Row row) const { return m_index.Offset(row); }
+    // The format of the file's bytes, when they are compressed
+    // (document/doc_compressed.cpp): the text shown is the one they hold,
+    // read from the checkpoints of its pass, and the file is not followed.
+    Compression GetCompression() const { return m_compression; }
     // Lines end at CR alone (a file without LF); CopyLineText needs it.
     bool HasCrLineEnds() const { return m_bCrLineEnds; }
     // The row that holds the byte at offset (0 .. m_nLines - 1; 0 without rows).
@@ -189,7 +196,7 @@ public:
     // Following: the file changed under its name; index what is new, or the
     // whole file again when it was cut shorter or replaced.
     void OnFileChanged();
-    bool IsFollowing() const { return m_follow.IsOn(); }
+    bool IsFollowing() const { return m_follow.IsOn() && FollowsGrowth(m_compression); }
     // Bytes of the file the index covers; lines end at or before it, but for
     // a last line without its line end, whose end entry lies 2 bytes past.
     int64_t IndexedEnd() const { return m_nIndexedEnd; }
@@ -253,6 +260,14 @@ private:
     // threads find in the file's first size bytes, off this thread; the same
     // entries as BuildIndex(fd). False when it cannot start (after the message).
     bool StartIndexInPieces(int fd, int64_t size, int threads);
+    // Starts the index of the compressed file open as fd (not taken) off
+    // this thread: its first chunk, decompressed here, decides the line ends
+    // and the encoding and shows while the pass runs. False when it cannot
+    // start (after the message).
+    bool StartCompressedIndex(int fd, Compression format);
+    // The last batch of a compressed file's pass: its text, read anywhere
+    // from now on, and what broke off.
+    void TakeCompressedText(IndexBatch& batch);
     // Rows of the build come in: the index grows, and the views with it.
     void TakeIndexBatch(IndexBatch& batch);
     // The build is done: what was added to the file meanwhile follows.
@@ -335,6 +350,11 @@ private:
     CLineIndex m_index;
     int64_t m_nIndexedEnd = 0;
     CShownText m_shownText{*this};
+    // The format of the file opened (kept with the file, not the index), and
+    // its text, which each stream reads through a clone of: its first chunk
+    // while the pass runs, then the whole.
+    Compression m_compression = Compression::None;
+    std::shared_ptr<CFileReader> m_pText;
     FILE* m_pStream = nullptr;
     // What the line reader and ReadBlock read through: a reader of the
     // stream's file, made with it.

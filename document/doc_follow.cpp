@@ -31,7 +31,7 @@ bool CDoc::OnOpenDocument(const char* path)
     OpenBookmarks();
     m_trouble = FileTrouble::None;
     m_bFallbackTold = false;
-    if (!IsIndexing() && m_follow.IsOn())
+    if (!IsIndexing() && IsFollowing())
         m_follow.Watch(GetPathName());
     OpenStamps();
     return true;
@@ -79,7 +79,7 @@ void CDoc::Trouble(FileTrouble trouble, const char* notice)
 
 void CDoc::OnFileChanged()
 {
-    if (!m_follow.IsOn() || GetPathName().empty() || IsIndexing())
+    if (!IsFollowing() || GetPathName().empty() || IsIndexing())
         return;
     if (m_follow.IsPolled() && !m_bFallbackTold) {
         m_bFallbackTold = true;
@@ -177,6 +177,7 @@ bool CDoc::Reindex(const char* notice, int sameFile)
     // Text an automation client has not completed yet still goes to this file.
     const std::string pending(m_szAppend, m_nAppend);
     DropIndex();
+    m_compression = Compression::None;
     std::memcpy(m_szAppend, pending.data(), pending.size());
     m_nAppend = static_cast<int>(pending.size());
     m_szAppend[m_nAppend] = 0;
@@ -188,13 +189,18 @@ bool CDoc::Reindex(const char* notice, int sameFile)
     m_nFileIno = st.st_ino;
     {
         CHostWait wait(m_host);
-        if (GrowIndex() && BuildIndex(fd, 0))
+        // Read again as what its bytes are now.
+        const Compression format = sizeless ? Compression::None : DetectCompression(fd);
+        if (format != Compression::None) {
+            if (GrowIndex())
+                StartCompressedIndex(fd, format);
+        } else if (GrowIndex() && BuildIndex(fd, 0))
             ShowCount();
     }
     ReadBookmarksAnew(fd, stillTheFile);
     if (sizeless)
         ::close(fd);
-    else
+    else if (IsFollowing())
         m_follow.Watch(path);
     m_trouble = FileTrouble::None;
     FindStampFormat();

@@ -83,7 +83,7 @@ void CDoc::FindStampFormat()
     // detection takes them: it looks at no more. A stream opened for them
     // goes again, so that the file is opened and read at the first read of
     // a row, as without stamps.
-    const bool streamWasOpen = m_fp != nullptr;
+    const bool streamWasOpen = m_pStreamReader != nullptr;
     std::string bytes;
     bytes.reserve(kDetectBytes + kLineBuffer);
     std::vector<size_t> ends;

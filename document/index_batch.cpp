@@ -38,6 +38,16 @@ bool BatchRows::Starts(int64_t base, const uint32_t* low, size_t n)
     return Full();
 }
 
+bool BatchRows::Flush()
+{
+    if (m_batch.rows.empty())
+        return true;
+    IndexBatch held;
+    held.generation = m_generation;
+    std::swap(held, m_batch);
+    return m_post(held);
+}
+
 void BatchRows::Finish(IndexBatch::End end, int64_t indexedEnd, bool readError)
 {
     m_batch.end = end;

@@ -6,7 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
+
+class CFileReader;
 
 // Rows that follow the ones handed over before, in order.
 struct IndexBatch {
@@ -26,6 +30,14 @@ struct IndexBatch {
     End end = End::More;
     int64_t indexedEnd = 0;
     bool readError = false;  // a read failed where the index ends (with Done)
+    // A compressed file's pass hands the rows of its first chunk at once and
+    // the rest with its last batch, since only then can the text be read
+    // anywhere: meanwhile a batch without rows tells how many lines the rows
+    // held back hold; the last one brings the text's reader and, where the
+    // compressed data broke off, what to tell the user.
+    int heldLines = 0;
+    std::shared_ptr<CFileReader> text;
+    std::string fault;
 };
 
 // Rows collected into batches, handed on once a batch holds enough of them:
@@ -43,6 +55,8 @@ public:
     // Rows after line ends, from the low 32 bits of their starts, which all
     // lie less than 4 GiB past base and at or past the rows so far.
     bool Starts(int64_t base, const uint32_t* low, size_t n);
+    // Hands on the rows collected so far at once, when there are any.
+    bool Flush();
     // Hands on the last batch, which says how the build ended.
     void Finish(IndexBatch::End end, int64_t indexedEnd, bool readError);
 

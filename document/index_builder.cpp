@@ -130,14 +130,27 @@ CIndexBuilder::~CIndexBuilder() { Cancel(); }
 
 bool CIndexBuilder::Start(const IndexRequest& request)
 {
+    return StartThread([this, request](int generation) { Run(request, generation); });
+}
+
+bool CIndexBuilder::StartThread(std::function<void(int generation)> run)
+{
     Cancel();
     const int generation = m_handOver.Generation();
     try {
-        m_thread = std::thread([this, request, generation] { Run(request, generation); });
+        m_thread = std::thread([run = std::move(run), generation] { run(generation); });
     } catch (const std::system_error&) {
         return false;
     }
     return true;
+}
+
+void CIndexBuilder::PutNoMemory(int generation)
+{
+    IndexBatch failed;
+    failed.generation = generation;
+    failed.end = IndexBatch::End::NoMemory;
+    m_handOver.Put(generation, std::move(failed));
 }
 
 void CIndexBuilder::Cancel()
@@ -158,10 +171,7 @@ void CIndexBuilder::Run(IndexRequest request, int generation)
     try {
         Stitch(request, rows, stale);
     } catch (const std::bad_alloc&) {
-        IndexBatch failed;
-        failed.generation = generation;
-        failed.end = IndexBatch::End::NoMemory;
-        m_handOver.Put(generation, std::move(failed));
+        PutNoMemory(generation);
     }
 }
 

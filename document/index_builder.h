@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "compress/decompress_pass.h"
 #include "document/index_batch.h"
 #include "platform/hand_over.h"
 #include "text/charset.h"
@@ -33,6 +34,15 @@ struct IndexRequest {
     int batchRows = 0;       // rows of every later batch, at least
 };
 
+// A compressed file's index, built as its one pass decompresses it.
+struct PassIndexRequest {
+    int fd = -1;  // the compressed file, which the build takes
+    char eol = '\n';
+    Encoding encoding = Encoding::Cp932;
+    int64_t start = 0;  // where line 0's text begins
+    PassOptions options;
+};
+
 class CIndexBuilder {
 public:
     // take gets the batches on the user-interface thread.
@@ -42,12 +52,21 @@ public:
     // Starts the build of a new generation; a build running is cancelled
     // first. False when no thread could be started.
     bool Start(const IndexRequest& request);
+    // The same for a compressed file (document/pass_index.cpp): the rows of
+    // the pass's first chunk come at once, the others with the last batch,
+    // which brings the text's reader; batches without rows between them
+    // tell how many lines are held back.
+    bool StartPass(PassIndexRequest request);
     // Stops the build at once and waits for its thread; nothing more is taken.
     void Cancel();
     bool IsRunning() const { return m_thread.joinable(); }
 
 private:
     void Run(IndexRequest request, int generation);
+    void RunPass(PassIndexRequest request, int generation);
+    // Starts run on the thread; false when no thread could be started.
+    bool StartThread(std::function<void(int generation)> run);
+    void PutNoMemory(int generation);
     void Take(IndexBatch& batch);
 
     std::function<void(IndexBatch&)> m_take;

@@ -17,6 +17,8 @@
 #include "document/file_reader.h"
 #include "document/line_cut.h"
 #include "document/page_mapping.h"
+#include "document/row_feed.h"
+#include "compress/format.h"
 #include "posix/usable_cores.h"
 #include "text/codepage.h"
 #include "text/detect_encoding.h"
@@ -67,6 +69,7 @@ void CDoc::Serialize(CArchive& ar)
     // would be opened on the previous file again.
     m_bIndexing = true;
     ResetIndex();
+    m_compression = Compression::None;
     ApplyEncoding();
     // The index builder's descriptor stays with the follow, which reads what
     // is added later from the very file indexed now. A file without a size
@@ -77,6 +80,17 @@ void CDoc::Serialize(CArchive& ar)
         m_follow.Adopt(::fcntl(ar.m_fd, F_DUPFD_CLOEXEC, 0));
     if (size == 0) {
         m_bIndexing = false;
+        return;
+    }
+    // A compressed file is indexed off this thread, as its pass decompresses it.
+    if (const Compression format = size > 0 ? DetectCompression(ar.m_fd) : Compression::None;
+        format != Compression::None) {
+        const bool started = GrowIndex() && StartCompressedIndex(ar.m_fd, format);
+        m_bIndexing = false;
+        if (!started) {
+            ResetIndex();
+            ar.m_bFailed = true;
+        }
         return;
     }
     int threads = m_nIndexThreads;
@@ -143,25 +157,14 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
     }
     reader->ReadsInOrder();
     CLineIndex::Run rows(m_index, kProgressStep, [this](int) { ShowCount(); });
-    bool ok = true;
     // Lines after from continue the file's line ends as found at its start;
     // from the start, the first chunk decides them afresh.
     bool first = from == 0;
-    char eol = !first && m_bCrLineEnds ? '\r' : '\n';
-    int64_t base = from - kLineBuffer;  // file offset of buf[0]
-    size_t have = kLineBuffer, start = kLineBuffer, scan = kLineBuffer;
-    // Cuts the line at start while more than one row's text is left before textEnd.
-    auto cut = [&](size_t textEnd) {
-        int64_t at = base + static_cast<int64_t>(start);
-        ok = CutLongLine(
-            m_encoding, &at, base + static_cast<int64_t>(textEnd), [&](int64_t offset) { return buf + (offset - base); },
-            [&](int64_t row) { return rows.Piece(row); });
-        start = static_cast<size_t>(at - base);
-        return ok;
-    };
+    CRowFeed feed(rows, buf, from, !first && m_bCrLineEnds ? '\r' : '\n', m_encoding);
+    bool ok = true;
     while (ok) {
-        const int64_t offset = base + static_cast<int64_t>(have);
-        const int64_t got = reader->Read(buf + kLineBuffer, offset, std::min<int64_t>(kReadChunk, to - offset));
+        const int64_t offset = feed.RoomOffset();
+        const int64_t got = reader->Read(feed.Room(), offset, std::min<int64_t>(kReadChunk, to - offset));
         if (got < 0) {
             Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
             break;
@@ -170,45 +173,15 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
             break;
         if (first) {
             first = false;
-            start += ExamineStart(buf + kLineBuffer, got, &eol);
+            char eol = '\n';
+            const size_t textStart = ExamineStart(feed.Room(), got, &eol);
+            feed.Decide(eol, m_encoding, textStart);
         }
-        have = kLineBuffer + got;
-        EolScan eols(buf + scan, have - scan, eol);
-        for (;;) {
-            const char* end = eols.Next();
-            if (!end) {
-                // So far without a line end: whatever is surely too long for
-                // one line becomes lines of its own, 8190 bytes at most each
-                // (the last byte may be the CR of a line end).
-                cut(have - 1);
-                scan = have;
-                break;
-            }
-            size_t at = end - buf;
-            // Only a line longer than a row can need cutting; its CR before
-            // the LF is no text.
-            if (at - start > kMaxLineText) [[unlikely]]
-                cut(at - (eol == '\n' && buf[at - 1] == '\r'));
-            start = scan = at + 1;
-            if (!ok || !(ok = rows.Line(base + start)))
-                break;
-        }
-        if (!ok)
-            break;
-        size_t tail = have - start;  // less than kLineBuffer
-        std::memmove(buf + kLineBuffer - tail, buf + start, tail);
-        base += have - kLineBuffer;
-        scan = kLineBuffer - (have - scan);
-        start = kLineBuffer - tail;
-        have = kLineBuffer;
+        ok = feed.Take(static_cast<size_t>(got));
     }
-    // The last line has no line end; its end entry lies two bytes past the
-    // file's end, where a CR LF would put it.
     if (ok)
-        cut(have);
-    if (ok && have > start)
-        ok = rows.Line(base + have + 2);
-    m_nIndexedEnd = base + have;
+        ok = feed.Finish();
+    m_nIndexedEnd = feed.End();
     if (!ok)
         Error("メモリが足りません");  // the index could not grow
     return ok;
@@ -261,6 +234,12 @@ bool CDoc::AppendBatch(const IndexBatch& batch)
 
 void CDoc::TakeIndexBatch(IndexBatch& batch)
 {
+    if (batch.end == IndexBatch::End::More && batch.rows.empty() && batch.heldLines > 0) {
+        m_host.Progress(std::to_string(CountLines() + batch.heldLines));
+        return;
+    }
+    if (batch.text)
+        TakeCompressedText(batch);
     const int before = m_nLines;
     bool ok = batch.end != IndexBatch::End::NoMemory && AppendBatch(batch);
     if (batch.end == IndexBatch::End::NoMemory)
@@ -287,19 +266,27 @@ void CDoc::TakeIndexBatch(IndexBatch& batch)
         Error("ファイルを読めません。");
     FindStampFormat();
     const bool done = batch.end != IndexBatch::End::More;
-    if (done)
+    // A compressed file's text has no size until its pass is done.
+    if (done || m_compression != Compression::None)
         ShowCount();
     else
         m_host.Progress(std::to_string(CountLines()) + " "
                         + std::to_string(static_cast<int>(m_nIndexedEnd * 100 / std::max<int64_t>(m_nBuildSize, 1))) + "%");
     if (m_nLines > before)
         m_host.Appended(*this, {m_nLines - before, AutoScroll::Off});
+    // A compressed file without text is an empty file: no index.
+    if (done && m_compression != Compression::None && m_nLines == 0)
+        m_index.Clear();
+    if (!batch.fault.empty())
+        m_host.Error(batch.fault);
     if (done)
         IndexComplete();
 }
 
 void CDoc::IndexComplete()
 {
+    if (!FollowsGrowth(m_compression))
+        return;
     // Following begins where the build ended.
     m_follow.Watch(GetPathName());
     OnFileChanged();

@@ -150,7 +150,7 @@ std::unique_ptr<CFileReader> CShownText::Clone() const { return m_doc.OpenReader
 
 int CShownText::MappableFd(int64_t from, int64_t to)
 {
-    if (!m_doc.OpenStream() || m_doc.ReadAheadOverlaps(from, to))
+    if (!m_doc.OpenStream() || !m_doc.m_fp || m_doc.ReadAheadOverlaps(from, to))
         return -1;
     return fileno(m_doc.m_fp);
 }

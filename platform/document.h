@@ -41,6 +41,10 @@ public:
     // The path already open is opened again: read it afresh.
     virtual bool OnReopenDocument() { return OnOpenDocument(m_strPathName.c_str()); }
 
+    // What the window's title adds to the file's name (what the file holds, when
+    // it is not plain text); empty by default.
+    virtual std::string TitleNote() const { return {}; }
+
     // Whether st (from stat) is the file the document was opened on.
     bool IsOpenedFile(const struct stat& st) const;
 

@@ -100,7 +100,11 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
     std::string fullPath = path ? AbsolutePath(path) : std::string();
     if (path && m_pDocument && SameFile(m_pDocument->GetPathName(), fullPath)) {
         m_pFrame->ActivateFrame();
-        return m_pDocument->OnReopenDocument() ? m_pDocument : nullptr;
+        if (!m_pDocument->OnReopenDocument())
+            return nullptr;
+        // Read anew, the file may hold another kind of text than it did.
+        SetTitle(Encoded(QFileInfo(Decoded(m_pDocument->GetPathName())).fileName()) + m_pDocument->TitleNote());
+        return m_pDocument;
     }
     bool created = false;
     if (!m_pDocument) {
@@ -126,7 +130,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
                 CloseAllDocuments();
             return nullptr;
         }
-        SetTitle(Encoded(QFileInfo(Decoded(fullPath)).fileName()));
+        SetTitle(Encoded(QFileInfo(Decoded(fullPath)).fileName()) + m_pDocument->TitleNote());
         if (CWinApp* app = AfxGetApp(); app && addToRecent)
             app->AddToRecentFileList(fullPath);
     }

@@ -16,6 +16,16 @@ namespace {
 #ifdef ZABO_WIDE_FILTER
 
 constexpr std::size_t kStep = 64;
+// The step this far on in the way the scan goes is asked for from memory
+// while this one is tested: the processor's own prefetch stops at the end of
+// each page, and a scan of a large block of the page cache ran a tenth faster
+// with it. Prefetches never fault, so the address may lie past the haystack.
+constexpr std::size_t kAhead = 8192;
+
+inline void Prefetch(const unsigned char* at, std::ptrdiff_t ahead)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(at) + ahead), _MM_HINT_T0);
+}
 
 // How common a byte is in text and logs, from 0 (control bytes) up: the
 // filter looks for the needle's two least common bytes, so that few places
@@ -106,6 +116,7 @@ __attribute__((target("avx2"))) const unsigned char* FindAvx2(const unsigned cha
     for (std::size_t i = 0;; i += kStep) {
         if (i + kStep > places)
             i = places - kStep;
+        Prefetch(hay + i, kAhead);
         for (uint64_t mask = Candidates(hay + i, probe, first, second); mask; mask &= mask - 1) {
             const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
             if (std::memcmp(hay + at, needle, m) == 0)
@@ -127,6 +138,7 @@ __attribute__((target("avx2"))) const unsigned char* FindLastAvx2(const unsigned
     const __m256i second = _mm256_set1_epi8(static_cast<char>(needle[probe.second]));
     // From the end down; the first step overlaps the one after it.
     for (std::size_t i = places - kStep;; i = i >= kStep ? i - kStep : 0) {
+        Prefetch(hay + i, -static_cast<std::ptrdiff_t>(kAhead));
         uint64_t mask = Candidates(hay + i, probe, first, second);
         if (places - i < kStep)
             mask &= (uint64_t{1} << (places - i)) - 1;  // places already looked at

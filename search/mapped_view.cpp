@@ -9,6 +9,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "posix/page_size.h"
+
 namespace {
 
 // Where the thread reading mapped bytes goes back to on a fault; null while
@@ -61,6 +63,18 @@ void LeaveFaults()
         sigaction(SIGBUS, &g_previous, nullptr);
 }
 
+// Whether the first and the last page of a new window are in memory. Asking
+// for a window that is already there still looks up each of its pages,
+// which took a quarter of a backward search's time over a cached file; a
+// window that lies only partly in memory is read around each fault instead.
+bool InMemory(const char* window, int64_t length)
+{
+    const int64_t last = (length - 1) & ~static_cast<int64_t>(PageSize() - 1);
+    unsigned char first = 0, end = 0;
+    return ::mincore(const_cast<char*>(window), 1, &first) == 0 &&
+           ::mincore(const_cast<char*>(window + last), 1, &end) == 0 && (first & end & 1);
+}
+
 }  // namespace
 
 bool CMappedView::View(int fd, int64_t start, int64_t end, const char** bytes, int64_t* held, Reading reading)
@@ -74,7 +88,12 @@ bool CMappedView::View(int fd, int64_t start, int64_t end, const char** bytes, i
         const bool same = m_pBase && st.st_dev == m_dev && st.st_ino == m_ino && st.st_size >= m_nStart + m_nLength;
         if (!same || !Covers(start, std::min<int64_t>(end, st.st_size))) {
             Unmap();
-            const int64_t lo = start - start % kMapWindow;
+            int64_t lo = start - start % kMapWindow;
+            // A block read forward that reaches past the slack begins a window
+            // of its own: one from the multiple below would map again what the
+            // window before it held.
+            if (reading == Reading::Forward && end > lo + kMapWindow + kMapSlack)
+                lo = start & ~static_cast<int64_t>(PageSize() - 1);
             const int64_t hi = std::min<int64_t>(std::max(lo + kMapWindow + kMapSlack, end), st.st_size);
             if (hi > lo) {
                 void* p = ::mmap(nullptr, static_cast<size_t>(hi - lo), PROT_READ, MAP_SHARED, fd, lo);
@@ -84,9 +103,9 @@ bool CMappedView::View(int fd, int64_t start, int64_t end, const char** bytes, i
                 // window are not marked as in use when it is unmapped, which
                 // makes the unmapping cheaper, and what is not in memory yet
                 // is read ahead as the scan goes on, as by read(). Read-ahead
-                // only goes forward: for a backward scan the whole window is
-                // asked for at once (which looks up every page, so only then).
-                if (reading == Reading::Backward)
+                // only goes forward: for a backward scan a window that is not
+                // in memory yet is asked for at once.
+                if (reading == Reading::Backward && !InMemory(static_cast<char*>(p), hi - lo))
                     ::madvise(p, static_cast<size_t>(hi - lo), MADV_WILLNEED);
                 ::madvise(p, static_cast<size_t>(hi - lo), MADV_SEQUENTIAL);
                 TakeFaults();

@@ -10,12 +10,16 @@
 #include <type_traits>
 
 // Windows start at multiples of kMapWindow and reach kMapSlack past the next
-// one, so that a block that crosses a multiple is still one view. A small
-// window is unmapped while the kernel's records of its pages are still in
-// the cache: 4 MiB windows read a cached file about a tenth faster than
-// 64 MiB ones.
-constexpr int64_t kMapWindow = 4 << 20;
-constexpr int64_t kMapSlack = 2 << 20;
+// one, so that a block that crosses a multiple by a few pages (the search's
+// blocks cross by their overlap) is still one view; a block that crosses one
+// further begins a window of its own when read forward, and reaches to its
+// end when read backward. Windows overlap by little more than the slack:
+// nearly every page a scan reads is mapped once. Against a cached file,
+// 16 MiB windows read about a twentieth faster than 4 MiB ones (fewer maps
+// and unmaps), and a slack of 2 MiB (a page in eight mapped twice) costs
+// about as much again.
+constexpr int64_t kMapWindow = 16 << 20;
+constexpr int64_t kMapSlack = 64 << 10;
 
 class CMappedView {
 public:

@@ -52,6 +52,79 @@ bool ReadJoined(CDoc& doc, int row, char* buf, RowText* t)
     return read;
 }
 
+// The rows that hold the places where a scan's blocks end, one after another.
+// Each is looked for from where the bytes a row took so far put it, outward
+// with a doubling step and then halving: a few entries next to each other,
+// where a search of the whole index reads one in each of its levels (which
+// took about 3 % of a search's time over a cached file).
+class CBlockRows {
+public:
+    explicit CBlockRows(const CDoc& doc) : m_doc(doc) {}
+
+    // As doc.LineAt(offset).
+    Row At(int64_t offset)
+    {
+        const int rows = m_doc.m_nLines;
+        Row row;
+        if (m_nFirstRow < 0 || m_nLastOffset == m_nFirstOffset || rows <= 1) {
+            row = m_doc.LineAt(offset);
+        } else {
+            const double rowsPerByte =
+                static_cast<double>(m_nLastRow - m_nFirstRow) / static_cast<double>(m_nLastOffset - m_nFirstOffset);
+            const double guess = m_nLastRow + static_cast<double>(offset - m_nLastOffset) * rowsPerByte;
+            row = Near(offset, static_cast<int>(std::clamp(guess, 0.0, rows - 1.0)), rows);
+        }
+        if (m_nFirstRow < 0) {
+            m_nFirstRow = row.Get();
+            m_nFirstOffset = offset;
+        }
+        m_nLastRow = row.Get();
+        m_nLastOffset = offset;
+        return row;
+    }
+
+private:
+    // The last of rows 0 .. rows - 1 that starts at or before offset, looked
+    // for from guess.
+    Row Near(int64_t offset, int guess, int rows) const
+    {
+        auto starts = [&](int row) { return m_doc.LineOffset(Row(row)); };
+        int lo = guess, hi = guess;  // starts(lo) <= offset < starts(hi), hi == rows past the last
+        if (starts(guess) <= offset) {
+            for (int64_t step = 1;; step *= 2) {
+                if (step >= rows - lo) {
+                    hi = rows;
+                    break;
+                }
+                hi = lo + static_cast<int>(step);
+                if (starts(hi) > offset)
+                    break;
+                lo = hi;
+            }
+        } else {
+            for (int64_t step = 1;; step *= 2) {
+                if (step >= hi) {
+                    lo = 0;  // row 0 starts at the file's start
+                    break;
+                }
+                lo = hi - static_cast<int>(step);
+                if (starts(lo) <= offset)
+                    break;
+                hi = lo;
+            }
+        }
+        while (lo + 1 < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            (starts(mid) <= offset ? lo : hi) = mid;
+        }
+        return Row(lo);
+    }
+
+    const CDoc& m_doc;
+    int m_nFirstRow = -1, m_nLastRow = -1;
+    int64_t m_nFirstOffset = 0, m_nLastOffset = 0;
+};
+
 }  // namespace
 
 std::string_view FileBytes(std::string_view text)
@@ -78,6 +151,7 @@ SearchResult SearchForward(CDoc& doc, Row row, int col, CSearchHost& host, Searc
     };
     CRequired required(host, true);
     CBlockScan scan(doc);
+    CBlockRows blockRows(doc);
     int64_t from = -1;  // with required bytes: the next place to look at, in line `line`
     int reportAt = first;
     for (;;) {
@@ -111,7 +185,7 @@ SearchResult SearchForward(CDoc& doc, Row row, int col, CSearchHost& host, Searc
             if (scanned >= to)
                 return SearchResult::NotFound;
             from = scanned;
-            line = doc.LineAt(scanned).Get();
+            line = blockRows.At(scanned).Get();
             done = line - 1;
         }
         if (done >= reportAt) {
@@ -148,6 +222,7 @@ SearchResult SearchBackward(CDoc& doc, Row row, int col, CSearchHost& host, Sear
     };
     CRequired required(host, false);
     CBlockScan scan(doc);
+    CBlockRows blockRows(doc);
     int64_t to = -1;  // with required bytes: the places below it are left, in line `line` and above
     int reportAt = first;
     for (;;) {
@@ -184,7 +259,7 @@ SearchResult SearchBackward(CDoc& doc, Row row, int col, CSearchHost& host, Sear
             if (scanned <= 0)
                 return SearchResult::NotFound;
             to = scanned;
-            line = doc.LineAt(scanned).Get();
+            line = blockRows.At(scanned).Get();
             done = line + (doc.LineOffset(Row(line)) != scanned);
         }
         if (done <= reportAt) {

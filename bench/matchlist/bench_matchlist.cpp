@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -38,6 +37,7 @@
 #include "text/codepage.h"
 #include "view/match_list_view.h"
 #include "view/match_model.h"
+#include "tests/matchlist/list_all.h"
 #include "bench_env.h"
 #include "bench_tools.h"
 
@@ -76,46 +76,16 @@ long RgCount(std::vector<std::string> args, const std::string& path)
 }
 constexpr int kJapaneseLines = 2'000'000;
 
-// The lines found; with records, the records' rows, and the records in
-// *grouped. With a model, each report goes into it instead, shown by the
-// list's view as the match pane does, and none is kept here.
-std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query, std::vector<uint32_t>* grouped = nullptr,
-                           CMatchModel* model = nullptr)
+// The lines found, in the list's store; with records, the records' rows, and
+// the records in *grouped.
+std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query, std::vector<uint32_t>* grouped = nullptr)
 {
-    ListRequest r;
-    r.generation = worker.NewGeneration();
-    r.file = doc.OpenReader();
-    r.query = std::move(query);
-    r.starts = doc.IndexSlice(Row(0), doc.EndRow());
-    r.to = doc.EndRow();
-    r.crLineEnds = doc.HasCrLineEnds();
+    ListRequest r = WholeListing(worker, doc, std::move(query));
     if (grouped) {
         r.records = doc.GetStampFormat();
         grouped->clear();
     }
-    std::vector<uint32_t> lines;
-    QEventLoop loop;
-    const int generation = r.generation;
-    auto a = QObject::connect(&worker, &CListWorker::Found, &loop,
-                              [&](int g, const QVector<uint32_t>& found, int, const QVector<uint32_t>& records) {
-                                  if (g != generation)
-                                      return;
-                                  if (model)
-                                      model->Append(std::vector<uint32_t>(found.begin(), found.end()));
-                                  else
-                                      lines.insert(lines.end(), found.begin(), found.end());
-                                  if (grouped)
-                                      grouped->insert(grouped->end(), records.begin(), records.end());
-                              });
-    auto b = QObject::connect(&worker, &CListWorker::Finished, &loop, [&](int g, int, int) {
-        if (g == generation)
-            loop.quit();
-    });
-    worker.Start(std::move(r));
-    loop.exec();
-    QObject::disconnect(a);
-    QObject::disconnect(b);
-    return lines;
+    return ListRows(worker, std::move(r), nullptr, grouped);
 }
 
 // The list's model over doc, shown by the list's view, as the match pane has
@@ -132,6 +102,29 @@ struct ShownList {
     CMatchModel model;
     CMatchListView view{nullptr};
 };
+
+// Lists query into model, each report as the match pane puts it there, and
+// keeps nothing else of the lines; the count of lines listed.
+int ListInto(CListWorker& worker, CDoc& doc, FilterQuery query, CMatchModel& model)
+{
+    ListRequest r = WholeListing(worker, doc, std::move(query));
+    QEventLoop loop;
+    const int generation = r.generation;
+    auto a = QObject::connect(&worker, &CListWorker::Found, &loop,
+                              [&](int g, const QVector<uint32_t>& found, int, const QVector<uint32_t>&) {
+                                  if (g == generation)
+                                      model.Append(std::vector<uint32_t>(found.begin(), found.end()));
+                              });
+    auto b = QObject::connect(&worker, &CListWorker::Finished, &loop, [&](int g, int, int) {
+        if (g == generation)
+            loop.quit();
+    });
+    worker.Start(std::move(r));
+    loop.exec();
+    QObject::disconnect(a);
+    QObject::disconnect(b);
+    return model.rowCount();
+}
 
 struct Figure {
     const char* what;
@@ -283,8 +276,8 @@ int main(int argc, char** argv)
                     ShownList shown(doc);
                     const double cpu0 = ThreadSeconds();
                     const auto t0 = std::chrono::steady_clock::now();
-                    List(worker, doc, {f.mode, f.text, matchCase, Encoding::Cp932}, nullptr, &shown.model);
-                    listed = static_cast<size_t>(shown.model.rowCount());
+                    listed = static_cast<size_t>(
+                        ListInto(worker, doc, {f.mode, f.text, matchCase, Encoding::Cp932}, shown.model));
                     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                     if (wall < zabo) {
                         zabo = wall;
@@ -323,10 +316,9 @@ int main(int argc, char** argv)
     {
         ShownList shown(doc);
         const long before = ResidentBytes();
-        List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932}, nullptr, &shown.model);
+        const int listed = ListInto(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932}, shown.model);
         QCoreApplication::processEvents();
         const long held = ResidentBytes() - before;
-        const int listed = shown.model.rowCount();
         std::printf("every line listed: %d lines, %.2f bytes a line resident in the list (target 4)\n", listed,
                     listed ? static_cast<double>(held) / listed : 0.0);
     }

@@ -1,7 +1,8 @@
 // Whole-file searches of the view against grep and ripgrep (one thread) over
 // the same file, in one run: forward plain from line 0 to a match on the last
-// line (grep -F -c), backward plain from the end to line 0, and a pattern with
-// a literal (grep -E -c). The
+// line (grep -F -c), backward plain from the end to line 0, the same two for
+// bytes the file does not hold (through the whole file to no match), and a
+// pattern with a literal (grep -E -c). The
 // view runs as the user has it: a real status bar offscreen, progress every
 // 1000 lines with the message pump. Hot cache: the file is read before timing.
 //   bench_search [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
@@ -29,12 +30,14 @@
 namespace {
 
 constexpr int kRuns = 5;
+constexpr const char* kAbsent = "NOWHERE-MARKER";  // bytes no line of the log holds
 
 struct Figure {
     const char* what;
     std::function<void()> search;
     std::vector<std::string> grep;
     std::vector<std::string> rg;
+    long count;         // lines the tools find
     double grepTarget;  // 0: none
     double rgTarget;
 };
@@ -85,15 +88,21 @@ int main(int argc, char** argv)
                 "/grep", "(no bar)", "/rg", "(no bar)", "target");
     const Figure figures[] = {
         {"forward plain to the last line", [&] { search(0, "LASTLINE-MARKER", FR_DOWN, 0, last); },
-         {"-F", "-c", "LASTLINE-MARKER"}, {"-F", "-c", "LASTLINE-MARKER"}, 0, 1.0},
+         {"-F", "-c", "LASTLINE-MARKER"}, {"-F", "-c", "LASTLINE-MARKER"}, 1, 0, 0.9},
+        {"forward plain, absent", [&] { search(0, kAbsent, FR_DOWN, 0, 0); },
+         {"-F", "-c", kAbsent}, {"-F", "-c", kAbsent}, 0, 0, 0.9},
         {"backward plain to line 0", [&] { search(doc.m_nLines, "FIRSTLINE-MARKER", 0, 0, 0); },
-         {"-F", "-c", "FIRSTLINE-MARKER"}, {"-F", "-c", "FIRSTLINE-MARKER"}, 0, 1.5},
+         {"-F", "-c", "FIRSTLINE-MARKER"}, {"-F", "-c", "FIRSTLINE-MARKER"}, 1, 0, 1.0},
+        {"backward plain, absent", [&] { search(doc.m_nLines, kAbsent, 0, 0, doc.m_nLines); },
+         {"-F", "-c", kAbsent}, {"-F", "-c", kAbsent}, 0, 0, 1.0},
         {"pattern LASTLINE-[A-Z]+", [&] { search(0, "LASTLINE-[A-Z]+", FR_DOWN, 1, last); },
-         {"-E", "-c", "LASTLINE-[A-Z]+"}, {"-c", "LASTLINE-[A-Z]+"}, 1.0, 2.0},
+         {"-E", "-c", "LASTLINE-[A-Z]+"}, {"-c", "LASTLINE-[A-Z]+"}, 1, 1.0, 2.0},
     };
     for (const Figure& f : figures) {
-        if (GrepCount(f.grep, path) != 1 || ToolCount("rg", f.rg, path) != 1) {
-            std::fprintf(stderr, "bench_search: grep or rg does not find \"%s\" once\n", f.grep.back().c_str());
+        // Without a match, grep counts 0 and rg writes no count.
+        if (GrepCount(f.grep, path) != f.count || std::max(ToolCount("rg", f.rg, path), 0L) != f.count) {
+            std::fprintf(stderr, "bench_search: grep or rg does not find \"%s\" %ld times\n", f.grep.back().c_str(),
+                         f.count);
             return 1;
         }
         // One run of each in turn, so that a change of the machine's load

@@ -232,6 +232,7 @@ TEST_F(ShellTest, TemplateOpensReopensAndKeepsTheDocumentWhenAnOpenFails)
     EXPECT_EQ(m_app.OpenDocumentFile(other.c_str()), doc);
     EXPECT_EQ(doc->m_nLoads, 2);
     EXPECT_EQ(doc->GetPathName(), a);
+    EXPECT_EQ(frame->windowTitle(), "a.txt - zabo");
 
     EXPECT_EQ(m_app.OpenDocumentFile(PathOf("missing.txt").c_str()), nullptr);
     EXPECT_EQ(m_messages.boxes.size(), 1u);

@@ -160,6 +160,28 @@ struct FormatCase {
     std::function<std::string(const std::string&)> compress;
 };
 
+// Every format in each of its shapes: members, frames, blocks and streams,
+// one and several.
+inline const std::vector<FormatCase>& EveryFormat()
+{
+    static const std::vector<FormatCase> formats = {
+        {"gzip", Compression::Gzip, Gzip},
+        {"gzip members", Compression::Gzip, [](const std::string& t) { return Concatenated(t, 50000, Gzip); }},
+        {"zlib", Compression::Zlib, Zlib},
+        {"zstd frame", Compression::Zstd, Zstd},
+        {"zstd frames", Compression::Zstd, [](const std::string& t) { return Concatenated(t, 90000, Zstd); }},
+        {"xz block", Compression::Xz, [](const std::string& t) { return Xz(t); }},
+        {"xz blocks", Compression::Xz, [](const std::string& t) { return Xz(t, 70000); }},
+        {"xz streams", Compression::Xz,
+         [](const std::string& t) { return Concatenated(t, 150000, [](const std::string& p) { return Xz(p, 40000); }); }},
+        {"bzip2 block", Compression::Bzip2, [](const std::string& t) { return Bzip2(t); }},
+        {"bzip2 blocks", Compression::Bzip2, [](const std::string& t) { return Bzip2(t, 1); }},
+        {"bzip2 streams", Compression::Bzip2,
+         [](const std::string& t) { return Concatenated(t, 250000, [](const std::string& p) { return Bzip2(p, 1); }); }},
+    };
+    return formats;
+}
+
 // ---- files
 
 // A file of its own in the test's temporary folder, removed at the end.

@@ -12,26 +12,6 @@
 
 namespace {
 
-const std::vector<FormatCase>& Formats()
-{
-    static const std::vector<FormatCase> formats = {
-        {"gzip", Compression::Gzip, Gzip},
-        {"gzip members", Compression::Gzip, [](const std::string& t) { return Concatenated(t, 50000, Gzip); }},
-        {"zlib", Compression::Zlib, Zlib},
-        {"zstd frame", Compression::Zstd, Zstd},
-        {"zstd frames", Compression::Zstd, [](const std::string& t) { return Concatenated(t, 90000, Zstd); }},
-        {"xz block", Compression::Xz, [](const std::string& t) { return Xz(t); }},
-        {"xz blocks", Compression::Xz, [](const std::string& t) { return Xz(t, 70000); }},
-        {"xz streams", Compression::Xz,
-         [](const std::string& t) { return Concatenated(t, 150000, [](const std::string& p) { return Xz(p, 40000); }); }},
-        {"bzip2 block", Compression::Bzip2, [](const std::string& t) { return Bzip2(t); }},
-        {"bzip2 blocks", Compression::Bzip2, [](const std::string& t) { return Bzip2(t, 1); }},
-        {"bzip2 streams", Compression::Bzip2,
-         [](const std::string& t) { return Concatenated(t, 250000, [](const std::string& p) { return Bzip2(p, 1); }); }},
-    };
-    return formats;
-}
-
 struct TextCase {
     const char* name;
     std::string text;
@@ -96,7 +76,7 @@ void CheckReads(CompressedReader& reader, const CheckpointTable& table, const st
 
 TEST(CompressedText, EveryFormatGivesEveryTextExactly)
 {
-    for (const FormatCase& f : Formats()) {
+    for (const FormatCase& f : EveryFormat()) {
         for (const TextCase& t : Texts()) {
             SCOPED_TRACE(std::string(f.name) + ", " + t.name);
             TempFile file(f.compress(t.text));
@@ -126,7 +106,7 @@ TEST(CompressedText, EveryFormatGivesEveryTextExactly)
 TEST(CompressedText, BothInflatersGiveTheTextFromEveryCheckpoint)
 {
     const std::string text = LogText(400000);
-    for (const FormatCase& f : Formats()) {
+    for (const FormatCase& f : EveryFormat()) {
         if (f.format != Compression::Gzip && f.format != Compression::Zlib)
             continue;
         TempFile file(f.compress(text));
@@ -170,9 +150,11 @@ TEST(CompressedText, ReadsGoOnAcrossMembersBetweenCheckpoints)
 TEST(CompressedText, OneLongFrameIsReadFromTheCache)
 {
     const std::string text = LogText(1 << 20);
-    const std::string dir = (std::filesystem::temp_directory_path() / "zabo-compress-cache").string();
+    // A folder of this process's own: the test runs in two builds at once.
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("zabo-compress-cache-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
-    for (const FormatCase& f : Formats()) {
+    for (const FormatCase& f : EveryFormat()) {
         if (std::string(f.name) != "zstd frame" && std::string(f.name) != "xz block")
             continue;
         SCOPED_TRACE(f.name);

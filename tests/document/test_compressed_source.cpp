@@ -9,6 +9,7 @@
 
 #include "document/compressed_source.h"
 #include "tests/compress/compress_fixtures.h"
+#include "tests/document/doc_files.h"
 
 void PrintTo(const FormatCase& format, std::ostream* os) { *os << format.name; }
 
@@ -68,14 +69,7 @@ TEST_P(CompressedSourceTest, ReadsAndClonesOnAnotherThreadGiveTheText)
     EXPECT_EQ(ReadText(*viewed.reader, static_cast<int64_t>(text.size()) + 10, 10), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CompressedSourceTest, testing::ValuesIn(kFormats),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, CompressedSourceTest, testing::ValuesIn(kFormats), CaseName);
 
 TEST(OpenForViewingTest, PlainFilesAndTextsThatBeginLikeAMagicAreReadAsTheyAre)
 {

@@ -1,7 +1,8 @@
 // The index build on its own thread: the batches, taken through the event
 // loop, add up to every row start in order, long lines cut into rows, no
 // more than two wait to be taken, and a cancelled build hands over nothing
-// more.
+// more; a compressed file's pass gives the same rows, its first chunk's at
+// once and the rest with the text's reader.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include "document/doc.h"
 #include "document/file_reader.h"
 #include "document/index_builder.h"
+#include "tests/compress/compress_fixtures.h"
 
 namespace {
 
@@ -37,6 +39,8 @@ struct Taken {
     size_t batches = 0;
     bool done = false;
     int64_t indexedEnd = -1;
+    std::vector<size_t> rowsOfBatches;  // the rows of each batch that brought some
+    std::shared_ptr<CFileReader> text;  // what the last batch of a pass brought
 };
 
 class IndexBuilder : public ::testing::Test {
@@ -83,6 +87,10 @@ protected:
             m_taken.continuations.push_back(static_cast<int>(m_taken.rows.size()) + k + 1);
         for (const uint32_t row : batch.rows)
             m_taken.rows.push_back(row);
+        if (!batch.rows.empty())
+            m_taken.rowsOfBatches.push_back(batch.rows.size());
+        if (batch.text)
+            m_taken.text = batch.text;
         if (batch.end != IndexBatch::End::More) {
             m_taken.done = true;
             m_taken.indexedEnd = batch.indexedEnd;
@@ -173,6 +181,55 @@ TEST_F(IndexBuilder, ABuildCancelledWhileItsBatchesAreTakenHandsOverNoMore)
     EXPECT_FALSE(m_builder.IsRunning());
     QCoreApplication::processEvents();
     EXPECT_EQ(m_taken.batches, 1u);
+}
+
+// The pass of the file compressed, in chunks of 16 KiB.
+PassIndexRequest PassRequest(const std::string& path)
+{
+    PassIndexRequest request;
+    request.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    request.options = SmallSteps();
+    return request;
+}
+
+TEST_F(IndexBuilder, ACompressedFilesPassGivesItsFirstChunksRowsAtOnceAndTheRestWithItsText)
+{
+    std::string bytes;
+    std::vector<int64_t> rows;
+    for (int i = 0; i < 20000; ++i) {
+        bytes += i == 7000 ? std::string(2 * kMaxLineText + 5, 'x') + "\n" : "row " + std::to_string(i) + "\n";
+        rows.push_back(bytes.size());
+    }
+    bytes += "end";
+    rows.push_back(bytes.size() + 2);
+    const std::string path = Write(Gzip(bytes));
+    ASSERT_TRUE(m_builder.StartPass(PassRequest(path)));
+    RunUntilDone();
+    EXPECT_FALSE(m_builder.IsRunning());
+    // Less the two cuts of the long line, which the build in pieces checks.
+    ASSERT_EQ(m_taken.rows.size(), rows.size() + 2);
+    EXPECT_EQ(m_taken.rows.back(), static_cast<int64_t>(bytes.size()) + 2);
+    EXPECT_EQ(m_taken.continuations.size(), 2u);
+    EXPECT_EQ(m_taken.indexedEnd, static_cast<int64_t>(bytes.size()));
+    // The first chunk's rows, then all the others at the end.
+    ASSERT_EQ(m_taken.rowsOfBatches.size(), 2u);
+    EXPECT_LE(m_taken.rows[m_taken.rowsOfBatches[0] - 1], static_cast<int64_t>(SmallSteps().chunk));
+    ASSERT_TRUE(m_taken.text);
+    std::string text(bytes.size(), '\0');
+    EXPECT_EQ(m_taken.text->Read(text.data(), 0, bytes.size()), static_cast<int64_t>(bytes.size()));
+    EXPECT_TRUE(text == bytes);
+}
+
+TEST_F(IndexBuilder, ACancelledPassHandsOverNothingMore)
+{
+    const std::string path = Write(Gzip(LogText(4 << 20)));
+    ASSERT_TRUE(m_builder.StartPass(PassRequest(path)));
+    usleep(20000);
+    m_builder.Cancel();
+    EXPECT_FALSE(m_builder.IsRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_taken.batches, 0u);
+    EXPECT_FALSE(m_taken.text);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QString>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +25,7 @@
 
 #include "document/doc.h"
 #include "tests/document/doc_files.h"
+#include "tests/matchlist/list_all.h"
 #include "search/line_filter.h"
 #include "document/file_reader.h"
 #include "document/line_index.h"
@@ -91,15 +91,7 @@ protected:
 
     ListRequest Request(const std::string& path, FilterQuery query)
     {
-        CDoc& doc = Index(path);
-        ListRequest r;
-        r.generation = m_worker.NewGeneration();
-        r.file = doc.OpenReader();
-        r.query = std::move(query);
-        r.starts = doc.IndexSlice(Row(0), doc.EndRow());
-        r.to = doc.EndRow();
-        r.crLineEnds = doc.HasCrLineEnds();
-        return r;
+        return WholeListing(m_worker, Index(path), std::move(query));
     }
 
     // Runs the request on the worker's thread until its end arrives.
@@ -107,27 +99,8 @@ protected:
     {
         const CDoc& doc = *m_docs.back();
         Listing out;
-        const int generation = request.generation;
-        QEventLoop loop;
-        auto found = QObject::connect(&m_worker, &CListWorker::Found, &loop,
-                                      [&](int g, const QVector<uint32_t>& rows, int, const QVector<uint32_t>& records) {
-                                          if (g != generation)
-                                              return;
-                                          for (uint32_t row : rows)
-                                              out.lines.push_back(doc.LineOfRow(Row(static_cast<int>(row))).Get());
-                                          out.records.insert(out.records.end(), records.begin(), records.end());
-                                      });
-        auto finished = QObject::connect(&m_worker, &CListWorker::Finished, &loop, [&](int g, int end, int) {
-            if (g == generation) {
-                out.end = static_cast<ScanEnd>(end);
-                loop.quit();
-            }
-        });
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        m_worker.Start(std::move(request));
-        loop.exec();
-        QObject::disconnect(found);
-        QObject::disconnect(finished);
+        for (const uint32_t row : ListRows(m_worker, std::move(request), &out.end, &out.records))
+            out.lines.push_back(doc.LineOfRow(Row(static_cast<int>(row))).Get());
         return out;
     }
     Listing Run(const std::string& path, FilterQuery query) { return Run(Request(path, std::move(query))); }

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The find dialog end to end: Ctrl+F, a pattern typed, the pattern box ticked
-by its mnemonic, Enter, the dialog closed, and the match copied; and Ctrl+X
-stopping a long search while the find field has the focus."""
+by its mnemonic, Enter, the dialog closed, and the match copied; Ctrl+X
+stopping a long search while the find field has the focus; and a search in a
+gzip file, opened as the text it holds."""
 
+import gzip
 import os
 import sys
 
@@ -63,6 +65,22 @@ def find_utf8_word_and_copy(s):
     s.set_clipboard(b"stale")
     s.key(win, "ctrl+c")
     s.wait_until(lambda: s.clipboard() == word, "the match on the clipboard")
+
+
+@harness.case
+def find_in_a_gzip_file(s):
+    # Several chunks of text, the match past the first.
+    lines = b"".join(b"2026-12-05 10:00:%02d INFO request %d accepted\n" % (i % 60, i) for i in range(40000))
+    log = s.write("app.log.2.gz", gzip.compress(lines + b"2026-12-05 11:00:00 ERROR disk c42d full\n" + lines))
+    app = s.start(log)
+    win = s.wait_window(app, "app.log.2.gz (gzip 圧縮) - zabo")
+    s.key(win, "ctrl+f")
+    dlg = s.wait_window(app, "検索")
+    s.type(dlg, "c42d full")
+    s.key(dlg, "Return", "Escape")
+    s.wait_until(lambda: not s.windows(app, "検索"), "the find dialog to close")
+    s.key(win, "ctrl+c")
+    s.wait_until(lambda: s.clipboard() == b"c42d full", "the match on the clipboard")
 
 
 if __name__ == "__main__":

@@ -146,6 +146,36 @@ TEST_F(SearchLoopTest, ReportsTheLineReachedAtBlockEndsOrEveryThousandLines)
     }
 }
 
+// The rows of the block ends are looked for near where the rows so far put
+// them: rows that turn much longer or shorter from one block to the next
+// still give the row that holds each end (blocks of 1000 rows or more, each
+// of which reports).
+TEST_F(SearchLoopTest, ReportsTheLineReachedAtBlockEndsWhereLinesChangeLength)
+{
+    m_path = m_xdg.Path().toStdString() + "/lengths.txt";
+    std::string text;
+    for (const auto& [lines, length] : {std::pair{150000, 8}, {4000, 900}, {60000, 30}, {2000, 700}, {90000, 5}})
+        for (int i = 0; i < lines; ++i)
+            text += std::string(length, 'a' + i % 26) + "\n";
+    FILE* f = std::fopen(m_path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    m_doc = std::make_unique<CDoc>(m_host);
+    ASSERT_TRUE(m_doc->OnOpenDocument(m_path.c_str()));
+    m_doc->WaitForIndex();
+    const int last = m_doc->m_nLines - 1;
+    ASSERT_GE(BlockEnds(*m_doc, true, 0).size(), 4u);
+    for (const bool forward : {true, false}) {
+        RecordingHost host("MARK");
+        SearchHit hit;
+        const SearchResult r = forward ? SearchForward(*m_doc, Row(0), 0, host, &hit)
+                                       : SearchBackward(*m_doc, Row(last), kFromLineEnd, host, &hit);
+        EXPECT_EQ(r, SearchResult::NotFound);
+        EXPECT_EQ(host.progress, BlockEnds(*m_doc, forward, forward ? 0 : last)) << (forward ? "forward" : "backward");
+    }
+}
+
 TEST_F(SearchLoopTest, ForwardStartsAtTheColumnOnTheFirstLineOnly)
 {
     Open(10, {{3, "MARK-a MARK-b"}, {4, "MARK-c"}});

@@ -1,12 +1,19 @@
 // The mapped view over real files: what it holds at the file's end, after the
-// file grew, and when another file takes the descriptor's place; a file cut
+// file grew, and when another file takes the descriptor's place; how much of
+// a file it keeps mapped while a scan goes through it either way; a file cut
 // under it; and the fault handler, which takes only its own reads.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "search/mapped_view.h"
@@ -64,6 +71,59 @@ TEST_F(MappedViewTest, HoldsWhatTheFileHoldsUpToItsEnd)
     const int other = Create("other", "another file");
     view.Recheck();
     EXPECT_EQ(Held(view, other, 0, 100), "another file");
+}
+
+// Bytes of the process's address space that map the file behind fd.
+int64_t MappedBytesOf(int fd)
+{
+    struct stat st {};
+    EXPECT_EQ(::fstat(fd, &st), 0);
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "%02x:%02x", major(st.st_dev), minor(st.st_dev));
+    std::ifstream maps("/proc/self/maps");
+    int64_t total = 0;
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device;
+        unsigned long inode = 0;
+        fields >> range >> perms >> offset >> device >> inode;
+        if (inode != st.st_ino || device != wanted)
+            continue;
+        const size_t dash = range.find('-');
+        total += static_cast<int64_t>(std::stoull(range.substr(dash + 1), nullptr, 16) -
+                                      std::stoull(range.substr(0, dash), nullptr, 16));
+    }
+    return total;
+}
+
+// A scan through the whole file in blocks keeps one window mapped at a time,
+// whichever way it goes, so that the file never counts as resident in the
+// process as a whole; none once the view is gone.
+TEST_F(MappedViewTest, KeepsOneWindowMappedWhileAScanGoesThrough)
+{
+    constexpr int64_t kBlock = 1 << 20;
+    const int64_t size = 3 * kMapWindow + kBlock / 2;
+    const int fd = Create("scan", std::string(static_cast<size_t>(size), 'z'));
+    for (const CMappedView::Reading reading : {CMappedView::Reading::Forward, CMappedView::Reading::Backward}) {
+        const bool forward = reading == CMappedView::Reading::Forward;
+        {
+            CMappedView view;
+            int64_t most = 0;
+            for (int64_t i = 0; i * kBlock < size; ++i) {
+                const int64_t start = forward ? i * kBlock : (size - 1) / kBlock * kBlock - i * kBlock;
+                const char* bytes = nullptr;
+                int64_t held = 0;
+                ASSERT_TRUE(view.View(fd, start, start + kBlock + 4096, &bytes, &held, reading));
+                char last = 0;
+                ASSERT_TRUE(view.Read([&] { last = bytes[held - 1]; }));
+                EXPECT_EQ(last, 'z');
+                most = std::max(most, MappedBytesOf(fd));
+            }
+            EXPECT_GT(most, 0);
+            EXPECT_LE(most, kMapWindow + kMapSlack) << (forward ? "forward" : "backward");
+        }
+        EXPECT_EQ(MappedBytesOf(fd), 0);
+    }
 }
 
 TEST_F(MappedViewTest, ReadSaysWhenTheFileWasCutUnderIt)
