@@ -152,7 +152,7 @@ bool CApp::InitInstance()
             return false;
         ShowMainWindowNow();
     }
-    if (!ProcessShellCommand(cmdInfo))
+    if (cmdInfo.m_bRotated ? !OpenRotated(cmdInfo.m_strFileName) : !ProcessShellCommand(cmdInfo))
         return false;
     if (readsInput && !ShowStandardInput())
         return false;
@@ -221,6 +221,29 @@ bool CApp::ShowStandardInput()
     return true;
 }
 
+bool CApp::OpenRotated(const std::string& path)
+{
+    CSingleDocTemplate* pTemplate = GetDocTemplate();
+    CDoc* doc = GetDocument();
+    if (!pTemplate || !doc)
+        return false;
+    doc->OpenNextAsRotatedSet();
+    const bool opened = pTemplate->OpenDocumentFile(path.c_str(), true, true, false) != nullptr;
+    doc->OpenNextAsRotatedSet(false);
+    if (opened && m_pMainWnd)
+        m_pMainWnd->OnUpdateFrameTitle(path.substr(path.rfind('/') + 1) + " (ﾛｰﾃｰｼｮﾝをまとめて表示)");
+    return opened;
+}
+
+void CApp::OnFileOpenRotated()
+{
+    const QString path = QFileDialog::getOpenFileName(m_pMainWnd, QStringLiteral("ﾛｰﾃｰｼｮﾝをまとめて開く"),
+                                                      QFile::decodeName(DialogFolder().c_str()),
+                                                      QStringLiteral("すべてのﾌｧｲﾙ (*)"));
+    if (!path.isEmpty())
+        OpenRotated(QFile::encodeName(path).toStdString());
+}
+
 std::string CApp::DialogFolder() const
 {
     // The spool's folder is no place of the user's.
@@ -235,7 +258,10 @@ void CApp::OnFileSaveAs()
     if (!doc || doc->GetPathName().empty() || !doc->WaitForIndex())
         return;
     const std::string& path = doc->GetPathName();
-    const std::string name = m_pStdin ? std::string(CStdinDocument::kTitle) + ".txt" : path.substr(path.rfind('/') + 1);
+    // A set is offered a name of its own: its live file's is no place for it.
+    std::string name = m_pStdin ? std::string(CStdinDocument::kTitle) + ".txt" : path.substr(path.rfind('/') + 1);
+    if (doc->IsRotatedSet())
+        name += ".all.txt";
     const QString chosen = QFileDialog::getSaveFileName(m_pMainWnd, QStringLiteral("名前を付けて保存"),
                                                         QFile::decodeName((DialogFolder() + "/" + name).c_str()),
                                                         QStringLiteral("すべてのﾌｧｲﾙ (*)"));
@@ -312,6 +338,10 @@ bool CApp::OnCmdMsg(int nID, CCmdUI* pUI)
         } else {
             OnFileSaveAs();
         }
+        return true;
+    case ID_FILE_OPEN_ROTATED:
+        if (!pUI)
+            OnFileOpenRotated();
         return true;
     case ID_README:
         if (pUI)

@@ -45,6 +45,10 @@ public:
     // window exists, the window shows the spool once it does. False after
     // the message.
     bool StartStandardInput(int input);
+    // The live file at path and its rotated files as one document, read-only
+    // and out of the recent-file list; false after the message.
+    bool OpenRotated(const std::string& path);
+    void OnFileOpenRotated();
     bool ShowStandardInput();
     CStdinDocument* StandardInput() const { return m_pStdin.get(); }
 

@@ -14,6 +14,7 @@ namespace {
 const char kUsage[] =
     "Usage: zabo [--tail] [FILE]\n"
     "       zabo [--tail] -\n"
+    "       zabo [--tail] --rotated FILE\n"
     "       zabo -Automation\n"
     "Shows FILE, a text file of any size in Shift_JIS (CP932) or UTF-8 with CR LF,\n"
     "LF or mixed line ends, or an empty window, and follows what other programs add\n"
@@ -30,6 +31,10 @@ const char kUsage[] =
     "                           are the same)\n"
     "  --tail                   show the end of FILE and keep it in view as FILE\n"
     "                           grows (auto-scroll on in this window)\n"
+    "  --rotated                FILE is the live file of a rotated log: show it\n"
+    "                           after its rotated files (FILE.1, FILE.2.gz ...,\n"
+    "                           FILE-YYYYMMDD), oldest first, as one text, and go\n"
+    "                           on with the new FILE when the log is rotated\n"
     "  -                        show standard input\n"
     "  --                       every argument after it is a file name\n"
     "  --help                   show this help and exit\n"

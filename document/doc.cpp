@@ -38,6 +38,7 @@ bool CDoc::OnNewDocument()
     CloseBookmarks();
     ResetIndex();
     m_compression = Compression::None;
+    m_pSet.reset();
     return true;
 }
 
@@ -132,6 +133,8 @@ std::unique_ptr<CFileReader> CDoc::OpenReader() const
 {
     // The file indexed, held by the follow; without one (a file read once to
     // its end), the stream's.
+    if (m_pSet)
+        return m_pSet->Clone();
     if (m_compression != Compression::None)
         return m_pText ? m_pText->Clone() : nullptr;
     if (m_follow.Fd() >= 0)
@@ -141,10 +144,17 @@ std::unique_ptr<CFileReader> CDoc::OpenReader() const
 
 bool CDoc::OpenStream()
 {
-    if (m_pStream)
+    if (m_pStreamReader)
         return true;
     if (GetPathName().empty() || m_bIndexing)
         return false;
+    // A set is never written: it only reads, through a reader of its own.
+    if (m_pSet) {
+        m_pStreamReader = m_pSet->Clone();
+        m_bWritable = false;
+        DropReadAhead();
+        return m_pStreamReader != nullptr;
+    }
     // A compressed file's text is read through a reader of the text alone.
     if (m_compression != Compression::None) {
         if (!m_pStreamReader && m_pText) {

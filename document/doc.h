@@ -31,6 +31,8 @@
 #include "document/index_builder.h"
 #include "document/line_index.h"
 #include "document/line_text.h"
+#include "document/rotated_set.h"
+#include "document/rotated_text.h"
 #include "platform/document.h"
 #include "text/charset.h"
 #include "timestamp/stamp_parser.h"
@@ -209,6 +211,18 @@ public:
     void AutoScrollForThisWindow();
     void OnTestAppend();
 
+    // Rotated sets (document/doc_rotated.cpp). The next open of a path opens
+    // the rotated log whose live file it is as one text (document/rotated_text.h):
+    // its parts oldest first, read-only, followed as a file is, and moved on
+    // when the log is rotated, the rows already shown staying where they are.
+    // Its bookmarks live as long as the window: lines of a set are no file's.
+    void OpenNextAsRotatedSet(bool set = true) { m_bSetNext = set; }
+    bool IsRotatedSet() const { return m_pSet != nullptr; }
+    // The name of the part that holds row (its file's name now); empty without a set.
+    std::string PartNameOfRow(Row row) const;
+    // The parts of the set (0 without one).
+    size_t SetParts() const { return m_pSet ? m_pSet->Parts() : 0; }
+
     // Bookmarks (document/doc_bookmarks.cpp): lines the user marked, as the
     // user counts them (LineOfRow), kept with the file: read back when it is
     // opened, kept while it grows, dropped past where it is cut.
@@ -323,6 +337,25 @@ private:
     // The first stamp from row on, a row a step (1 or -1), kStampStepReach rows at most.
     int64_t NearestStamp(int row, int step, StampZone* zone);
     int64_t StampFileTime() const;
+
+    // A reader of the text to index: the set's, or the file's held as fd.
+    std::unique_ptr<CFileReader> TextReader(int fd) const;
+    // Opens the set of the live file at path and indexes it; false after the message.
+    bool OpenRotatedSet(const char* path);
+    // Opens each of parts of set into opened; false when cancelled.
+    bool OpenParts(const RotatedSet& set, const std::vector<const RotatedPart*>& parts,
+                   std::vector<OpenedPart>& opened);
+    // The set's live file changed, or its name leads to another file now.
+    void OnSetChanged();
+    // The live part was rotated away (renamed, or copied and cut when
+    // copied): a new live part follows it. held: the size of the file held.
+    void MoveSetOn(bool copied, int64_t held);
+    // The first bytes of the set's part part, as it reads now.
+    std::string PartHead(size_t part) const;
+    std::shared_ptr<CRotatedText> m_pSet;
+    std::shared_ptr<CRotatedText> m_pSetToIndex;  // the set the next Serialize indexes
+    std::vector<PartText> m_setTexts;             // of each part, to know them after a rotation
+    bool m_bSetNext = false;
 
     // Following (document/doc_follow.cpp).
     enum class FileTrouble { None, Gone, NotRegular, Unreadable };

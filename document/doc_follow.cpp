@@ -22,13 +22,18 @@ constexpr int64_t kGrowthStep = int64_t(32) << 20;
 
 bool CDoc::OnOpenDocument(const char* path)
 {
-    if (!CDocument::OnOpenDocument(path)) {
+    const bool set = m_bSetNext;
+    m_bSetNext = false;
+    if (!(set ? OpenRotatedSet(path) : CDocument::OnOpenDocument(path))) {
         // A file that failed to load leaves no file, and no bookmarks shown.
         if (GetPathName().empty())
             CloseBookmarks();
         return false;
     }
-    OpenBookmarks();
+    if (set)
+        CloseBookmarks();
+    else
+        OpenBookmarks();
     m_trouble = FileTrouble::None;
     m_bFallbackTold = false;
     if (!IsIndexing() && IsFollowing())
@@ -39,6 +44,12 @@ bool CDoc::OnOpenDocument(const char* path)
 
 bool CDoc::OnReopenDocument()
 {
+    // A set asked for again is read afresh as a set; the live file asked
+    // for alone is that file.
+    if (m_bSetNext || m_pSet) {
+        const std::string path = GetPathName();
+        return OnOpenDocument(path.c_str());
+    }
     return Reindex(nullptr);
 }
 
@@ -94,6 +105,10 @@ void CDoc::OnFileChanged()
             m_host.Notice("ファイルの変更通知を使えません (inotify の監視数の上限)。変更は 0.5 秒ごとに確かめます");
             break;
         }
+    }
+    if (m_pSet) {
+        OnSetChanged();
+        return;
     }
     struct stat st {};
     if (::stat(GetPathName().c_str(), &st) != 0) {

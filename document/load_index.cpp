@@ -60,6 +60,9 @@ void CDoc::Serialize(CArchive& ar)
     const int choice = GetProfileInt(Settings::Encoding);
     m_encodingChoice = choice == 1 || choice == 2 ? static_cast<EncodingChoice>(choice) : EncodingChoice::Auto;
     m_detected = Encoding::Cp932;
+    // A rotated set is indexed through its text, the live file's
+    // descriptor held for the follow; any other file is no set.
+    m_pSet = std::move(m_pSetToIndex);
     const int64_t size = SizeOfText(ar.m_fd, ar.m_nSize);
     if (size != 0)
         m_host.Pump(128);
@@ -82,8 +85,9 @@ void CDoc::Serialize(CArchive& ar)
         m_bIndexing = false;
         return;
     }
-    // A compressed file is indexed off this thread, as its pass decompresses it.
-    if (const Compression format = size > 0 ? DetectCompression(ar.m_fd) : Compression::None;
+    // A compressed file is indexed off this thread, as its pass decompresses
+    // it. A set's descriptor is its live file's, read as it is.
+    if (const Compression format = size > 0 && !m_pSet ? DetectCompression(ar.m_fd) : Compression::None;
         format != Compression::None) {
         const bool started = GrowIndex() && StartCompressedIndex(ar.m_fd, format);
         m_bIndexing = false;
@@ -96,6 +100,9 @@ void CDoc::Serialize(CArchive& ar)
     int threads = m_nIndexThreads;
     if (threads == 0)
         threads = std::clamp(UsableCores(), 1, kMaxIndexThreads);
+    // A compressed part is read in order best: the pieces one after another.
+    if (m_pSet && m_pSet->HasCompressedParts())
+        threads = 1;
     // A file of more than one piece is indexed off this thread, even on one
     // core, so that its first page shows at once and the window stays live.
     if (size > m_nIndexPieceBytes) {
@@ -142,7 +149,7 @@ size_t CDoc::ExamineStart(const char* p, size_t n, char* eol)
 
 bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
 {
-    const std::unique_ptr<CFdReader> reader = CFdReader::Of(fd);
+    const std::unique_ptr<CFileReader> reader = TextReader(fd);
     if (!reader) {
         Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
         return false;
@@ -189,7 +196,7 @@ bool CDoc::BuildIndex(int fd, int64_t from, int64_t to)
 
 bool CDoc::StartIndexInPieces(int fd, int64_t size, int threads)
 {
-    std::shared_ptr<CFileReader> reader = CFdReader::Of(fd);
+    std::shared_ptr<CFileReader> reader = TextReader(fd);
     if (!reader) {
         Error("ファイルを読めません。\n%s", ErrnoText(errno).c_str());
         return false;

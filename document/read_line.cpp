@@ -152,5 +152,5 @@ int CShownText::MappableFd(int64_t from, int64_t to)
 {
     if (!m_doc.OpenStream() || !m_doc.m_fp || m_doc.ReadAheadOverlaps(from, to))
         return -1;
-    return fileno(m_doc.m_fp);
+    return m_doc.m_pStreamReader->MappableFd(from, to);
 }

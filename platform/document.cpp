@@ -17,22 +17,30 @@ bool CDocument::OnNewDocument()
     return true;
 }
 
-bool CDocument::OnOpenDocument(const char* path)
+int CDocument::OpenToRead(const char* path, struct stat* st)
 {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
         ReportLoadError(std::string(path) + " を開けません。\n" + ErrnoText(err));
-        return false;
+        return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
         ::close(fd);
         ReportLoadError(std::string(path) + " を開けません。\n通常のファイルではありません。");
-        return false;
+        return -1;
     }
     // Reads block from here on; the non-blocking flag only kept a FIFO from hanging the open.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool CDocument::OnOpenDocument(const char* path)
+{
+    struct stat st {};
+    const int fd = OpenToRead(path, &st);
+    if (fd < 0)
+        return false;
     CArchive ar;
     ar.m_fd = fd;
     ar.m_nSize = st.st_size;

@@ -45,6 +45,10 @@ public:
     // it is not plain text); empty by default.
     virtual std::string TitleNote() const { return {}; }
 
+    // path opened for reading as OnOpenDocument opens it (a regular file
+    // only), its status into st; -1 after the message that says why not.
+    int OpenToRead(const char* path, struct stat* st);
+
     // Whether st (from stat) is the file the document was opened on.
     bool IsOpenedFile(const struct stat& st) const;
 

@@ -196,15 +196,24 @@ void StatusSetTip(int pane, const char* tip)
         bar->SetPaneTip(pane, QString::fromUtf8(tip));
 }
 
-void StatusShowTime(const char* text)
+namespace {
+
+// A pane there only while it has a text: shown with text, or hidden for null.
+void ShowOptionalPane(int pane, void (CStatusBar::*show)(bool), const char* text)
 {
     CStatusBar* bar = MainStatusBar();
     if (!bar)
         return;
-    bar->ShowTimePane(text != nullptr);
+    (bar->*show)(text != nullptr);
     if (text)
-        bar->SetPaneText(kTimePane, QString::fromUtf8(text), false);
+        bar->SetPaneText(pane, QString::fromUtf8(text), false);
 }
+
+}  // namespace
+
+void StatusShowTime(const char* text) { ShowOptionalPane(kTimePane, &CStatusBar::ShowTimePane, text); }
+
+void StatusShowPart(const char* text) { ShowOptionalPane(kPartPane, &CStatusBar::ShowPartPane, text); }
 
 void StatusPrintf(int pane, const char* fmt, ...)
 {

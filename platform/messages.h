@@ -45,6 +45,8 @@ void StatusSetTip(int pane, const char* tip);
 // when the event loop next runs (a caret that moves fast costs no paint a
 // move), or hidden for null.
 void StatusShowTime(const char* text);
+// The part pane, after the time pane, as the time pane.
+void StatusShowPart(const char* text);
 
 // A notice in pane 0 that gives way to the idle prompt after kNoticeMs,
 // unless something else has been written there meanwhile.

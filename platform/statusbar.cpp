@@ -67,17 +67,42 @@ void CStatusBar::SetPaneTip(int pane, const QString& tip)
 
 void CStatusBar::ShowTimePane(bool shown)
 {
-    // Made when first shown: a bar that never shows a time has two panes.
-    if (!m_pane[kTimePane] && shown) {
-        auto* time = new CStatusPane(this);
-        time->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        const int widest = time->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000000 +00:00"));
-        time->setFixedWidth(widest + 4 + 2 * time->frameWidth());
-        addPermanentWidget(time);
-        m_pane[kTimePane] = time;
+    ShowOptionalPane(kTimePane, shown, fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000000 +00:00")));
+}
+
+void CStatusBar::ShowPartPane(bool shown)
+{
+    // Room for the names logs are rotated to; a longer one is cut short.
+    ShowOptionalPane(kPartPane, shown, fontMetrics().horizontalAdvance(QStringLiteral("application.log-2026010100.gz")));
+}
+
+void CStatusBar::ShowOptionalPane(int pane, bool shown, int width)
+{
+    // Made when first shown: a bar that never shows one has two panes. The
+    // panes after pane 1 stand in the order of their indexes, so those made
+    // before it that come after it go after it again.
+    if (!m_pane[pane] && shown) {
+        auto* made = new CStatusPane(this);
+        made->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        made->setFixedWidth(width + 4 + 2 * made->frameWidth());
+        m_pane[pane] = made;
+        bool wasShown[kStatusPanes] = {};
+        for (int later = pane + 1; later < kStatusPanes; ++later) {
+            if (m_pane[later]) {
+                wasShown[later] = !m_pane[later]->isHidden();
+                removeWidget(m_pane[later]);
+            }
+        }
+        addPermanentWidget(made);
+        for (int later = pane + 1; later < kStatusPanes; ++later) {
+            if (m_pane[later]) {
+                addPermanentWidget(m_pane[later]);
+                m_pane[later]->setVisible(wasShown[later]);
+            }
+        }
     }
-    if (m_pane[kTimePane])
-        m_pane[kTimePane]->setVisible(shown);
+    if (m_pane[pane])
+        m_pane[pane]->setVisible(shown);
 }
 
 QString CStatusBar::GetPaneText(int pane) const

@@ -1,7 +1,8 @@
 // The status line: pane 0 stretches without border, pane 1 is 64 pixels
-// wide (wider when the largest count needs it) and sunken, and pane 2, after
-// it, shows the time of the caret's line: it is there only while shown, as
-// wide as the longest time it writes, sunken. Panes are written by index and
+// wide (wider when the largest count needs it) and sunken; pane 2, after it,
+// shows the time of the caret's line, as wide as the longest time it writes,
+// and pane 3, after that, the part of a rotated log the caret is in: each is
+// there only while shown, and sunken. Panes are written by index and
 // can be painted at once; what is written to a pane not there is dropped.
 #pragma once
 
@@ -42,7 +43,14 @@ public:
     QString GetPaneText(int pane) const;
     void SetPaneTip(int pane, const QString& tip);
     void ShowTimePane(bool shown);
+    void ShowPartPane(bool shown);
+    // The pane, null while it has never been shown.
+    CStatusPane* Pane(int pane) const { return pane >= 0 && pane < kStatusPanes ? m_pane[pane] : nullptr; }
 
 private:
+    // Shows or hides pane, made the first time it is shown with width and
+    // put in its place among the panes after pane 1.
+    void ShowOptionalPane(int pane, bool shown, int width);
+
     CStatusPane* m_pane[kStatusPanes] = {};
 };

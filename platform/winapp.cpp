@@ -102,7 +102,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
         m_pFrame->ActivateFrame();
         if (!m_pDocument->OnReopenDocument())
             return nullptr;
-        // Read anew, the file may hold another kind of text than it did.
+        // Read anew: the file may hold another kind of text than it did, or
+        // have been shown otherwise before (with its rotated files).
         SetTitle(Encoded(QFileInfo(Decoded(m_pDocument->GetPathName())).fileName()) + m_pDocument->TitleNote());
         return m_pDocument;
     }
@@ -279,6 +280,10 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo
                 info.m_bTail = true;
                 continue;
             }
+            if (arg == "--rotated") {
+                info.m_bRotated = true;
+                continue;
+            }
             if (arg == "-") {
                 if ((info.m_bStdin || info.m_nShellCommand == CCommandLineInfo::FileOpen) && info.m_strError.empty())
                     info.m_strError = "only one file can be opened: -";
@@ -301,6 +306,8 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo
     }
     if (info.m_bStdin && (info.m_bRunEmbedded || info.m_bRunAutomated) && info.m_strError.empty())
         info.m_strError = "an automation instance does not read standard input: -";
+    if (info.m_bRotated && info.m_nShellCommand != CCommandLineInfo::FileOpen && info.m_strError.empty())
+        info.m_strError = "--rotated needs the live file of a log";
     // A server starts with an empty window and waits for its client.
     if ((info.m_bRunEmbedded || info.m_bRunAutomated) && info.m_nShellCommand == CCommandLineInfo::FileNew)
         info.m_nShellCommand = CCommandLineInfo::FileNothing;

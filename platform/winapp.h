@@ -113,6 +113,9 @@ public:
     bool m_bTail = false;
     // "-": the document is what comes on standard input.
     bool m_bStdin = false;
+    // "--rotated": the file is the live file of a rotated log, opened with
+    // its rotated files as one document.
+    bool m_bRotated = false;
     // Set when an argument was not understood; the text says which.
     std::string m_strError;
 };

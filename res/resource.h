@@ -64,3 +64,5 @@ constexpr int ID_BOOKMARK_PREV = 32822;
 constexpr int ID_BOOKMARK_COPY = 32823;
 constexpr int ID_MATCH_NEXT = 32824;
 constexpr int ID_MATCH_PREV = 32825;
+// The files of a rotated log opened as one document.
+constexpr int ID_FILE_OPEN_ROTATED = 32840;

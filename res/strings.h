@@ -15,6 +15,7 @@ inline constexpr StringRes kStringTable[] = {
      "OLE の初期化に失敗しました。OLE ﾗｲﾌﾞﾗﾘが正しいﾊﾞｰｼﾞｮﾝのものか確認してください。"},
     {AFX_IDS_IDLEMESSAGE, "ﾚﾃﾞｨ"},
     {ID_FILE_OPEN, "既存のﾌｧｲﾙを開く\n開く"},
+    {ID_FILE_OPEN_ROTATED, "ﾛｸﾞとそのﾛｰﾃｰｼｮﾝされたﾌｧｲﾙを古い順に 1 つにまとめて開く\nﾛｰﾃｰｼｮﾝをまとめて開く"},
     {ID_FILE_SAVE_AS, "表示している内容を別のﾌｧｲﾙに保存する\n名前を付けて保存"},
     {ID_FILE_MRU_FILE1, "指定のﾌｧｲﾙを開く"},
     {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示\n終了"},

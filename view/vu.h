@@ -175,6 +175,9 @@ public:
     // reads a row only when the caret's line or the stamps' format changed.
     void ShowCaretTime();
     bool HasStamps() const;
+    // The part pane names the part of a rotated log the caret is in; there is
+    // none without a set (view/vu_part.cpp).
+    void ShowCaretPart();
     // Asks for a time and puts the first line at or after it on top, the
     // caret on it, as the jump to a line does.
     void OnTimeJump();
@@ -239,6 +242,7 @@ public:
     bool m_bTimePaneShown = false;
     int m_nTimeLine = -1;
     unsigned m_nTimeGeneration = 0;
+    bool m_bPartPaneShown = false;
 
 signals:
     // Lines were appended to the document, it was reset (a new file), read

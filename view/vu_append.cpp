@@ -49,6 +49,7 @@ struct FollowMoves {
 void CVu::OnAppended(const AppendedRows& added)
 {
     ShowAppended(added);
+    ShowCaretPart();  // a rotation names the parts anew
     emit Appended();
 }
 

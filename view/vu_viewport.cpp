@@ -309,6 +309,7 @@ void CVu::PlaceCaret()
     m_nCaretCol = std::clamp(m_nCaretCol, 0, len);
     SetCaretPos(CPoint{m_nHOffset + MeasureColumn(text, m_nCaretCol), (m_nCaretLine - m_nTopLine) * m_nLineHeight});
     ShowCaretTime();
+    ShowCaretPart();
 }
 
 void CVu::SetupCaret()

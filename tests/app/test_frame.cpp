@@ -457,6 +457,7 @@ TEST_F(FrameTest, CtrlWClosesThisWindowAndTheMenuShowsOnlyTheKeysItsTextsName)
         int menu, id;
         const char* shown;
     } items[] = {
+        {0, ID_FILE_OPEN_ROTATED, "ﾛｰﾃｰｼｮﾝをまとめて開く(&R)..."},
         {0, ID_APP_EXIT, "終了(&X)"},
         {0, ID_EXIT_ALL, "すべて終了(&T)\tAlt+X"},
         {1, ID_EDIT_COPY, "コピー(&C)\tCtrl+C"},  // not its second key, Ctrl+Insert

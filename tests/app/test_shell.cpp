@@ -128,6 +128,7 @@ struct CommandLineCase {
     std::string file;
     bool embedded, automated, error;
     bool stdinInput = false;
+    bool rotated = false;
 };
 
 TEST(CommandLine, FileNameAndAutomationSwitches)
@@ -150,6 +151,9 @@ TEST(CommandLine, FileNameAndAutomationSwitches)
         {{"a.log", "-"}, CCommandLineInfo::FileOpen, "a.log", false, false, true, true},
         {{"-", "-"}, CCommandLineInfo::FileNew, "", false, false, true, true},
         {{"-Automation", "-"}, CCommandLineInfo::FileNothing, "", false, true, true, true},
+        {{"--rotated", "app.log"}, CCommandLineInfo::FileOpen, "app.log", false, false, false, false, true},
+        {{"--rotated"}, CCommandLineInfo::FileNew, "", false, false, true, false, true},
+        {{"--rotated", "-"}, CCommandLineInfo::FileNew, "", false, false, true, true, true},
     };
     for (const CommandLineCase& c : cases) {
         CCommandLineInfo info;
@@ -163,6 +167,7 @@ TEST(CommandLine, FileNameAndAutomationSwitches)
         EXPECT_EQ(info.m_bRunAutomated, c.automated) << args;
         EXPECT_EQ(!info.m_strError.empty(), c.error) << args;
         EXPECT_EQ(info.m_bStdin, c.stdinInput) << args;
+        EXPECT_EQ(info.m_bRotated, c.rotated) << args;
     }
 }
 
