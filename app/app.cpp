@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWindow>
 
@@ -154,6 +155,8 @@ bool CApp::InitInstance()
     }
     if (cmdInfo.m_bRotated ? !OpenRotated(cmdInfo.m_strFileName) : !ProcessShellCommand(cmdInfo))
         return false;
+    if (cmdInfo.m_bMerge)
+        OpenMerged(cmdInfo.m_mergeFiles);
     if (readsInput && !ShowStandardInput())
         return false;
 
@@ -252,6 +255,41 @@ std::string CApp::DialogFolder() const
     return CWinApp::DialogFolder();
 }
 
+void CApp::OnFileOpenMerged()
+{
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        m_pMainWnd, QStringLiteral("時刻で結合して開く"), QFile::decodeName(DialogFolder().c_str()),
+        QStringLiteral("すべてのﾌｧｲﾙ (*)"));
+    if (chosen.isEmpty())
+        return;
+    std::vector<std::string> paths;
+    for (const QString& path : chosen)
+        paths.push_back(QFile::encodeName(path).toStdString());
+    OpenMerged(paths);
+}
+
+bool CApp::OpenMerged(const std::vector<std::string>& paths)
+{
+    CSingleDocTemplate* pTemplate = GetDocTemplate();
+    if (!pTemplate)
+        return false;
+    if (!GetDocument())
+        OnFileNew();
+    CDoc* doc = GetDocument();
+    if (!doc)
+        return false;
+    std::vector<std::string> full;
+    for (const std::string& path : paths)
+        full.push_back(QFile::encodeName(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()).toStdString());
+    // Standard input, shown before, is read no more.
+    m_pStdin.reset();
+    doc->SetReadOnly(true);
+    const bool opened = doc->OpenMerged(full);
+    const std::string& name = doc->GetPathName();
+    m_pMainWnd->OnUpdateFrameTitle(opened ? name.substr(name.rfind('/') + 1) : std::string());
+    return opened;
+}
+
 void CApp::OnFileSaveAs()
 {
     CDoc* doc = GetDocument();
@@ -330,6 +368,10 @@ bool CApp::OnCmdMsg(int nID, CCmdUI* pUI)
             pUI->SetCheck(g_bBeep ? 1 : 0);
         else
             OnBeep();
+        return true;
+    case ID_FILE_OPEN_MERGED:
+        if (!pUI)
+            OnFileOpenMerged();
         return true;
     case ID_FILE_SAVE_AS:
         if (pUI) {

@@ -35,6 +35,11 @@ public:
     bool ReadmeExists() const;
     // Command 32810: a copy of the document's bytes under a name the user chooses.
     void OnFileSaveAs();
+    // Command 32850: logs the user picks (two or more) shown merged by time.
+    void OnFileOpenMerged();
+    // The logs at paths as the window's document, merged by time; false
+    // after the message, with the window left empty.
+    bool OpenMerged(const std::vector<std::string>& paths);
     // The dialogs of a window showing its standard input start in the current folder.
     std::string DialogFolder() const override;
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "document/merged_logs.h"
 #include "document/write_guard.h"
 #include "platform/profile.h"
 
@@ -45,6 +46,7 @@ bool CDoc::OnNewDocument()
 void CDoc::DropIndex()
 {
     m_builder.Cancel();
+    m_pMerged.reset();
     m_index.Clear();
     m_nIndexedEnd = 0;
     m_bCrLineEnds = false;
@@ -131,6 +133,8 @@ void CDoc::SetEncodingChoice(EncodingChoice choice)
 
 std::unique_ptr<CFileReader> CDoc::OpenReader() const
 {
+    if (m_pMerged)
+        return m_pMerged->Reader();
     // The file indexed, held by the follow; without one (a file read once to
     // its end), the stream's.
     if (m_pSet)
@@ -146,7 +150,17 @@ bool CDoc::OpenStream()
 {
     if (m_pStreamReader)
         return true;
-    if (GetPathName().empty() || m_bIndexing)
+    if (m_bIndexing)
+        return false;
+    if (m_pMerged) {
+        // The merged text, read only.
+        if (!m_pStreamReader) {
+            m_pStreamReader = m_pMerged->Reader();
+            DropReadAhead();
+        }
+        return m_pStreamReader != nullptr;
+    }
+    if (GetPathName().empty())
         return false;
     // A set is never written: it only reads, through a reader of its own.
     if (m_pSet) {

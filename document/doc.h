@@ -59,6 +59,7 @@ struct StampChoice {
 int64_t SizeOfText(int fd, int64_t reported);
 
 class CDoc;
+class CMergedLogs;
 
 // The text as the document's line reader shows it, for a scan on the
 // document's thread: the file's bytes, but where the read-ahead block holds
@@ -190,6 +191,18 @@ public:
     Row FirstRowOfLine(Line line) const { return m_index.FirstRowOf(line); }
     // Lines in the document, as a line counter counts them.
     int CountLines() const { return m_index.Lines(); }
+
+    // Several logs merged by time (document/merged_logs.h) as the document:
+    // its rows are the files' records in time order, read through the
+    // merged text, followed as the files grow; no file of its own, so
+    // nothing is appended and the bookmarks last as long as the document.
+    // Its path is the files' names joined by " + " in the first one's
+    // folder. False after the message, with no document left.
+    bool OpenMerged(const std::vector<std::string>& paths);
+    // The merge shown; null for a document of one file.
+    const CMergedLogs* Merged() const { return m_pMerged.get(); }
+    // The time a syslog stamp's year is taken from: the file's last change.
+    int64_t StampFileTime() const;
 
     // Live log (appending): whole lines of text go to the end of the file.
     // 1 on success; 0 after a failure, when the call's text was not taken.
@@ -336,7 +349,11 @@ private:
     bool ReadRowStamp(int row, int64_t* stamp, StampZone* zone);
     // The first stamp from row on, a row a step (1 or -1), kStampStepReach rows at most.
     int64_t NearestStamp(int row, int step, StampZone* zone);
-    int64_t StampFileTime() const;
+
+    // The merge's rows came or were made again (document/doc_merge.cpp).
+    void MergedRowsAdded(int count);
+    void MergeRemade(int rowsBefore);
+    std::unique_ptr<CMergedLogs> m_pMerged;
 
     // A reader of the text to index: the set's, or the file's held as fd.
     std::unique_ptr<CFileReader> TextReader(int fd) const;

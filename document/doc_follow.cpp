@@ -11,6 +11,7 @@
 #include <string>
 
 #include "document/doc.h"
+#include "document/merged_logs.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ bool CDoc::OnOpenDocument(const char* path)
 
 bool CDoc::OnReopenDocument()
 {
+    if (m_pMerged) {
+        m_pMerged->ReadAgain();
+        return m_nLines > 0;
+    }
     // A set asked for again is read afresh as a set; the live file asked
     // for alone is that file.
     if (m_bSetNext || m_pSet) {

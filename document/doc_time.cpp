@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "document/merged_logs.h"
 #include "res/menu.h"
 #include "timestamp/records.h"
 #include "timestamp/stamp_detect.h"
@@ -77,7 +78,7 @@ int64_t CDoc::StampFileTime() const
 
 void CDoc::FindStampFormat()
 {
-    if (m_bStampsSettled)
+    if (m_bStampsSettled || m_pMerged)
         return;
     // The first rows that start lines, through the line reader, as the
     // detection takes them: it looks at no more. A stream opened for them
@@ -151,6 +152,11 @@ bool CDoc::OnStampCmdMsg(int nID, CCmdUI* pUI)
     if (nID < ID_STAMP_AUTO || nID > ID_STAMP_OFF)
         return false;
     const StampChoice choice = ChoiceOfValue(nID - ID_STAMP_AUTO);
+    // A merge reads each file in the format found in it.
+    if (pUI && m_pMerged) {
+        pUI->Enable(false);
+        return true;
+    }
     if (!pUI) {
         SetStampChoice(choice);
         return true;
@@ -169,7 +175,9 @@ bool CDoc::ReadRowStamp(int row, int64_t* stamp, StampZone* zone)
     char text[kLineBuffer];
     if (!ReadLine(text, Row(row)))
         return false;
-    *stamp = m_stampParser.Parse(text, static_cast<int>(std::strlen(text)), zone);
+    // Each file of a merge is read in its own format.
+    CStampParser& parser = m_pMerged ? m_pMerged->ParserOf(Row(row)) : m_stampParser;
+    *stamp = parser.Parse(text, static_cast<int>(std::strlen(text)), zone);
     return true;
 }
 

@@ -284,6 +284,10 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo
                 info.m_bRotated = true;
                 continue;
             }
+            if (arg == "--merge") {
+                info.m_bMerge = true;
+                continue;
+            }
             if (arg == "-") {
                 if ((info.m_bStdin || info.m_nShellCommand == CCommandLineInfo::FileOpen) && info.m_strError.empty())
                     info.m_strError = "only one file can be opened: -";
@@ -296,6 +300,10 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo
                 continue;
             }
         }
+        if (info.m_bMerge) {
+            info.m_mergeFiles.push_back(arg);
+            continue;
+        }
         if (info.m_nShellCommand == CCommandLineInfo::FileOpen || info.m_bStdin) {
             if (info.m_strError.empty())
                 info.m_strError = "only one file can be opened: " + arg;
@@ -306,8 +314,24 @@ void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo
     }
     if (info.m_bStdin && (info.m_bRunEmbedded || info.m_bRunAutomated) && info.m_strError.empty())
         info.m_strError = "an automation instance does not read standard input: -";
+    if (info.m_bRotated && info.m_bMerge && info.m_strError.empty())
+        info.m_strError = "--rotated and --merge cannot be given together";
     if (info.m_bRotated && info.m_nShellCommand != CCommandLineInfo::FileOpen && info.m_strError.empty())
         info.m_strError = "--rotated needs the live file of a log";
+    if (info.m_bMerge && info.m_strError.empty()) {
+        // The names before --merge are logs to merge as well.
+        if (info.m_nShellCommand == CCommandLineInfo::FileOpen) {
+            info.m_mergeFiles.insert(info.m_mergeFiles.begin(), info.m_strFileName);
+            info.m_nShellCommand = CCommandLineInfo::FileNew;
+            info.m_strFileName.clear();
+        }
+        if (info.m_bStdin)
+            info.m_strError = "standard input cannot be merged: -";
+        else if (info.m_bRunEmbedded || info.m_bRunAutomated)
+            info.m_strError = "an automation instance does not merge files: --merge";
+        else if (info.m_mergeFiles.size() < 2)
+            info.m_strError = "--merge needs two or more files";
+    }
     // A server starts with an empty window and waits for its client.
     if ((info.m_bRunEmbedded || info.m_bRunAutomated) && info.m_nShellCommand == CCommandLineInfo::FileNew)
         info.m_nShellCommand = CCommandLineInfo::FileNothing;

@@ -116,6 +116,9 @@ public:
     // "--rotated": the file is the live file of a rotated log, opened with
     // its rotated files as one document.
     bool m_bRotated = false;
+    // "--merge": the file names are logs to show merged by time, two or more.
+    bool m_bMerge = false;
+    std::vector<std::string> m_mergeFiles;
     // Set when an argument was not understood; the text says which.
     std::string m_strError;
 };
@@ -124,7 +127,7 @@ public:
 // "-Automation" and "/Automation" (in any case) are the automation switches;
 // after "--" every argument is a file name; before it "-" stands for standard
 // input; any other argument starting with "-" is an error, and so is a second
-// file name.
+// file name, unless "--merge" makes every file name one of the logs merged.
 void ParseCommandLineArgs(const std::vector<std::string>& args, CCommandLineInfo& info);
 
 class CWinApp : public CCmdTarget {

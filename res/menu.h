@@ -8,6 +8,7 @@ inline constexpr MenuRes kMainMenu[] = {
     {MENU_POPUP, "ﾌｧｲﾙ(&F)"},
     {ID_FILE_OPEN, "開く(&O)...\tCtrl+O"},
     {ID_FILE_OPEN_ROTATED, "ﾛｰﾃｰｼｮﾝをまとめて開く(&R)..."},
+    {ID_FILE_OPEN_MERGED, "時刻で結合して開く(&M)..."},
     {ID_FILE_SAVE_AS, "名前を付けて保存(&A)...\tCtrl+Shift+S"},
     {MENU_SEPARATOR, nullptr},
     {ID_FILE_MRU_FILE1, "最新のﾌｧｲﾙ"},

@@ -55,6 +55,8 @@ constexpr int ID_STAMP_KIND_FIRST = 32801;
 constexpr int ID_STAMP_OFF = 32808;
 constexpr int ID_TIME_JUMP = 32809;
 constexpr int ID_FILE_SAVE_AS = 32810;
+// Several logs opened as one document, their records merged by time.
+constexpr int ID_FILE_OPEN_MERGED = 32850;
 // Bookmarks: set or clear one on the caret's line, go to the next or the
 // previous one, copy the bookmarked lines; the match list's next and
 // previous match.

@@ -16,6 +16,7 @@ inline constexpr StringRes kStringTable[] = {
     {AFX_IDS_IDLEMESSAGE, "ﾚﾃﾞｨ"},
     {ID_FILE_OPEN, "既存のﾌｧｲﾙを開く\n開く"},
     {ID_FILE_OPEN_ROTATED, "ﾛｸﾞとそのﾛｰﾃｰｼｮﾝされたﾌｧｲﾙを古い順に 1 つにまとめて開く\nﾛｰﾃｰｼｮﾝをまとめて開く"},
+    {ID_FILE_OPEN_MERGED, "複数のﾛｸﾞを行の時刻の順に並べて 1 つの画面で開く\n時刻で結合して開く"},
     {ID_FILE_SAVE_AS, "表示している内容を別のﾌｧｲﾙに保存する\n名前を付けて保存"},
     {ID_FILE_MRU_FILE1, "指定のﾌｧｲﾙを開く"},
     {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示\n終了"},

@@ -175,9 +175,23 @@ public:
     // reads a row only when the caret's line or the stamps' format changed.
     void ShowCaretTime();
     bool HasStamps() const;
-    // The part pane names the part of a rotated log the caret is in; there is
-    // none without a set (view/vu_part.cpp).
+    // The part pane names the file the caret's line comes from: the part of
+    // a rotated log (view/vu_part.cpp) or the file of logs merged by time;
+    // there is none otherwise.
     void ShowCaretPart();
+
+    // Logs merged by time (view/vu_merge.cpp): each row's file as a colour
+    // band at the gutter's right edge and its short name at the gutter's
+    // start, the gutter there while a merge is shown even without numbers.
+    bool ShowsGutter() const;
+    // The file column's width (0 but for a merge), and its paint for row at
+    // x, which returns where the gutter's numbers start.
+    int FileColumnWidth(CDC* pDC) const;
+    int DrawFileColumn(CDC* pDC, int x, int y, int row);
+    // The band on the gutter's right edge, right before the text at x.
+    void DrawFileBand(CDC* pDC, int x, int y, int row);
+    // The merged file of the caret's line, its name only; empty but for a merge.
+    std::string CaretFileName() const;
     // Asks for a time and puts the first line at or after it on top, the
     // caret on it, as the jump to a line does.
     void OnTimeJump();

@@ -57,7 +57,7 @@ void CVu::ShowAppended(const AppendedRows& added)
 {
     m_nAppended = added.count;
     // A number with one digit more widens the gutter and moves every row's text.
-    if (m_bLineNumber)
+    if (ShowsGutter())
         UpdateGutterWidth();
     const int n = LineCount();
     const int oldLast = n - 1 - m_nAppended;

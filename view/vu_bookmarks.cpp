@@ -78,7 +78,7 @@ void CVu::OnContextMenu(CPoint pt)
 {
     int col = 0, row = 0;
     const int flags = HitTest(pt.x, pt.y, &col, &row);
-    const bool onMarks = m_bLineNumber ? (flags & HIT_GUTTER) != 0 : pt.x < kBandWidth * 2;
+    const bool onMarks = ShowsGutter() ? (flags & HIT_GUTTER) != 0 : pt.x < kBandWidth * 2;
     if (!onMarks || (flags & (HIT_OUTSIDE | HIT_ABOVE | HIT_BELOW)) || row >= LineCount())
         return;
     QMenu menu(this);

@@ -41,7 +41,7 @@ int CVu::HitTest(int x, int y, int* col, int* line)
 
     // Measured as drawn: the text starts right of the gutter's cell, and its
     // tab stops count from there.
-    const int gutter = m_bLineNumber ? m_nGutterWidth : 0;
+    const int gutter = ShowsGutter() ? m_nGutterWidth : 0;
     if (gutter > x) {
         *col = 0;
         return flags | HIT_GUTTER;

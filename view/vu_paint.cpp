@@ -83,10 +83,13 @@ void CVu::DrawRow(CDC* pDC, int x, int y, const char* text, int line)
     const int n = static_cast<int>(strnlen(text, kLineBuffer - 1));
     // Measuring walks advances only; the output below lays out just the
     // glyphs that reach the device.
-    GrowRowWidth(x + (m_bLineNumber ? m_nGutterWidth : 0) + pDC->GetTextExtent(text, n));
+    GrowRowWidth(x + (ShowsGutter() ? m_nGutterWidth : 0) + pDC->GetTextExtent(text, n));
     // The row's background reaches the window's right edge also when the view
     // is scrolled right of the widest row, so no stale pixels stay there.
     const int right = std::max(x + m_nRowWidth, m_nClientWidth - m_nHOffset);
+    const int gutterEnd = x + m_nGutterWidth;
+    if (ShowsGutter())
+        x = DrawFileColumn(pDC, x, y, line);
     if (m_bLineNumber) {
         // A line's first row shows its number, each further row a mark.
         char number[32];
@@ -101,9 +104,12 @@ void CVu::DrawRow(CDC* pDC, int x, int y, const char* text, int line)
         if (marked)
             pDC->SetBkColor(OverviewBookmarkColor());
         pDC->SetTabOrigin(x);
-        RowTextOut(pDC, x, y, CRect{x, y, x + m_nGutterWidth, y + m_nLineHeight}, number, n);
+        RowTextOut(pDC, x, y, CRect{x, y, gutterEnd, y + m_nLineHeight}, number, n);
         pDC->SetBkColor(GetSysColor(COLOR_WINDOW));
-        x += m_nGutterWidth;
+    }
+    if (ShowsGutter()) {
+        DrawFileBand(pDC, gutterEnd, y, line);
+        x = gutterEnd;
     }
     DrawPlainRun(pDC, x, CRect{x, y, right, y + m_nLineHeight}, text, n, 0, n, line);
     DrawBookmarkBand(pDC, y, line);

@@ -1,4 +1,5 @@
-// The part pane: which file of a rotated log holds the caret's line.
+// The part pane: which file holds the caret's line, where a rotated log or
+// several logs merged by time are shown as one.
 #include "document/doc.h"
 #include "platform/messages.h"
 #include "view/vu.h"
@@ -6,14 +7,12 @@
 void CVu::ShowCaretPart()
 {
     const CDoc* doc = GetDocument();
-    if (!doc || !doc->IsRotatedSet()) {
-        if (m_bPartPaneShown)
-            StatusShowPart(nullptr);
-        m_bPartPaneShown = false;
-        return;
-    }
     // A rotation renames the parts under a caret that stays: the name is
     // looked up each time, a search among a few parts.
-    m_bPartPaneShown = true;
-    StatusShowPart(doc->PartNameOfRow(Row(m_nCaretLine)).c_str());
+    const std::string name = doc && doc->IsRotatedSet() ? doc->PartNameOfRow(Row(m_nCaretLine)) : CaretFileName();
+    if (!name.empty())
+        StatusShowPart(name.c_str());
+    else if (m_bPartPaneShown)
+        StatusShowPart(nullptr);
+    m_bPartPaneShown = !name.empty();
 }

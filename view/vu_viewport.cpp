@@ -154,8 +154,10 @@ void CVu::OnUpdate(DocUpdate update, int rowsBefore)
         return;
     }
     ResetState();
-    // Another file's rows start from the least width again.
+    // Another file's rows start from the least width again, and its gutter
+    // from its own (a merge's is wider).
     m_nRowWidth = kRowWidth;
+    m_nGutterWidth = MeasureColumn("", 0);
     SetScrollBars();
     PlaceCaret();
     RepaintAll(true);
@@ -246,11 +248,11 @@ int CVu::MeasureColumn(const char* text, int col)
     CDC* dc = GetDC();
     CFont* old = dc->SelectObject(&m_font);
     dc->SetEncoding(TextEncoding());
-    int x = 0;
+    int x = FileColumnWidth(dc);
     if (m_bLineNumber) {
         // As wide as the largest number shown needs, in zeros and the colon.
         const std::string sample = std::string(GutterDigits(), '0') + ':';
-        x = dc->GetTextExtent(sample.c_str(), static_cast<int>(sample.size()));
+        x += dc->GetTextExtent(sample.c_str(), static_cast<int>(sample.size()));
     }
     x += dc->GetTextExtent(text, n);
     dc->SelectObject(old);
@@ -287,9 +289,9 @@ int CVu::SnapColumn(int col, int line, int dir)
     GrowRowWidth(x);
     const int e = m_nHOffset + x;
     bool moved = true;
-    if (m_bLineNumber && e < m_nGutterWidth)
+    if (ShowsGutter() && e < m_nGutterWidth)
         m_nHOffset = 0;
-    else if (!m_bLineNumber && e < 0)
+    else if (!ShowsGutter() && e < 0)
         m_nHOffset = std::min(0, kFollowLeft - x);
     else if (e >= m_nClientWidth)
         m_nHOffset = m_nClientWidth - x - kFollowRight;

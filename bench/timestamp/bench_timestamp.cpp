@@ -3,8 +3,10 @@
 // lines beside the C library's strptime and mktime, the jump to a time in the
 // 10 000 000-line log, and the merge of four logs of 2 500 000 lines each by
 // their stamps (the parse included) beside sort -m of the same files by
-// their first two fields, with the merged order's bytes a line. Hot cache:
-// the files are read before timing.
+// their first two fields, with the merged order's bytes a line; and the same
+// four logs opened as one document merged by time (each file's index, the
+// stamps, the order and the merged rows), with what the merge holds a line
+// beside the files' own indexes. Hot cache: the files are read before timing.
 //   bench_timestamp [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,7 +24,11 @@
 #include <string_view>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "bench_data.h"
+#include "document/doc.h"
+#include "document/merged_logs.h"
 #include "bench_tools.h"
 #include "timestamp/merge_order.h"
 #include "timestamp/records.h"
@@ -256,16 +262,50 @@ void Merge(const std::string& dir)
     std::printf("  %-42s %9.2f %9s %7s\n", "(runs of one file, 4 bytes a run, would be)", 4.0 * runs / lines, "", "");
 }
 
+void MergedDocument(const std::string& dir)
+{
+    const std::vector<std::string> paths = MergeLogs(dir);
+    for (const std::string& path : paths)
+        Mapped hot(path);
+    std::vector<std::string> sort = {"sort", "-m", "-s", "-k1,2"};
+    sort.insert(sort.end(), paths.begin(), paths.end());
+    double ours = 1e30, reference = 1e30, bytes = 0;
+    int lines = 0;
+    // Alternating with the reference, so that both see the machine alike.
+    for (int run = 0; run < 3; ++run) {
+        {
+            CDoc doc;
+            const auto start = std::chrono::steady_clock::now();
+            if (!doc.OpenMerged(paths)) {
+                std::fprintf(stderr, "bench_timestamp: the merge failed\n");
+                std::exit(1);
+            }
+            ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            lines = doc.m_nLines;
+            bytes = static_cast<double>(doc.Merged()->MemoryBytes() + static_cast<size_t>(doc.m_nAlloc) * 4);
+        }
+        reference = std::min(reference, BestSeconds(1, [&] { RunTool(sort); }));
+    }
+    std::printf("%-44s %9s %9s %7s %7s\n", "4 logs of 2 500 000 lines merged as a document", "s", "sort -m", "ratio",
+                "target");
+    std::printf("  %-42s %9.3f %9.3f %7.3f %7s\n", "open, index, stamps, order and rows", ours, reference,
+                ours / reference, "<= 1.5");
+    std::printf("  %-42s %9.2f %9s %7s %7s\n", "merge beside the files' indexes, B a line", bytes / lines, "", "",
+                "<= 8");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     setenv("LC_ALL", "C", 1);
+    QCoreApplication app(argc, argv);
     const std::string dir = argc > 1 ? argv[1] : BenchDataDir();
     const Mapped log(dir + "/log-10m-lf.txt");
     Detection(log.Text());
     Parse(log.Text());
     Jump(log.Text());
     Merge(dir);
+    MergedDocument(dir);
     return 0;
 }

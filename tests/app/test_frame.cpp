@@ -63,6 +63,17 @@ protected:
         tpl->OpenDocumentFile(nullptr);
         return static_cast<CMainFrame*>(m_app.m_pMainWnd);
     }
+    // Lists the lines that hold text in the match pane, and waits for the listing.
+    static void ListMatches(CMatchPane* pane, const char* text)
+    {
+        pane->Open();
+        pane->TextField()->setText(text);
+        pane->StartListing();
+        QElapsedTimer waited;
+        waited.start();
+        while (pane->IsListing() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 };
 
 TEST_F(FrameTest, DisabledCommandIsNeverDelivered)
@@ -337,13 +348,7 @@ TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
             view->SetCaret(3, 1, 1, 0);
         frame->OnIdleUpdateCmdUI();
         ASSERT_EQ(frame->GetCommandAction(ID_EDIT_COPY)->isEnabled(), selection);
-        pane->Open();
-        field->setText("alpha");
-        pane->StartListing();
-        QElapsedTimer waited;
-        waited.start();
-        while (pane->IsListing() && waited.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ListMatches(pane, "alpha");
         ASSERT_EQ(pane->Model()->rowCount(), 2);
 
         pane->List()->setFocus();
@@ -372,6 +377,29 @@ TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
 
 // Keys typed faster than the idle pass runs: the selection the first makes
 // enables the copy the second asks for.
+// Logs merged by time as the window's document: titled by their names, and
+// the match list's worker reads the merged text on its thread.
+TEST_F(FrameTest, MergedLogsAreTitledAndListedAsOneText)
+{
+    const std::string app = PathOf("app.log"), db = PathOf("db.log");
+    std::ofstream(app) << "2026-12-01 10:00:00 app alpha 1\n2026-12-01 10:00:02 app beta\n";
+    std::ofstream(db) << "2026-12-01 10:00:01 db alpha 2\r\n2026-12-01 10:00:03 db alpha 3\r\n";
+    CMainFrame* frame = MainFrame();
+    ASSERT_TRUE(m_app.OpenMerged({app, db}));
+    EXPECT_EQ(frame->windowTitle(), "app.log + db.log - zabo");
+    CMatchPane* pane = frame->m_pMatchPane;
+    ListMatches(pane, "alpha");
+    ASSERT_EQ(pane->Model()->rowCount(), 3);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    pane->List()->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(frame->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "2026-12-01 10:00:00 app alpha 1\r\n2026-12-01 10:00:01 db alpha 2\r\n2026-12-01 10:00:03 db alpha 3");
+}
+
 TEST_F(FrameTest, ACopyTypedRightAfterTheSelectingKeyCopiesIt)
 {
     const std::string log = PathOf("burst.log");
@@ -459,6 +487,7 @@ TEST_F(FrameTest, CtrlWClosesThisWindowAndTheMenuShowsOnlyTheKeysItsTextsName)
     } items[] = {
         {0, ID_FILE_OPEN_ROTATED, "ﾛｰﾃｰｼｮﾝをまとめて開く(&R)..."},
         {0, ID_APP_EXIT, "終了(&X)"},
+        {0, ID_FILE_OPEN_MERGED, "時刻で結合して開く(&M)..."},
         {0, ID_EXIT_ALL, "すべて終了(&T)\tAlt+X"},
         {1, ID_EDIT_COPY, "コピー(&C)\tCtrl+C"},  // not its second key, Ctrl+Insert
         {2, ID_VIEW_FONT, "ﾌｫﾝﾄ(&F)"},

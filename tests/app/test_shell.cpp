@@ -171,6 +171,30 @@ TEST(CommandLine, FileNameAndAutomationSwitches)
     }
 }
 
+TEST(CommandLine, MergeTakesEveryFileNameAndNeedsTwo)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> files;
+        bool error;
+    } cases[] = {
+        {{"--merge", "a.log", "b.log", "c.log"}, {"a.log", "b.log", "c.log"}, false},
+        {{"a.log", "--merge", "b.log"}, {"a.log", "b.log"}, false},
+        {{"--tail", "--merge", "a.log", "--", "-b.log"}, {"a.log", "-b.log"}, false},
+        {{"--merge", "a.log"}, {"a.log"}, true},
+        {{"--merge", "a.log", "-"}, {"a.log"}, true},
+        {{"-Automation", "--merge", "a.log", "b.log"}, {"a.log", "b.log"}, true},
+    };
+    for (const auto& c : cases) {
+        CCommandLineInfo info;
+        ParseCommandLineArgs(c.args, info);
+        EXPECT_TRUE(info.m_bMerge) << c.args[0];
+        EXPECT_EQ(info.m_mergeFiles, c.files) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(!info.m_strError.empty(), c.error) << info.m_strError;
+        EXPECT_EQ(info.m_nShellCommand, c.args[0] == "-Automation" ? CCommandLineInfo::FileNothing : CCommandLineInfo::FileNew);
+    }
+}
+
 TEST(RecentFiles, PathsShortenedToThirtyCharacters)
 {
     QByteArray home = qgetenv("HOME");
