@@ -241,7 +241,7 @@ bool CDoc::AppendBatch(const IndexBatch& batch)
 
 void CDoc::TakeIndexBatch(IndexBatch& batch)
 {
-    if (batch.end == IndexBatch::End::More && batch.rows.empty() && batch.heldLines > 0) {
+    if (batch.end == IndexBatch::End::More && batch.rows == 0 && batch.heldLines > 0) {
         m_host.Progress(std::to_string(CountLines() + batch.heldLines));
         return;
     }
