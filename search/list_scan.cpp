@@ -39,18 +39,6 @@ constexpr int kStopEvery = 256;
 
 using Stop = std::function<bool()>;
 
-// The row of row .. last-1 that holds offset (row's own start at or before
-// it), looked for from row on in growing steps: a candidate lies most often
-// on the row or a few after it.
-int RowFrom(const CIndexSlice& slice, int64_t offset, int row, int last)
-{
-    int step = 1;
-    while (row + step < last && slice.Offset(Row(row + step)) <= offset) {
-        row += step;
-        step *= 2;
-    }
-    return slice.RowAt(offset, Row(row), Row(std::min(row + step, last))).Get();
-}
 
 // Tests the rows first .. last-1 of the n bytes of block, which holds the
 // rows lead .. end-1 from the file offset base (the rows around them in
@@ -87,7 +75,7 @@ ScanEnd ScanBlock(const ScanRange& range, CLineFilter& filter, const Stop& stop,
         int hit = row;
         bool found = false;
         if (at > pos)
-            hit = RowFrom(slice, base + at, row, last);
+            hit = slice.RowAt(base + at, Row(row), Row(last)).Get();
         if (at < lastEnd && filter.CandidateIsMatch(static_cast<int>(offset(hit) - base), at)) {
             found = true;  // the literal is the match, and it begins on its row
         } else {
