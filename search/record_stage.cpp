@@ -1,44 +1,60 @@
 #include "search/record_stage.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "document/file_reader.h"
 
 CRecordStage::CRecordStage(std::unique_ptr<CFileReader> file, const CIndexSlice& starts, bool crLineEnds,
                            const StampFormat& format, int threads, std::function<bool()> stop, Grouped grouped)
-    : m_stop(std::move(stop)), m_grouped(std::move(grouped))
+    : m_starts(starts),
+      m_bCrLineEnds(crLineEnds),
+      m_format(format),
+      m_nMaxThreads(static_cast<size_t>(std::max(threads, 1))),
+      m_stop(std::move(stop)),
+      m_grouped(std::move(grouped)),
+      m_pFile(std::move(file))
 {
+    std::lock_guard lock(m_mutex);
+    if (!StartThread())
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+bool CRecordStage::StartThread()
+{
+    std::unique_ptr<CFileReader> file = m_pFile ? std::move(m_pFile) : m_files.front()->Clone();
+    if (!file)
+        return false;
     m_files.push_back(std::move(file));
-    for (int i = 1; i < threads; ++i) {
-        std::unique_ptr<CFileReader> clone = m_files.front()->Clone();
-        if (!clone)
-            break;  // fewer group
-        m_files.push_back(std::move(clone));
+    CRecordRows& rows = m_rows.emplace_back(*m_files.back(), m_starts, m_bCrLineEnds, m_format);
+    try {
+        m_threads.emplace_back([this, &rows] { Loop(rows); });
+    } catch (const std::system_error&) {
+        m_rows.pop_back();
+        m_files.pop_back();
+        return false;
     }
-    for (const auto& f : m_files)
-        m_rows.emplace_back(*f, starts, crLineEnds, format);
-    for (CRecordRows& rows : m_rows) {
-        try {
-            m_threads.emplace_back([this, &rows] { Loop(rows); });
-        } catch (const std::system_error&) {
-            if (m_threads.empty())
-                throw;
-            break;  // no thread to be had: fewer group
-        }
-    }
+    return true;
 }
 
 CRecordStage::~CRecordStage() { Finish(); }
 
 void CRecordStage::Push(std::vector<uint32_t>& lines, Row reached)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        const int after = m_nLastLine;
-        if (!lines.empty())
-            m_nLastLine = static_cast<int>(lines.back());
-        m_batches.push_back({m_nPushed++, std::move(lines), reached, after});
+    std::unique_lock lock(m_mutex);
+    const int index = m_nPushed++;
+    if (lines.empty()) {
+        // No records: put out in its turn from here, no thread woken for it.
+        lock.unlock();
+        Put(index, {{}, reached, ScanEnd::Done, Unread() || m_stop()});
+        return;
     }
+    const int after = m_nLastLine;
+    m_nLastLine = static_cast<int>(lines.back());
+    m_batches.push_back({index, std::move(lines), reached, after});
+    if (m_nIdle == 0 && m_threads.size() < m_nMaxThreads)
+        StartThread();  // or the busy ones take it
+    lock.unlock();
     lines.clear();
     m_wake.notify_one();
 }
@@ -61,7 +77,9 @@ void CRecordStage::Loop(CRecordRows& rows)
 {
     for (;;) {
         std::unique_lock lock(m_mutex);
+        ++m_nIdle;
         m_wake.wait(lock, [this] { return m_bDone || !m_batches.empty(); });
+        --m_nIdle;
         if (m_batches.empty())
             return;
         Batch batch = std::move(m_batches.front());
