@@ -137,6 +137,10 @@ public:
     // those showed none; or it is the kind chosen. A choice applies at once
     // and becomes the one the next file opens with.
     StampChoice GetStampChoice() const { return m_stampChoice; }
+    // The files opened from now on are read in the format found in their
+    // first rows, whatever the choice stored (a merge reads each of its
+    // files in its own format).
+    void ReadStampsAsFound() { m_bStampsAsFound = true; }
     void SetStampChoice(StampChoice choice);
     const StampFormat& GetStampFormat() const { return m_stampParser.Format(); }
     // Changes with the format and with the rows it reads, so that a view
@@ -422,6 +426,7 @@ private:
     StampChoice m_stampChoice;
     CStampParser m_stampParser{StampFormat{}};
     bool m_bStampsSettled = false;  // the first rows were enough to find the format
+    bool m_bStampsAsFound = false;  // the choice stored is not this document's
     unsigned m_nStampGeneration = 0;
     CDocHost& m_host;
 

@@ -127,7 +127,7 @@ void CDoc::FindStampFormat()
 
 void CDoc::OpenStamps()
 {
-    m_stampChoice = ChoiceOfValue(GetProfileInt(Settings::StampFormat));
+    m_stampChoice = m_bStampsAsFound ? StampChoice{} : ChoiceOfValue(GetProfileInt(Settings::StampFormat));
     m_bStampsSettled = false;
     FindStampFormat();
 }

@@ -33,6 +33,19 @@ int Columns(uint c)
     return c >= 0x1100 && !(c >= 0xFF61 && c <= 0xFF9F) && c != 0x2026 ? 2 : 1;
 }
 
+// Why a file opened for the merge cannot be merged; empty when it can.
+std::string WhyNotMerged(const CDoc& doc)
+{
+    const std::string text = doc.GetCompression() == Compression::None
+                                 ? "ﾌｧｲﾙ"
+                                 : std::string(CompressionName(doc.GetCompression())) + " 圧縮の中身";
+    if (doc.m_nLines == 0)
+        return text + "が空です。";
+    if (!doc.GetStampFormat().IsOn())
+        return text + "の行に時刻の形式が見つかりません。";
+    return {};
+}
+
 }  // namespace
 
 struct CMergedLogs::InputFile {
@@ -108,6 +121,7 @@ bool CMergedLogs::Open(const std::vector<std::string>& paths)
         // The setting is the window's, not its files'.
         input->doc->AutoScrollForThisWindow();
         input->doc->SetReadOnly(true);
+        input->doc->ReadStampsAsFound();
         m_nOpening = static_cast<int>(m_inputs.size());
         CDoc& doc = *input->doc;
         m_inputs.push_back(std::move(input));
@@ -118,8 +132,8 @@ bool CMergedLogs::Open(const std::vector<std::string>& paths)
             return false;
         }
         m_nOpening = -1;
-        if (!doc.GetStampFormat().IsOn()) {
-            m_host.Error(path + " は時刻で結合できません。\n行の時刻の形式が見つかりません。");
+        if (const std::string why = WhyNotMerged(doc); !why.empty()) {
+            m_host.Error(path + " は時刻で結合できません。\n" + why);
             return false;
         }
         m_inputs.back()->parser = std::make_unique<CStampParser>(doc.GetStampFormat(), doc.StampFileTime());
