@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 
 #include "document/doc.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int64_t kStampBlock = 1 << 20;  // bytes read at a time for the stamps
 constexpr int kProgressRows = 1 << 18;
+// How often the open lets the window's messages through while it reads.
+constexpr std::chrono::milliseconds kPumpInterval{20};
 
 // The length of a row's text: its bytes without the line end.
 int TextLength(const char* p, int64_t n)
@@ -125,13 +128,12 @@ bool CMergedLogs::Open(const std::vector<std::string>& paths)
         m_nOpening = static_cast<int>(m_inputs.size());
         CDoc& doc = *input->doc;
         m_inputs.push_back(std::move(input));
-        // Keys and clicks wait meanwhile: nothing may replace the document
-        // while its files open.
-        if (!doc.OnOpenDocument(path.c_str()) || doc.GetPathName().empty() || !doc.WaitForIndex(false)) {
-            m_nOpening = -1;
-            return false;
-        }
+        const bool opened = doc.OnOpenDocument(path.c_str()) && !doc.GetPathName().empty() && doc.WaitForIndex(false);
         m_nOpening = -1;
+        if (m_host.StopAsked())
+            return Stopped();
+        if (!opened)
+            return false;
         if (const std::string why = WhyNotMerged(doc); !why.empty()) {
             m_host.Error(path + " は時刻で結合できません。\n" + why);
             return false;
@@ -143,9 +145,28 @@ bool CMergedLogs::Open(const std::vector<std::string>& paths)
         return false;
     }
     if (!MergeNewRows())
-        return false;
+        return m_host.StopAsked() ? Stopped() : false;
     m_bReady = true;
     return true;
+}
+
+bool CMergedLogs::Stopped()
+{
+    m_host.Notice("時刻での結合を中止しました。");
+    return false;
+}
+
+bool CMergedLogs::StopAsked()
+{
+    // Only the open may be stopped; the window lives meanwhile.
+    if (m_bReady)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastPump >= kPumpInterval) {
+        m_lastPump = now;
+        m_host.Pump(1);
+    }
+    return m_host.StopAsked();
 }
 
 int CMergedLogs::CompleteRows(const CDoc& doc) const
@@ -170,6 +191,8 @@ bool CMergedLogs::ReadRecords(int file, int rows, std::vector<int64_t>& stamps, 
     std::vector<char> block(kStampBlock);
     std::vector<int64_t> ends;  // of the block's rows, from its start
     for (int row = from; row < rows;) {
+        if (StopAsked())
+            return false;
         // The rows that fit in the block, one at least (a row is at most
         // kLineBuffer bytes).
         const int64_t start = doc.LineOffset(Row(row));

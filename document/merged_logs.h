@@ -31,6 +31,7 @@
 // shorter or replaced has the whole merge made again.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,6 +105,11 @@ private:
     // their stamps: each record's stamp and first row.
     bool ReadRecords(int file, int rows, std::vector<int64_t>& stamps, std::vector<uint32_t>& firsts);
     int CompleteRows(const CDoc& doc) const;
+    // While the files open: the messages go on now and then, and whether
+    // the user asked to stop (no more after the open).
+    bool StopAsked() override;
+    // The open stopped by the user: false after the notice.
+    bool Stopped();
 
     // CDocHost, for the input documents: errors go to the document's host
     // with the file named, and so does the count of a file being opened;
@@ -116,6 +122,7 @@ private:
     void EndWait() override { m_host.EndWait(); }
     void Pump(int budget) override { m_host.Pump(budget); }
     void WaitUntil(const std::function<bool()>& done, bool input) override { m_host.WaitUntil(done, input); }
+    void AllowStop(bool allow) override { m_host.AllowStop(allow); }
     void Appended(CDoc& doc, const AppendedRows& rows) override;
     void Updated(CDoc& doc, DocUpdate update, int rowsBefore) override;
 
@@ -129,4 +136,5 @@ private:
     bool m_bReady = false;        // the files are open: their growth merges in
     bool m_bToldOutOfOrder = false;
     int m_nOpening = -1;          // the file being opened, for its errors
+    std::chrono::steady_clock::time_point m_lastPump;  // of the open's reads
 };

@@ -2,6 +2,7 @@
 // written out by hand (equal stamps, rows without a stamp, a file out of
 // order), the text read through the merged reader, growth of each file,
 // and the files that cannot be merged.
+#include <algorithm>
 #include <fstream>
 
 #include "doc_files.h"
@@ -40,6 +41,14 @@ protected:
         for (int row = 0; row < m_doc->m_nLines; ++row)
             files.push_back(m_doc->Merged()->At(Row(row)).file);
         return files;
+    }
+    // The lines of the files, all told.
+    static int Lines(const std::vector<std::string>& paths)
+    {
+        int lines = 0;
+        for (const std::string& path : paths)
+            lines += static_cast<int>(std::ranges::count(FileContents(path), '\n'));
+        return lines;
     }
     std::string WholeText() const
     {
@@ -151,6 +160,40 @@ TEST_F(MergedLogs, EachFileIsReadInItsOwnFormatWhateverTheStoredChoice)
     ASSERT_TRUE(m_doc->OpenMerged(m_paths));
     EXPECT_EQ(m_doc->m_nLines, 10);
     EXPECT_EQ(m_doc->Merged()->At(Row(1)).file, 0);
+}
+
+TEST_F(MergedLogs, StoppedWhileItsFilesOpenLeavesNoDocument)
+{
+    // The second file large enough to be indexed off this thread.
+    std::vector<std::string> paths = m_paths;
+    paths[1] = Write("big.log", LogText(3 << 20));
+    auto filesOpen = [&](int files) { return m_doc->Merged() && m_doc->Merged()->Files() == files; };
+    int asked = 0;
+    const struct {
+        const char* when;
+        std::function<bool()> stop;
+    } cases[] = {
+        {"at once", [] { return true; }},
+        {"while a file is indexed", [&] { return filesOpen(2) && m_doc->Merged()->Input(1).IsIndexing(); }},
+        {"while the stamps are read", [&] { return filesOpen(3) && ++asked == 2; }},
+    };
+    for (const auto& c : cases) {
+        m_host.notices.clear();
+        m_host.stop = c.stop;
+        EXPECT_FALSE(m_doc->OpenMerged(paths)) << c.when;
+        EXPECT_TRUE(m_host.errors.empty()) << c.when;
+        EXPECT_EQ(m_host.notices, std::vector<std::string>{"時刻での結合を中止しました。"}) << c.when;
+        EXPECT_EQ(m_doc->m_nLines, 0) << c.when;
+        EXPECT_FALSE(m_doc->Merged()) << c.when;
+        EXPECT_TRUE(m_doc->GetPathName().empty()) << c.when;
+        EXPECT_EQ(m_host.stoppable, 0) << c.when;
+        EXPECT_EQ(m_host.waiting, 0) << c.when;
+    }
+    // Not asked: the same files merge whole, and only the open may be stopped.
+    m_host.stop = {};
+    ASSERT_TRUE(m_doc->OpenMerged(paths));
+    EXPECT_EQ(m_doc->CountLines(), Lines(paths));
+    EXPECT_EQ(m_host.stoppable, 0);
 }
 
 TEST_F(MergedLogs, FilesThatCannotBeMergedAreNamed)
