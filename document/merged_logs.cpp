@@ -1,6 +1,7 @@
 #include "document/merged_logs.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QString>
 
 #include <algorithm>
@@ -116,6 +117,8 @@ bool CMergedLogs::Open(const std::vector<std::string>& paths)
         return false;
     }
     m_map = CRowMap(static_cast<int>(paths.size()));
+    m_bOpening = true;
+    const auto openEnds = qScopeGuard([this] { m_bOpening = false; });
     for (const std::string& path : paths) {
         auto input = std::make_unique<InputFile>();
         input->path = path;
@@ -159,7 +162,7 @@ bool CMergedLogs::Stopped()
 bool CMergedLogs::StopAsked()
 {
     // Only the open may be stopped; the window lives meanwhile.
-    if (m_bReady)
+    if (!m_bOpening)
         return false;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastPump >= kPumpInterval) {

@@ -106,7 +106,7 @@ private:
     bool ReadRecords(int file, int rows, std::vector<int64_t>& stamps, std::vector<uint32_t>& firsts);
     int CompleteRows(const CDoc& doc) const;
     // While the files open: the messages go on now and then, and whether
-    // the user asked to stop (no more after the open).
+    // the user asked to stop (never outside Open).
     bool StopAsked() override;
     // The open stopped by the user: false after the notice.
     bool Stopped();
@@ -134,6 +134,7 @@ private:
     int64_t m_end = 0;            // where the merged text ends
     int64_t m_newest = kNoStamp;  // the newest stamp merged
     bool m_bReady = false;        // the files are open: their growth merges in
+    bool m_bOpening = false;      // Open runs: the user may stop it
     bool m_bToldOutOfOrder = false;
     int m_nOpening = -1;          // the file being opened, for its errors
     std::chrono::steady_clock::time_point m_lastPump;  // of the open's reads
