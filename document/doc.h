@@ -31,6 +31,7 @@
 #include "document/index_builder.h"
 #include "document/line_index.h"
 #include "document/line_text.h"
+#include "document/row_formats.h"
 #include "document/rotated_set.h"
 #include "document/rotated_text.h"
 #include "platform/document.h"
@@ -143,6 +144,9 @@ public:
     void ReadStampsAsFound() { m_bStampsAsFound = true; }
     void SetStampChoice(StampChoice choice);
     const StampFormat& GetStampFormat() const { return m_stampParser.Format(); }
+    // The format of each row as it is now, for a reader on another thread:
+    // its file's, in a merge.
+    CRowFormats RowFormats() const;
     // Changes with the format and with the rows it reads, so that a view
     // knows when the stamp it shows may be stale.
     unsigned StampGeneration() const { return m_nStampGeneration; }

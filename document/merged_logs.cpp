@@ -84,6 +84,14 @@ MergedRow CMergedLogs::At(Row row) const
 
 CStampParser& CMergedLogs::ParserOf(Row row) { return *m_inputs[At(row).file]->parser; }
 
+CRowFormats CMergedLogs::RowFormats() const
+{
+    std::vector<StampFormat> formats;
+    for (const std::unique_ptr<InputFile>& input : m_inputs)
+        formats.push_back(input->parser->Format());
+    return CRowFormats(std::move(formats), m_map);
+}
+
 std::string CMergedLogs::ShortenName(const std::string& path, int max)
 {
     QString name = QFile::decodeName(QByteArray::fromStdString(path.substr(path.rfind('/') + 1)));

@@ -40,6 +40,7 @@
 
 #include "document/doc_host.h"
 #include "document/merged_text.h"
+#include "document/row_formats.h"
 #include "document/row_line.h"
 #include "timestamp/stamp_parser.h"
 
@@ -78,6 +79,8 @@ public:
     MergedRow At(Row row) const;
     // The parser of the file row comes from (row < Rows()).
     CStampParser& ParserOf(Row row);
+    // Each row's stamp format, its file's, for a reader on another thread.
+    CRowFormats RowFormats() const;
     // What the row map holds in memory, in bytes (the merged index is the
     // document's).
     size_t MemoryBytes() const { return m_map.MemoryBytes(); }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QTest>
 
+#include "document/merged_logs.h"
 #include "tests/matchlist/match_pane_fixture.h"
 #include "view/match_history.h"
 #include "view/match_list_view.h"
@@ -150,6 +151,39 @@ TEST_F(MatchRecords, ARecordGrowsWithTheLinesAppendedToIt)
     Settle();
     EXPECT_EQ(Rows(), (std::vector<int>{8, 9, 10, 13, 14, 15}));
     EXPECT_EQ(State(), "2 件");
+}
+
+// Logs of two stamp formats merged by time: each row starts a record by its
+// own file's format, so a line of the one file never joins a record of the other.
+TEST_F(MatchRecords, RecordsOfAMergeAreFoundByEachFilesFormat)
+{
+    const std::string app = m_xdg.Path().toStdString() + "/app.log", web = m_xdg.Path().toStdString() + "/web.log";
+    Write("2026-12-01T10:00:01.000Z ERROR app failed\n"
+          "\tat a.App.handle(App.java:1)\n"
+          "2026-12-01T10:00:03.000Z INFO app fine\n", app);
+    Write("10.0.0.1 - - [01/Dec/2026:10:00:00 +0000] \"GET /a HTTP/1.1\" 200\n"
+          "10.0.0.1 - - [01/Dec/2026:10:00:02 +0000] \"GET /b HTTP/1.1\" 500 ERROR\n"
+          "10.0.0.1 - - [01/Dec/2026:10:00:04 +0000] \"GET /c HTTP/1.1\" 200\n", web);
+    ASSERT_TRUE(m_doc.OpenMerged({app, web}));
+    // Rows: 0 web /a, 1 app ERROR, 2 its trace, 3 web ERROR, 4 app fine, 5 web /c.
+    ASSERT_EQ(m_doc.Merged()->At(Row(3)).file, 1);
+    const struct {
+        const char* text;
+        std::vector<int> rows;
+        const char* count;
+    } cases[] = {
+        {"ERROR", {1, 2, 3}, "2 件"},
+        {"App.java", {1, 2}, "1 件"},
+        {"GET /c", {5}, "1 件"},
+        {"GET /a", {0}, "1 件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        List(QString::fromUtf8(c.text));
+        EXPECT_TRUE(m_pane->ListsRecords());
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(State(), c.count);
+    }
 }
 
 // Without a time-stamp format there are no records: the box is off, and a
