@@ -1,6 +1,5 @@
 #include "compress/decompress_pass.h"
 
-#include <sched.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 
 #include "compress/cache_file.h"
 #include "compress/decoder.h"
+#include "posix/usable_cores.h"
 
 namespace {
 
@@ -174,13 +174,6 @@ void DecodeAhead(ChunkSource& source, ChunkDelivery& delivery, std::vector<Chunk
         changed.notify_all();
     }
     decoder.join();
-}
-
-// The cores this process may run on.
-int UsableCores()
-{
-    cpu_set_t set;
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
 PassStatus StatusOf(DecodeStatus status)

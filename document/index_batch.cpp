@@ -1,78 +1,84 @@
 #include "document/index_batch.h"
 
-#include "document/offset_steps.h"
-
 #include <algorithm>
 #include <utility>
 
-BatchRows::BatchRows(int generation, int firstRows, int laterRows, std::function<bool(IndexBatch&)> post)
+BatchRows::BatchRows(int generation, int firstRows, int laterRows, CBlockArena& arena,
+                     std::function<bool(IndexBatch&)> post)
     : m_generation(generation), m_limit(std::max(firstRows, 1)), m_later(std::max(laterRows, 1)),
-      m_post(std::move(post))
+      m_post(std::move(post)), m_store(arena.Store()), m_writer(arena, m_batch.blocks)
 {
     m_batch.generation = generation;
+    m_batch.store = m_store;
 }
 
 bool BatchRows::Line(int64_t end)
 {
-    Add(end);
+    if (!m_writer.Add(end)) {
+        m_bNoRoom = true;
+        return false;
+    }
+    ++m_batch.rows;
     return Full();
 }
 
 bool BatchRows::Piece(int64_t end)
 {
-    m_batch.continuations.push_back(static_cast<int>(m_batch.rows.size()));
+    m_batch.continuations.push_back(static_cast<int>(m_batch.rows));
     return Line(end);
 }
 
-bool BatchRows::Starts(int64_t base, const uint32_t* low, size_t n)
+bool BatchRows::EndBlock()
 {
-    if (n == 0)
+    if (m_writer.Flush())
         return true;
-    // The offsets rise: the last one's 4 GiB step is every one's.
-    if (StepOf(NearPast(base, low[n - 1])) == m_step) {
-        m_batch.rows.insert(m_batch.rows.end(), low, low + n);
-    } else {
-        for (size_t k = 0; k < n; ++k)
-            Add(NearPast(base, low[k]));
-    }
+    m_bNoRoom = true;
+    return false;
+}
+
+bool BatchRows::Rows(const PieceRows& piece)
+{
+    if (piece.rows == 0)
+        return true;
+    if (!EndBlock())
+        return false;
+    for (const IndexBlock& block : piece.blocks)
+        m_batch.blocks.push_back({m_batch.rows + block.first, block.base, block.data});
+    for (const int k : piece.continuations)
+        m_batch.continuations.push_back(static_cast<int>(m_batch.rows + k));
+    m_batch.rows += piece.rows;
+    m_writer.Restart(m_batch.rows);
     return Full();
 }
 
 bool BatchRows::Flush()
 {
-    if (m_batch.rows.empty())
+    if (m_batch.rows == 0)
         return true;
+    if (!EndBlock())
+        return false;
     IndexBatch held;
     held.generation = m_generation;
+    held.store = m_store;
     std::swap(held, m_batch);
+    m_writer.Restart(0);
     return m_post(held);
 }
 
 void BatchRows::Finish(IndexBatch::End end, int64_t indexedEnd, bool readError)
 {
+    if (!EndBlock())
+        end = IndexBatch::End::NoMemory;
     m_batch.end = end;
     m_batch.indexedEnd = indexedEnd;
     m_batch.readError = readError;
     m_post(m_batch);
 }
 
-void BatchRows::Add(int64_t offset)
-{
-    for (; StepOf(offset) > m_step; ++m_step)
-        m_batch.highStarts.push_back(static_cast<int>(m_batch.rows.size()));
-    m_batch.rows.push_back(static_cast<uint32_t>(offset));
-}
-
 bool BatchRows::Full()
 {
-    if (m_batch.rows.size() < m_limit)
+    if (static_cast<size_t>(m_batch.rows) < m_limit)
         return true;
     m_limit = m_later;
-    IndexBatch full;
-    full.generation = m_generation;
-    std::swap(full, m_batch);
-    // Room for a batch and the piece that overfills it, without the
-    // doubling that would leave most of a second batch unused.
-    m_batch.rows.reserve(m_later + m_later / 4);
-    return m_post(full);
+    return Flush();
 }

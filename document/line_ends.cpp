@@ -5,6 +5,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -66,9 +70,21 @@ public:
         // A line of more than kMaxLineText bytes has a line end no sooner
         // than kMaxLineText + 1 bytes after the one before: the room holds it.
         // The piece's first line began before it.
-        for (size_t k = std::max<size_t>(before, 1); k < m_count; ++k)
-            if (m_starts[k] - m_starts[k - 1] > kMaxLineText + 1) [[unlikely]]
-                m_longLines[m_longCount++] = static_cast<uint32_t>(k);
+        size_t k = std::max<size_t>(before, 1);
+#if defined(__SSE2__)
+        // Four at a time: a difference within a piece stays below 2 GiB, so
+        // it compares as signed.
+        const __m128i most = _mm_set1_epi32(kMaxLineText + 1);
+        for (; k + 4 <= m_count; k += 4) {
+            const __m128i d = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_starts + k)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_starts + k - 1)));
+            if (_mm_movemask_epi8(_mm_cmpgt_epi32(d, most))) [[unlikely]]
+                for (size_t j = k; j < k + 4; ++j)
+                    Long(j);
+        }
+#endif
+        for (; k < m_count; ++k)
+            Long(k);
     }
 
     void Into(LineEndPiece& piece) const
@@ -78,6 +94,13 @@ public:
     }
 
 private:
+    // Records line end k when its line is too long for a row.
+    void Long(size_t k)
+    {
+        if (m_starts[k] - m_starts[k - 1] > kMaxLineText + 1) [[unlikely]]
+            m_longLines[m_longCount++] = static_cast<uint32_t>(k);
+    }
+
     const char m_eol;
     const uint32_t m_low;
     uint32_t* const m_starts;
@@ -108,7 +131,13 @@ void ReadPiece(CFileReader& reader, int64_t begin, int64_t end, char eol, char* 
 }
 
 struct Slot {
-    explicit Slot(int64_t pieceBytes) : room(pieceBytes) {}
+    explicit Slot(int64_t pieceBytes) : room(pieceBytes)
+    {
+        // A row at every byte and a row at every cut, at most.
+        const int64_t cuts = pieceBytes / (kMaxLineText / 2) + 2;
+        piece.rows.blocks.reserve((pieceBytes + cuts) / kBlockEntries + 2);
+        piece.rows.continuations.reserve(cuts);
+    }
     PieceRoom room;
     LineEndPiece piece;
     int64_t ready = -1;  // the index of the piece it holds, once read
@@ -116,8 +145,8 @@ struct Slot {
 
 class Finder {
 public:
-    Finder(CFileReader& reader, int64_t size, char eol, int64_t pieceBytes, int threads)
-        : m_reader(reader), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
+    Finder(CFileReader& reader, int64_t size, char eol, int64_t pieceBytes, int threads, const PieceWork& work)
+        : m_reader(reader), m_work(work), m_size(size), m_eol(eol), m_pieceBytes(pieceBytes),
           m_count((size + pieceBytes - 1) / pieceBytes), m_chunk(std::max(kChunkBytes / threads, kMinChunk)),
           m_buffers(threads * m_chunk)
     {
@@ -137,7 +166,7 @@ public:
                 CFileReader* const reader = readers.back().get();
                 if (!reader)
                     break;
-                workers.emplace_back([this, i, reader] { Work(*reader, m_buffers.As<char>() + i * m_chunk); });
+                workers.emplace_back([this, i, reader] { Work(*reader, m_buffers.As<char>() + i * m_chunk, i); });
             }
         } catch (const std::system_error&) {
             // Fewer threads than asked for do the same work, only slower.
@@ -145,8 +174,7 @@ public:
         for (int64_t i = 0; i < m_count; ++i) {
             Slot& slot = m_slots[i % m_slots.size()];
             if (workers.empty()) {
-                ReadPiece(m_reader, i * m_pieceBytes, PieceEnd(i), m_eol, m_buffers.As<char>(), m_chunk, slot.room,
-                          slot.piece);
+                Read(m_reader, i, m_buffers.As<char>(), slot, 0);
             } else {
                 std::unique_lock lock(m_mutex);
                 m_readyChanged.wait(lock, [&] { return slot.ready == i; });
@@ -178,7 +206,15 @@ private:
     static int Workers(int threads) { return threads > 1 ? threads : 0; }
     int64_t PieceEnd(int64_t i) const { return std::min(m_size, (i + 1) * m_pieceBytes); }
 
-    void Work(CFileReader& reader, char* buf)
+    // Reads piece i into slot and does the work on it.
+    void Read(CFileReader& reader, int64_t i, char* buf, Slot& slot, int thread)
+    {
+        ReadPiece(reader, i * m_pieceBytes, PieceEnd(i), m_eol, buf, m_chunk, slot.room, slot.piece);
+        if (m_work)
+            m_work(slot.piece, reader, buf, m_chunk, thread);
+    }
+
+    void Work(CFileReader& reader, char* buf, int thread)
     {
         for (;;) {
             std::unique_lock lock(m_mutex);
@@ -190,7 +226,7 @@ private:
             const int64_t i = m_next++;
             Slot& slot = m_slots[i % m_slots.size()];
             lock.unlock();
-            ReadPiece(reader, i * m_pieceBytes, PieceEnd(i), m_eol, buf, m_chunk, slot.room, slot.piece);
+            Read(reader, i, buf, slot, thread);
             lock.lock();
             slot.ready = i;
             lock.unlock();
@@ -199,6 +235,7 @@ private:
     }
 
     CFileReader& m_reader;  // the caller's
+    const PieceWork& m_work;
     const int64_t m_size;
     const char m_eol;
     const int64_t m_pieceBytes;
@@ -216,7 +253,7 @@ private:
 }  // namespace
 
 bool FindLineEnds(CFileReader& reader, int64_t size, char eol, int64_t pieceBytes, int threads,
-                  const std::function<bool(const LineEndPiece&)>& take)
+                  const std::function<bool(const LineEndPiece&)>& take, const PieceWork& work)
 {
     if (size <= 0 || pieceBytes <= 0)
         return true;
@@ -225,7 +262,7 @@ bool FindLineEnds(CFileReader& reader, int64_t size, char eol, int64_t pieceByte
     threads = std::max(threads, 1);
     std::optional<Finder> finder;
     try {
-        finder.emplace(reader, size, eol, pieceBytes, threads);
+        finder.emplace(reader, size, eol, pieceBytes, threads, work);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <span>
 
+#include "document/index_batch.h"
+
 class CFileReader;
 
 // One piece of the file as read: the line-end bytes in [begin, end).
@@ -25,14 +27,24 @@ struct LineEndPiece {
     // earlier line end of this piece and holds more than kMaxLineText bytes
     // before its line-end byte; the first line end's line began before.
     std::span<const uint32_t> longLines;
+    // What the work on the reading thread made of the piece.
+    PieceRows rows;
 };
+
+// Work done on the thread that read a piece, before it goes back: thread is
+// that thread's number (0 .. threads - 1), reader its reader, and the bytes
+// at buf its read buffer, free again.
+using PieceWork = std::function<void(LineEndPiece& piece, CFileReader& reader, char* buf, size_t bytes, int thread)>;
 
 // Finds the bytes eol in [0, size) of the text reader reads (each thread
 // through a clone of its own) in pieces of pieceBytes on threads threads
-// (one: the calling thread itself, with reader), and hands each piece to
+// (one: the calling thread itself, with reader), does work (where there is
+// one) on each piece on the thread that read it, and hands each piece to
 // take on the calling thread in file order; take returns false to stop. A
 // piece per thread and one more are held at once, in memory taken before
-// the threads start (they allocate nothing): false when there was none,
-// and then no piece was read.
+// the threads start (they allocate nothing but what work does, with room
+// in each piece's rows for a block every kBlockEntries bytes and a
+// continuation every kMaxLineText / 2): false when there was none, and then
+// no piece was read.
 bool FindLineEnds(CFileReader& reader, int64_t size, char eol, int64_t pieceBytes, int threads,
-                  const std::function<bool(const LineEndPiece&)>& take);
+                  const std::function<bool(const LineEndPiece&)>& take, const PieceWork& work = {});

@@ -4,71 +4,146 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "document/index_batch.h"
-#include "document/offset_steps.h"
-#include "posix/page_size.h"
 
-// One step of entries in a mapping of its own, and how many slices read it:
-// a slice lets go of it with a release, so that what it read happened
-// before a write the index makes once it sees none left.
-struct CLineIndex::Chunk {
-    Chunk() : map(kIndexStep * sizeof(uint32_t)) {}
+// One part of the table of blocks, in a mapping of its own like the blocks,
+// and how many slices read it: a slice lets go of it with a release, so
+// that what it read happened before a write the index makes once it sees
+// none left.
+struct CLineIndex::TablePart {
+    TablePart() : map(kTableBlocks * sizeof(IndexBlock))
+    {
+        if (!map.Data())
+            throw std::bad_alloc();
+    }
     PageMapping map;
+    IndexBlock* const blocks = map.As<IndexBlock>();
     mutable std::atomic<int> readers{0};
-    uint32_t* Entries() const { return map.As<uint32_t>(); }
 };
 
 namespace {
 
-// The 4 GiB step of entry i from the rows where each step begins.
-uint64_t StepOfEntry(const std::vector<int>& highStart, int i)
+// The place a thread last read in a block of an index, and which index
+// (its identity) and block it was. A thread keeps one for each of a few
+// indexes, by identity, so that reading several files' rows by turns (logs
+// merged by time) steps on in each instead of entering a block anew.
+struct KeptPlace {
+    uint64_t identity = 0;
+    int block = -1;
+    BlockPlace place;
+};
+constexpr int kKeptPlaces = 16;
+thread_local KeptPlace t_kept[kKeptPlaces];
+
+KeptPlace& KeptFor(uint64_t identity) { return t_kept[identity % kKeptPlaces]; }
+
+template <class Table>
+const IndexBlock& BlockIn(const Table& table, int b)
 {
-    if (highStart.empty() || i < highStart.front())
-        return 0;
-    return std::upper_bound(highStart.begin(), highStart.end(), i) - highStart.begin();
+    return table[b / CLineIndex::kTableBlocks]->blocks[b % CLineIndex::kTableBlocks];
 }
 
-// Backs the pages of n entries at p at once: one call for the pages of a
-// whole batch costs less than a page fault for each. Where the system cannot
-// do it (before Linux 5.14), the copy faults them in.
-void BackEntries(uint32_t* p, size_t n)
+// The last of blocks blocks whose key (its first entry, or its offset) is at
+// or below at; 0 when none is.
+template <class Table, class Key>
+int LastBlockAtOrBelow(const Table& table, int blocks, int64_t at, Key key)
 {
-#ifdef MADV_POPULATE_WRITE
-    const uintptr_t page = PageSize();
-    const uintptr_t lo = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
-    const uintptr_t hi = (reinterpret_cast<uintptr_t>(p + n) + page - 1) & ~(page - 1);
-    ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
-#else
-    (void)p;
-    (void)n;
-#endif
+    int lo = 0, hi = blocks;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (key(BlockIn(table, mid)) <= at)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+KeptPlace& Enter(uint64_t identity, int b, const IndexBlock& block)
+{
+    KeptPlace& kept = KeptFor(identity);
+    kept.identity = identity;
+    kept.block = b;
+    kept.place.Enter(block);
+    return kept;
+}
+
+// The offset of entry i, which lies in one of the blocks; block(i) finds
+// the block that holds it.
+template <class Table, class Find>
+int64_t OffsetInBlocks(uint64_t identity, const Table& table, int64_t i, Find block)
+{
+    KeptPlace* kept = &KeptFor(identity);
+    if (kept->identity != identity || i < kept->place.first || i >= kept->place.first + kept->place.entries) {
+        const int b = block(i);
+        kept = &Enter(identity, b, BlockIn(table, b));
+    }
+    kept->place.MoveTo(static_cast<int>(i - kept->place.first));
+    return kept->place.offset;
+}
+
+// The last entry of the blocks whose offset is at or before offset; 0 when none is.
+template <class Table>
+int64_t LastInBlocks(uint64_t identity, const Table& table, int blocks, int64_t offset)
+{
+    KeptPlace* kept = &KeptFor(identity);
+    const bool there = kept->identity == identity && kept->block < blocks && kept->place.base <= offset
+                       && (kept->block + 1 == blocks || BlockIn(table, kept->block + 1).base > offset);
+    if (!there) {
+        const int b = LastBlockAtOrBelow(table, blocks, offset, [](const IndexBlock& block) { return block.base; });
+        kept = &Enter(identity, b, BlockIn(table, b));
+    }
+    kept->place.MoveToLastAtOrBefore(offset);
+    return kept->place.first + kept->place.k;
+}
+
+// The last entry at or before offset among the blocks and then the n
+// entries of the tail, which starts at entry tailFirst; 0 when none is.
+template <class Table>
+int64_t LastAtOrBefore(uint64_t identity, const Table& table, int blocks, int64_t tailFirst, const int64_t* tail,
+                       int n, int64_t offset)
+{
+    if (n > 0 && (offset >= tail[0] || blocks == 0))
+        return tailFirst + std::max<int64_t>(std::upper_bound(tail, tail + n, offset) - tail - 1, 0);
+    if (blocks == 0)
+        return 0;
+    return LastInBlocks(identity, table, blocks, offset);
 }
 
 }  // namespace
 
+const IndexBlock& CLineIndex::Block(int b) const { return BlockIn(m_aTable, b); }
 
+void CLineIndex::NewIdentity()
+{
+    static std::atomic<uint64_t> s_last{0};
+    m_nIdentity = s_last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 int64_t CLineIndex::Offset(Row row) const
 {
     const int i = row.Get();
-    if (i < 0 || i >= Capacity())
+    if (!IsAllocated() || i < 0 || i > m_nRows)
         return 0;
-    return InStep(StepOfEntry(m_aHighStart, i), Low(i));
+    if (i >= m_nTailFirst)
+        return m_aTail[i - m_nTailFirst];
+    return OffsetInBlocks(m_nIdentity, m_aTable, i, [this](int64_t e) {
+        // The block of the group's first entry, or one of the few after it.
+        int b = m_aGroupBlock[e / kBlockEntries];
+        while (b + 1 < m_nBlocks && Block(b + 1).first <= e)
+            ++b;
+        return b;
+    });
 }
 
 Row CLineIndex::RowAt(int64_t offset) const
 {
-    // The first row that starts past offset, found among rows 1 .. Rows() - 1.
-    int lo = 1, hi = m_nRows;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (Offset(Row(mid)) <= offset)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return Row(std::max(lo - 1, 0));
+    if (m_nRows == 0)
+        return Row(0);
+    const int64_t e = LastAtOrBefore(m_nIdentity, m_aTable, m_nBlocks, m_nTailFirst, m_aTail, TailEntries(), offset);
+    return Row(static_cast<int>(std::min<int64_t>(e, m_nRows - 1)));
 }
 
 bool CLineIndex::Grow()
@@ -76,17 +151,26 @@ bool CLineIndex::Grow()
     // The capacity must stay a positive int like the row numbers it bounds.
     if (m_nCapacity > INT_MAX - kIndexStep)
         return false;
-    auto chunk = std::make_shared<Chunk>();
-    if (!chunk->Entries())
+    const bool fresh = !IsAllocated();
+    if (!m_pArena) {
+        try {
+            auto store = std::make_shared<CBlockStore>();
+            m_pArena = std::make_unique<CBlockArena>(store, kIndexStepBytes);
+            m_aStores.push_back(std::move(store));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    // The room a step of rows needs, taken now, so that one can fail here
+    // rather than while the rows are added.
+    if (!m_pArena->Refill())
         return false;
-    const bool fresh = m_aChunks.empty();
-    m_aEntries.push_back(chunk->Entries());
-    m_aChunks.push_back(std::move(chunk));
     m_nCapacity += kIndexStep;
     m_pSelf = this;
     if (fresh) {
-        m_aHighStart.clear();
-        *Entry(0) = 0;
+        NewIdentity();
+        m_nTailFirst = 0;
+        m_aTail[0] = 0;
     }
     return true;
 }
@@ -101,55 +185,97 @@ bool CLineIndex::Reserve(int n)
 
 void CLineIndex::Clear()
 {
-    // Slices still reading keep their chunks.
-    m_aChunks.clear();
-    m_aChunks.shrink_to_fit();
-    m_aEntries.clear();
-    m_aEntries.shrink_to_fit();
-    m_aHighStart.clear();
+    // Slices still reading keep their parts of the table and their stores.
+    m_aTable.clear();
+    m_aTable.shrink_to_fit();
+    m_aStores.clear();
+    m_aStores.shrink_to_fit();
+    m_aGroupBlock.clear();
+    m_aGroupBlock.shrink_to_fit();
+    m_pArena.reset();
     m_marks.Clear();
     m_pSelf = nullptr;
+    m_nBlocks = 0;
+    m_nTailFirst = 0;
     m_nRows = 0;
     m_nCapacity = 0;
-    m_nShared = -1;
+    m_nSharedBlocks = 0;
+    NewIdentity();
 }
 
-bool CLineIndex::Own(int i)
+bool CLineIndex::PutBlock(int b, const IndexBlock& block)
 {
-    if (i > m_nShared)
-        return true;
-    std::shared_ptr<Chunk>& chunk = m_aChunks[i >> kChunkShift];
-    if (chunk->readers.load(std::memory_order_acquire) == 0)
-        return true;
-    auto copy = std::make_shared<Chunk>();
-    if (!copy->Entries())
+    const auto part = static_cast<size_t>(b / kTableBlocks);
+    try {
+        if (part == m_aTable.size())
+            m_aTable.push_back(std::make_shared<TablePart>());
+        std::shared_ptr<TablePart>& p = m_aTable[part];
+        if (b < m_nSharedBlocks && p->readers.load(std::memory_order_acquire) != 0) {
+            auto copy = std::make_shared<TablePart>();
+            // Rows past the blocks hold nothing that is kept.
+            const int used = std::clamp(m_nBlocks - static_cast<int>(part) * kTableBlocks, 0, kTableBlocks);
+            std::copy(p->blocks, p->blocks + used, copy->blocks);
+            p = std::move(copy);
+        }
+        p->blocks[b % kTableBlocks] = block;
+        // A block at the end begins the groups whose first entry it holds.
+        if (b == m_nBlocks)
+            while (static_cast<int64_t>(m_aGroupBlock.size()) * kBlockEntries < block.first + BlockEntries(block.data))
+                m_aGroupBlock.push_back(b);
+    } catch (const std::bad_alloc&) {
         return false;
-    // Entries past the end entry hold nothing that is kept.
-    const int first = i & ~kChunkMask;
-    const int used = std::clamp(m_nRows + 1 - first, 0, kIndexStep);
-    std::memcpy(copy->Entries(), chunk->Entries(), used * sizeof(uint32_t));
-    m_aEntries[i >> kChunkShift] = copy->Entries();
-    chunk = std::move(copy);
+    }
     return true;
+}
+
+bool CLineIndex::SealTail()
+{
+    const int n = TailEntries();
+    if (n == 0)
+        return true;
+    const uint8_t* data = EncodeBlock(m_aTail, n, *m_pArena);
+    if (!data || !PutBlock(m_nBlocks, {m_nTailFirst, m_aTail[0], data}))
+        return false;
+    ++m_nBlocks;
+    m_nTailFirst += n;
+    return true;
+}
+
+void CLineIndex::OpenLastBlock()
+{
+    const IndexBlock& block = Block(--m_nBlocks);
+    DecodeBlock(block.data, block.base, m_aTail);
+    m_nTailFirst = block.first;
+    m_aGroupBlock.resize(static_cast<size_t>((m_nTailFirst + kBlockEntries - 1) / kBlockEntries));
+    NewIdentity();
 }
 
 bool CLineIndex::Set(int i, int64_t offset)
 {
-    if (!Own(i))
+    if (i < m_nTailFirst && TailEntries() == 0 && i >= Block(m_nBlocks - 1).first)
+        OpenLastBlock();
+    if (i >= m_nTailFirst) {
+        m_aTail[i - m_nTailFirst] = offset;
+        return true;
+    }
+    // A block before the last: written anew elsewhere.
+    const int b = LastBlockAtOrBelow(m_aTable, m_nBlocks, i, [](const IndexBlock& block) { return block.first; });
+    const IndexBlock block = Block(b);
+    int64_t entries[kBlockEntries];
+    DecodeBlock(block.data, block.base, entries);
+    entries[i - block.first] = offset;
+    const uint8_t* data = EncodeBlock(entries, BlockEntries(block.data), *m_pArena);
+    if (!data || !PutBlock(b, {block.first, entries[0], data}))
         return false;
-    // Entries past i are gone, and with them the 4 GiB steps they began.
-    while (!m_aHighStart.empty() && m_aHighStart.back() >= i)
-        m_aHighStart.pop_back();
-    for (uint64_t step = StepOf(offset); m_aHighStart.size() < step;)
-        m_aHighStart.push_back(i);
-    *Entry(i) = static_cast<uint32_t>(offset);
+    NewIdentity();
     return true;
 }
 
 bool CLineIndex::Add(int64_t end, bool continues)
 {
-    if (!Reserve(1) || !Set(m_nRows + 1, end))
+    if (!Reserve(1) || (TailEntries() == kBlockEntries && !SealTail()))
         return false;
+    m_aTail[TailEntries()] = end;
     ++m_nRows;
     if (continues)
         m_marks.Mark(m_nRows);
@@ -158,7 +284,7 @@ bool CLineIndex::Add(int64_t end, bool continues)
 
 void CLineIndex::SetEnd(int64_t offset, bool continues)
 {
-    // Most often the end stays where it is: no slice needs a copy then.
+    // Most often the end stays where it is.
     if (IsAllocated() && Offset(Row(m_nRows)) != offset)
         Set(m_nRows, offset);
     if (continues)
@@ -167,41 +293,47 @@ void CLineIndex::SetEnd(int64_t offset, bool continues)
 
 void CLineIndex::SetFirst(int64_t offset)
 {
-    if (IsAllocated() && Low(0) != offset)
+    if (IsAllocated() && Offset(Row(0)) != offset)
         Set(0, offset);
 }
 
 void CLineIndex::Truncate(int rows, int64_t end)
 {
-    m_nRows = rows;
     m_marks.Truncate(rows);
-    if (Offset(Row(rows)) != end || (!m_aHighStart.empty() && m_aHighStart.back() > rows))
-        Set(rows, end);
+    if (rows < m_nTailFirst) {
+        // The block that holds the new end entry comes back into the tail,
+        // the ones after it leave the table.
+        m_nBlocks = LastBlockAtOrBelow(m_aTable, m_nBlocks, rows, [](const IndexBlock& block) { return block.first; }) + 1;
+        OpenLastBlock();
+    }
+    m_nRows = rows;
+    m_aTail[rows - m_nTailFirst] = end;
 }
 
 bool CLineIndex::AppendBatch(const IndexBatch& batch)
 {
-    const int n = static_cast<int>(batch.rows.size());
-    if (!Reserve(n))
+    const int64_t rows = static_cast<int64_t>(m_nRows) + batch.rows;
+    if (rows >= INT_MAX - kIndexStep || (!IsAllocated() && !Grow()))
         return false;
-    const int first = m_nRows + 1;
-    // Entries beyond the rows may have been read by a slice before the file
-    // was cut: their chunks are copied like any entry rewritten.
-    for (int i = first; i < first + n; i = (i | kChunkMask) + 1)
-        if (!Own(i))
+    if (batch.rows == 0)
+        return true;
+    // The rows so far end in a block of their own; the batch's follow it.
+    if (!SealTail())
+        return false;
+    const int64_t first = m_nRows + 1;
+    for (const IndexBlock& block : batch.blocks) {
+        if (!PutBlock(m_nBlocks, {first + block.first, block.base, block.data}))
             return false;
-    for (int i = first, k = 0; k < n;) {
-        const int run = std::min(n - k, kIndexStep - (i & kChunkMask));
-        BackEntries(Entry(i), run);
-        std::memcpy(Entry(i), batch.rows.data() + k, run * sizeof(uint32_t));
-        i += run;
-        k += run;
+        ++m_nBlocks;
     }
-    for (const int k : batch.highStarts)
-        m_aHighStart.push_back(first + k);
+    if (batch.store && std::find(m_aStores.begin(), m_aStores.end(), batch.store) == m_aStores.end())
+        m_aStores.push_back(batch.store);
     for (const int k : batch.continuations)
-        m_marks.Mark(first + k);
-    m_nRows += n;
+        m_marks.Mark(static_cast<int>(first + k));
+    m_nRows = static_cast<int>(rows);
+    m_nTailFirst = rows + 1;
+    // The batch brought the memory of its rows: the capacity only counts them.
+    m_nCapacity = std::max<int64_t>(m_nCapacity, (rows + kIndexStep) / kIndexStep * kIndexStep);
     return true;
 }
 
@@ -212,15 +344,17 @@ std::shared_ptr<const CIndexSlice> CLineIndex::Slice(Row first, Row last)
     slice->m_last = last;
     if (!IsAllocated() || last < first)
         return slice;
-    const int lo = first.Get() >> kChunkShift, hi = last.Get() >> kChunkShift;
-    slice->m_nChunk0 = lo;
-    slice->m_aChunks.assign(m_aChunks.begin() + lo, m_aChunks.begin() + hi + 1);
-    for (const auto& chunk : slice->m_aChunks)
-        chunk->readers.fetch_add(1, std::memory_order_relaxed);
-    slice->m_aEntries.assign(m_aEntries.begin() + lo, m_aEntries.begin() + hi + 1);
-    slice->m_aHighStart.assign(m_aHighStart.begin(),
-                               std::upper_bound(m_aHighStart.begin(), m_aHighStart.end(), last.Get()));
-    m_nShared = std::max(m_nShared, last.Get());
+    slice->m_nIdentity = m_nIdentity;
+    slice->m_nBlocks = m_nBlocks;
+    const auto parts = static_cast<size_t>((m_nBlocks + kTableBlocks - 1) / kTableBlocks);
+    slice->m_aTable.assign(m_aTable.begin(), m_aTable.begin() + parts);
+    for (const auto& part : slice->m_aTable)
+        part->readers.fetch_add(1, std::memory_order_relaxed);
+    m_nSharedBlocks = std::max(m_nSharedBlocks, m_nBlocks);
+    slice->m_aStores = m_aStores;
+    slice->m_nTailFirst = m_nTailFirst;
+    if (last.Get() >= m_nTailFirst)
+        slice->m_aTail.assign(m_aTail, m_aTail + (last.Get() - m_nTailFirst + 1));
     // Most files have no long line: their rows cost no bits.
     if (m_marks.Before(last.Get() + 1) != m_marks.Before(first.Get())) {
         slice->m_aContinues.assign(static_cast<size_t>(last - first) / 64 + 1, 0);
@@ -233,28 +367,25 @@ std::shared_ptr<const CIndexSlice> CLineIndex::Slice(Row first, Row last)
 
 CIndexSlice::~CIndexSlice()
 {
-    for (const auto& chunk : m_aChunks)
-        chunk->readers.fetch_sub(1, std::memory_order_release);
+    for (const auto& part : m_aTable)
+        part->readers.fetch_sub(1, std::memory_order_release);
 }
 
 int64_t CIndexSlice::Offset(Row row) const
 {
     const int i = row.Get();
-    const int k = (i >> CLineIndex::kChunkShift) - m_nChunk0;
-    return InStep(StepOfEntry(m_aHighStart, i), m_aEntries[k][i & CLineIndex::kChunkMask]);
+    if (i >= m_nTailFirst)
+        return m_aTail[i - m_nTailFirst];
+    return OffsetInBlocks(m_nIdentity, m_aTable, i, [this](int64_t e) {
+        return LastBlockAtOrBelow(m_aTable, m_nBlocks, e, [](const IndexBlock& block) { return block.first; });
+    });
 }
 
 Row CIndexSlice::RowAt(int64_t offset, Row lo, Row hi) const
 {
-    // Offsets grow with the row: the first row past offset, less one.
-    while (lo + 1 < hi) {
-        const Row mid = lo + (hi - lo) / 2;
-        if (Offset(mid) <= offset)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return lo;
+    const int64_t e = LastAtOrBefore(m_nIdentity, m_aTable, m_nBlocks, m_nTailFirst, m_aTail.data(),
+                                     static_cast<int>(m_aTail.size()), offset);
+    return Row(static_cast<int>(std::clamp<int64_t>(e, lo.Get(), std::max(hi.Get() - 1, lo.Get()))));
 }
 
 CLineIndex::Run::Run(CLineIndex& index, int reportEvery, std::function<void(int)> report)
@@ -268,18 +399,18 @@ CLineIndex::Run::Run(CLineIndex& index, int reportEvery, std::function<void(int)
 
 void CLineIndex::Run::Aim()
 {
-    // The fast way writes entries past every slice's, in the chunk of the
-    // next one, up to the next report.
-    const int next = m_index.m_nRows + 1;
-    m_nSteps = m_index.m_aHighStart.size();
+    // The fast way writes into the tail while it has room, short of the
+    // capacity and of the next report.
     m_nBase = m_index.m_nRows;
-    if (!m_index.IsAllocated() || next >= m_index.Capacity() || next <= m_index.m_nShared) {
+    const int held = m_index.IsAllocated() ? m_index.TailEntries() : kBlockEntries;
+    const int64_t room = std::min<int64_t>({kBlockEntries - held, int64_t(m_index.Capacity()) - 1 - m_nBase,
+                                            int64_t(m_nNextReport) - 1 - m_nBase});
+    if (room <= 0) {
         m_pBase = m_pNext = m_pFastEnd = nullptr;
         return;
     }
-    m_pBase = m_pNext = m_index.Entry(next);
-    const int fastEnd = std::min((next | kChunkMask) + 1, m_nNextReport);
-    m_pFastEnd = m_pBase + (fastEnd - next);
+    m_pBase = m_pNext = m_index.m_aTail + held;
+    m_pFastEnd = m_pBase + room;
 }
 
 bool CLineIndex::Run::Slow(int64_t end, bool continues)

@@ -11,47 +11,67 @@
 // without a line end has its end entry 2 bytes past the end of the file,
 // where a CR LF would put it, so that it reads as the lines before it do.
 //
-// Storage. 4 bytes an entry: the low 32 bits of the offset, in chunks of
-// kIndexStep entries (2 MiB of their own mapping) that never move once
-// made, so that the capacity grows a chunk at a time and a dropped index
-// goes back to the system whole. The high bits come from the 4 GiB steps:
-// for every multiple k of 4 GiB the file reaches, the first row whose offset
-// lies at or past it; the high word of entry r is the number of steps that
-// begin at or below r. The continuation marks are a CRowMarks: a bit a row,
-// allocated only once a line is cut, and a count a block of 512 rows.
+// Storage. Blocks of up to kBlockEntries entries (document/index_blocks.h):
+// each the 64-bit offset of its first entry and the differences of the
+// others in 1 or 2 bytes, with an escape for a difference that needs more;
+// a line of the benchmark log or a short line costs a byte. A table of the
+// blocks (the number of the first entry, its offset and where the block
+// lies: 24 bytes a block, in parts of kTableBlocks that never move) leads
+// to them; the entries since the last block, up to kBlockEntries of them,
+// are held whole in the tail until they fill a block. The blocks themselves
+// never change once written: the one pass writes them as its tail fills,
+// the build's threads write the blocks of their pieces into memory of their
+// own, which the index takes over with the batch that brings them. The
+// continuation marks are a CRowMarks: a bit a row, allocated only once a
+// line is cut, and a count a block of 512 rows.
 //
-// Costs. Offset and Continues: O(1) below 4 GiB, O(log s) in the s steps
-// past it; RowAt and FirstRowOf: O(log n); LineOf and Lines: O(1); adding a
-// row: O(1), with a chunk mapped every kIndexStep rows. No caller sees how
-// the entries are laid out: they go in as offsets and come out as offsets.
+// Costs. About 1.1 bytes a row where the rows are shorter than 255 bytes
+// (a byte, a 4-byte header and 24 bytes of the table a block), 2.1 bytes
+// where they are longer. Offset: O(1): the tail's rows at once, others
+// through the block of every kBlockEntries-th entry (4 bytes each, kept for
+// this thread's reads only), a step or two past it, and at most
+// kBlockEntries differences added (4 cache lines, 16 bytes a step); each
+// thread keeps its place in the last block it read, so that the next or
+// the previous row costs one difference. A slice's Offset finds the block
+// in O(log b) in the b blocks instead. RowAt: O(log b) and the differences
+// to the row within its block. Continues, LineOf and Lines: O(1);
+// FirstRowOf: O(log n); adding a row: O(1), with a block written every
+// kBlockEntries rows. No caller sees how the entries are laid out: they go
+// in as offsets and come out as offsets.
 //
 // Slices. A reader on another thread gets a CIndexSlice of rows first ..
-// last: it holds the chunks that cover them (not a copy), a copy of the
-// steps up to last (a few numbers) and of the marks of its rows (a bit a
-// row, only where a line of the range was cut). The index goes on growing
-// meanwhile: new rows go into entries no slice reads, or new chunks. Before
-// it writes an entry that a slice may be reading (the end entry moved, rows
-// dropped after the file was cut, the byte-order mark read otherwise) it
-// copies that chunk, unless no slice holds it any more; a slice therefore
-// reads the rows as they were when it was made, for as long as it lives,
-// and a dropped index lives on in the slices still reading it.
+// last: it holds the parts of the table and the stores of the blocks that
+// cover them (not a copy), a copy of the tail's entries up to last (at most
+// kBlockEntries numbers) and of the marks of its rows (a bit a row, only
+// where a line of the range was cut). The index goes on growing meanwhile:
+// new blocks go into memory no slice reads, and new rows of the table into
+// places past every slice's. A block is never written again: where an entry
+// in a block must change (the first entry, rows dropped after the file was
+// cut, the end entry moved after a batch) the block is read back into the
+// tail or written anew elsewhere, and a part of the table that a slice may
+// be reading is copied before it changes. A slice therefore reads the rows
+// as they were when it was made, for as long as it lives, and a dropped
+// index lives on in the slices still reading it.
 //
 // All but the slices' reads happen on the thread that owns the index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "document/offset_steps.h"
-#include "document/page_mapping.h"
+#include "document/index_blocks.h"
 #include "document/row_line.h"
 #include "document/row_marks.h"
 
 struct IndexBatch;
 
 constexpr int kIndexStep = 524288;  // the capacity grows by this many entries
+// What a step of capacity maps for the index's own blocks: a step of rows at
+// the wider width and the blocks' headers.
+constexpr size_t kIndexStepBytes = kIndexStep * 2 + (64 << 10);
 
 class CIndexSlice;
 
@@ -73,7 +93,7 @@ public:
     const int& RowsRef() const { return m_nRows; }
     const int& CapacityRef() const { return m_nCapacity; }
 
-    // The offset of entry row (0 <= row <= Rows()); 0 outside the capacity.
+    // The offset of entry row (0 <= row <= Rows()); 0 outside them.
     int64_t Offset(Row row) const;
     // The row that holds the byte at offset: the last one (of 0 .. Rows() - 1)
     // that starts at or before it; row 0 without rows.
@@ -110,15 +130,14 @@ public:
     void SetFirst(int64_t offset);
     // Keeps rows 0 .. rows - 1, and gives row rows - 1 the end entry end.
     void Truncate(int rows, int64_t end);
-    // Adds the rows of a batch of the build after the last; false when the
-    // index cannot grow.
+    // Adds the rows of a batch of the build after the last, taking over its
+    // blocks; false when the index cannot grow.
     bool AppendBatch(const IndexBatch& batch);
 
     // Rows added one after the other by a pass over the file, at the cost of
-    // a store each: the run keeps where the next entry goes, and only the
-    // row that needs a new chunk, a new 4 GiB step or a report takes the
-    // longer way. The index's row count is brought up to date by Rows() and
-    // when the run ends.
+    // a store each into the tail: only the row that fills a block or makes a
+    // report takes the longer way. The index's row count is brought up to
+    // date by Rows() and when the run ends.
     class Run {
     public:
         // report(rows) is called when the rows reach every multiple of reportEvery.
@@ -131,8 +150,8 @@ public:
         // cannot grow.
         bool Line(int64_t end)
         {
-            if (m_pNext < m_pFastEnd && StepOf(end) == m_nSteps) [[likely]] {
-                *m_pNext++ = static_cast<uint32_t>(end);
+            if (m_pNext < m_pFastEnd) [[likely]] {
+                *m_pNext++ = end;
                 return true;
             }
             return Slow(end, false);
@@ -149,40 +168,54 @@ public:
         const int m_nReportEvery;
         std::function<void(int)> m_report;
         int m_nNextReport;
-        uint64_t m_nSteps = 0;         // 4 GiB steps so far
-        int m_nBase = 0;               // the row count m_pBase stands for
-        uint32_t* m_pBase = nullptr;   // entry m_nBase + 1 of the chunk written to
-        uint32_t* m_pNext = nullptr;
-        uint32_t* m_pFastEnd = nullptr;
+        int m_nBase = 0;              // the row count m_pBase stands for
+        int64_t* m_pBase = nullptr;   // the tail's entry m_nBase + 1
+        int64_t* m_pNext = nullptr;
+        int64_t* m_pFastEnd = nullptr;
     };
 
+    // Blocks of the table in one of its parts.
+    static constexpr int kTableBlocks = 4096;
+
 private:
-    struct Chunk;
+    struct TablePart;
     friend class CIndexSlice;
-    static constexpr int kChunkShift = 19;
-    static_assert(kIndexStep == 1 << kChunkShift);
-    static constexpr int kChunkMask = kIndexStep - 1;
 
-    uint32_t* Entry(int i) { return m_aEntries[i >> kChunkShift] + (i & kChunkMask); }
-    uint32_t Low(int i) const { return m_aEntries[i >> kChunkShift][i & kChunkMask]; }
-    // Entry i is about to be written: its chunk is copied first when a slice
-    // may be reading it. False when there was no room for the copy.
-    bool Own(int i);
-    // Entry i (i <= Capacity() - 1) becomes offset, with the steps it begins or ends.
+    int Blocks() const { return m_nBlocks; }
+    const IndexBlock& Block(int b) const;
+    int TailEntries() const { return static_cast<int>(m_nRows + 1 - m_nTailFirst); }
+    // Entry i (i <= Rows()) becomes offset.
     bool Set(int i, int64_t offset);
+    // The tail's entries become a block at the table's end.
+    bool SealTail();
+    // Block b of the table becomes block; the part it lies in is copied
+    // first when a slice may be reading it. False without room.
+    bool PutBlock(int b, const IndexBlock& block);
+    // The last block leaves the table, its entries back in the tail, which
+    // they begin again.
+    void OpenLastBlock();
+    // Made whenever the table's blocks change other than at its end: the
+    // places that threads keep in blocks know their index by it.
+    void NewIdentity();
 
-    std::vector<std::shared_ptr<Chunk>> m_aChunks;
-    std::vector<uint32_t*> m_aEntries;  // each chunk's entries, for the reads
-    std::vector<int> m_aHighStart;      // the first row at or past each 4 GiB step
+    std::vector<std::shared_ptr<TablePart>> m_aTable;
+    std::vector<std::shared_ptr<CBlockStore>> m_aStores;  // where the blocks lie
+    std::unique_ptr<CBlockArena> m_pArena;                // where this thread writes its own
+    // For each kBlockEntries entries in blocks, the block of the first one.
+    std::vector<int> m_aGroupBlock;
+    int m_nBlocks = 0;
+    int64_t m_nTailFirst = 0;               // the tail's first entry
+    int64_t m_aTail[kBlockEntries] = {};    // entries m_nTailFirst .. Rows()
     CRowMarks m_marks;
     const CLineIndex* m_pSelf = nullptr;
     int m_nRows = 0;
     int m_nCapacity = 0;
-    int m_nShared = -1;  // the last entry a slice was made to read
+    int m_nSharedBlocks = 0;  // blocks of the table a slice was made to read
+    uint64_t m_nIdentity = 0;
 };
 
 // Rows of an index, read on another thread (see above): what the rows were
-// when the slice was made.
+// when the slice was made. Any number of threads may read one slice.
 class CIndexSlice {
 public:
     ~CIndexSlice();
@@ -208,9 +241,11 @@ private:
     CIndexSlice() = default;
 
     Row m_first, m_last;
-    std::vector<std::shared_ptr<const CLineIndex::Chunk>> m_aChunks;  // from the chunk of m_first on
-    std::vector<const uint32_t*> m_aEntries;  // each one's entries
-    int m_nChunk0 = 0;               // the index's number of m_aChunks[0]
-    std::vector<int> m_aHighStart;   // the steps that begin at or below m_last
+    std::vector<std::shared_ptr<const CLineIndex::TablePart>> m_aTable;  // the parts up to m_nBlocks
+    std::vector<std::shared_ptr<CBlockStore>> m_aStores;
+    int m_nBlocks = 0;
+    int64_t m_nTailFirst = 0;
+    std::vector<int64_t> m_aTail;        // the index's tail from m_nTailFirst up to m_last
     std::vector<uint64_t> m_aContinues;  // from m_first on; empty when no row of the range continues a line
+    uint64_t m_nIdentity = 0;
 };

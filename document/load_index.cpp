@@ -3,7 +3,6 @@
 // threads, built off this thread (document/index_builder.h) and taken in
 // batches.
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "document/page_mapping.h"
 #include "document/row_feed.h"
 #include "compress/format.h"
+#include "posix/usable_cores.h"
 #include "text/codepage.h"
 #include "text/detect_encoding.h"
 #include "platform/errno_text.h"
@@ -31,16 +31,6 @@ constexpr size_t kReadChunk = 1 << 20;
 constexpr int kProgressStep = 10000;
 // More threads than this only wait for the memory.
 constexpr int kMaxIndexThreads = 8;
-
-// The cores this process may run on: under a CPU mask (taskset, a
-// container's cpuset) fewer than the machine has.
-int UsableCores()
-{
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        return CPU_COUNT(&set);
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
 
 }  // namespace
 
@@ -251,7 +241,7 @@ bool CDoc::AppendBatch(const IndexBatch& batch)
 
 void CDoc::TakeIndexBatch(IndexBatch& batch)
 {
-    if (batch.end == IndexBatch::End::More && batch.rows.empty() && batch.heldLines > 0) {
+    if (batch.end == IndexBatch::End::More && batch.rows == 0 && batch.heldLines > 0) {
         m_host.Progress(std::to_string(CountLines() + batch.heldLines));
         return;
     }

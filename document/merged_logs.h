@@ -14,9 +14,9 @@
 //     offsets of the merged text; a merged row is its file row's bytes, line
 //     end included, so its length is the file row's and no byte is copied.
 //
-// So a merged row costs about 5 bytes beside the files' own indexes (4 in
-// the merged index, 0.75 in the map for 4 files, 1.5 for 16), plus a bit for
-// rows of cut lines. The stamps and the order are held only while a batch
+// So a merged row costs at most about 5 bytes beside the files' own indexes
+// (its entry in the merged index, 1 to 2 bytes in its blocks and at most 4;
+// 0.75 in the map for 4 files, 1.5 for 16), plus a bit for rows of cut lines. The stamps and the order are held only while a batch
 // of rows is merged (16 bytes a record). The text reads through CMergedText
 // (document/merged_text.h): O(log n) to find the row at an offset, then the
 // files' bytes row by row through a buffer a file.

@@ -5,13 +5,15 @@
 //
 // Until the pass ends, only its first chunk can be read (the caller holds
 // it, CTextHead), so only that chunk's rows are handed over at once; the
-// rest wait in one batch, 4 bytes a row, and come with the last, which
-// brings the reader of the whole text.
+// rest wait in one batch, in the index's blocks (about a byte a row), and
+// come with the last, which brings the reader of the whole text.
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "document/compressed_source.h"
 #include "document/index_builder.h"
@@ -23,6 +25,8 @@ namespace {
 
 constexpr size_t kHeldBatches = 2;
 constexpr int kChunksPerProgress = 8;
+// What the rows' blocks are written into, a mapping at a time.
+constexpr size_t kArenaBytes = 4 << 20;
 
 // The rows on their way to the batch, with the lines among them counted.
 struct CountedRows {
@@ -50,8 +54,17 @@ void CIndexBuilder::RunPass(PassIndexRequest request, int generation)
 {
     auto stale = [&] { return !m_handOver.IsCurrent(generation); };
     ViewedFile viewed;
+    // The rows' blocks, in memory the index keeps once it takes them.
+    std::optional<CBlockArena> arena;
+    try {
+        arena.emplace(std::make_shared<CBlockStore>(), kArenaBytes);
+    } catch (const std::bad_alloc&) {
+        ::close(request.fd);
+        PutNoMemory(generation);
+        return;
+    }
     // Only the first chunk's rows and the last batch go through it.
-    BatchRows rows(generation, INT_MAX, INT_MAX, [&](IndexBatch& batch) {
+    BatchRows rows(generation, INT_MAX, INT_MAX, *arena, [&](IndexBatch& batch) {
         if (batch.end == IndexBatch::End::Done) {
             batch.text = std::move(viewed.reader);
             batch.fault = viewed.message;
@@ -93,7 +106,8 @@ void CIndexBuilder::RunPass(PassIndexRequest request, int generation)
         }
         return !stale();
     }, nullptr, request.options);
-    if (noMemory) {
+    // A row without room for its block stops the pass as no memory does.
+    if (noMemory || rows.NoRoom()) {
         PutNoMemory(generation);
         return;
     }
@@ -102,6 +116,8 @@ void CIndexBuilder::RunPass(PassIndexRequest request, int generation)
     try {
         if (feed.Finish())
             rows.Finish(IndexBatch::End::Done, feed.End(), false);
+        else if (rows.NoRoom())
+            PutNoMemory(generation);
     } catch (const std::bad_alloc&) {
         PutNoMemory(generation);
     }

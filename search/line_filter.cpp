@@ -7,11 +7,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "regex/find_bytes.h"
 #include "regex/regex.h"
 #include "search/pcre_errors.h"
-#include "search/pcre_literal.h"
 #include "search/plain.h"
+#include "search/prefilter.h"
 #include "text/codepage.h"
 
 namespace {
@@ -149,6 +148,7 @@ bool CLineFilter::Compile(std::string* error)
         return fail("");
     if (m_query.mode == FilterMode::Plain && m_query.matchCase) {
         m_strLiteral = m_query.text;
+        m_pPrefilter = CPrefilter::Compile(m_query);
         return true;
     }
     if (m_query.mode == FilterMode::Pattern) {
@@ -166,17 +166,7 @@ bool CLineFilter::Compile(std::string* error)
             SetRegexMessageHandler(shown);
         if (!m_pLine || !m_pAtCol)
             return fail(t_strCaught.empty() ? "不正な正規表現です" : t_strCaught);
-        // Bytes every matching line holds, at the longest, when they hold no end of text.
-        if (m_query.matchCase) {
-            std::vector<const re_literal*> known{&m_pLine->prefix, &m_pLine->suffix};
-            for (int i = 0; i < m_pLine->nrequired; ++i)
-                known.push_back(&m_pLine->required[i]);
-            for (const re_literal* l : known) {
-                const std::string_view bytes(reinterpret_cast<const char*>(l->bytes), l->len);
-                if (bytes.size() > m_strLiteral.size() && bytes.find('\0') == std::string_view::npos)
-                    m_strLiteral = bytes;
-            }
-        }
+        m_pPrefilter = CPrefilter::Compile(m_query);
         return true;
     }
     // Plain text without case, or an expression: the engine reads UTF-8.
@@ -214,13 +204,8 @@ bool CLineFilter::Compile(std::string* error)
     pcre2_compile_context_free(cc);
     if (!m_pcre->line)
         return fail(Pcre2ErrorText(code, pattern, offset));
-    // Bytes every match holds, looked for in the file before the engine runs;
-    // in CP932, characters that two codes stand for are left out.
-    if (m_query.mode == FilterMode::Pcre2 && m_query.matchCase) {
-        m_strLiteral = RequiredRun(pattern);
-        if (m_query.encoding == Encoding::Cp932)
-            m_strLiteral = CUtf8Copy::UniqueCp932Run(m_strLiteral);
-    }
+    // Literals every match holds, looked for in the file before the engine runs.
+    m_pPrefilter = CPrefilter::Compile(m_query);
     // Without a JIT (an unsupported machine) the interpreter runs the same code.
     for (pcre2_code* c : {m_pcre->line, m_pcre->block})
         if (c)
@@ -365,36 +350,25 @@ void CLineFilter::SetBlock(const char* block, int n, bool lfLines)
 
 int CLineFilter::NextCandidate(int pos)
 {
-    // The bytes every match holds, first: a match may begin on their line.
-    int hit = pos;
-    if (!m_strLiteral.empty()) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(m_pBlock);
-        const unsigned char* at = find_bytes(bytes + pos, m_nBlock - pos,
-                                             reinterpret_cast<const unsigned char*>(m_strLiteral.data()),
-                                             m_strLiteral.size());
-        if (!at)
-            return -1;
-        hit = static_cast<int>(at - bytes);
-    }
+    if (m_pPrefilter)
+        return static_cast<int>(m_pPrefilter->NextCandidate(m_pBlock, m_nBlock, pos));
     if (!m_pcre || !m_pcre->block || !m_bLfLines)
-        return hit;
-    // The expression over the block from the start of that line.
-    const void* lf = hit > pos ? memrchr(m_pBlock + pos, '\n', hit - pos) : nullptr;
-    const int from = lf ? static_cast<int>(static_cast<const char*>(lf) - m_pBlock) + 1 : pos;
+        return pos;
+    // No literal is known: the expression over the block from pos.
     Occurrence at;
     if (m_query.encoding == Encoding::Utf8 || !m_bBlockHigh) {
         // CP932 text reads as itself where it is ASCII: when the lines up to
         // the match's (or to the block's end), still in the cache once the
         // engine is done, hold no other byte, what it found is so.
         const bool probe = m_query.encoding == Encoding::Cp932;
-        if (probe && !CUtf8Copy::IsAscii(m_pBlock + from, LineEndAfter(m_pBlock, m_nBlock, hit) - from)) {
+        if (probe && !CUtf8Copy::IsAscii(m_pBlock + pos, LineEndAfter(m_pBlock, m_nBlock, pos) - pos)) {
             m_bBlockHigh = true;
         } else {
-            const int rc = m_pcre->Find(m_pcre->block, m_pBlock, m_nBlock, from, 0, &at);
+            const int rc = m_pcre->Find(m_pcre->block, m_pBlock, m_nBlock, pos, 0, &at);
             if (rc < 0)
                 m_bHitLimit = true;
             const int seen = rc > 0 ? LineEndAfter(m_pBlock, m_nBlock, at.second) : m_nBlock;
-            const int checked = std::max(from, m_nAsciiTo);
+            const int checked = std::max(pos, m_nAsciiTo);
             if (!probe || rc < 0 || checked >= seen || CUtf8Copy::IsAscii(m_pBlock + checked, seen - checked)) {
                 m_nAsciiTo = std::max(m_nAsciiTo, seen);
                 return rc > 0 ? at.first : -1;
@@ -402,17 +376,18 @@ int CLineFilter::NextCandidate(int pos)
             m_bBlockHigh = true;
         }
     }
-    // A CP932 block with characters above ASCII: with bytes to look for, the
-    // rows they name are read in UTF-8 as each is tested; without, the whole
-    // block is, once.
-    if (!m_strLiteral.empty())
-        return hit;
+    // A CP932 block with characters above ASCII is read in UTF-8, once.
     if (!m_bBlockCopied) {
         m_block.Decode(m_pBlock, m_nBlock);
         m_bBlockCopied = true;
     }
-    const int rc = m_pcre->Find(m_pcre->block, m_block.Data(), m_block.Size(), m_block.ToCopy(from), 0, &at);
+    const int rc = m_pcre->Find(m_pcre->block, m_block.Data(), m_block.Size(), m_block.ToCopy(pos), 0, &at);
     if (rc < 0)
         m_bHitLimit = true;
     return rc > 0 ? m_block.ToText(at.first) : -1;
+}
+
+bool CLineFilter::CandidateIsMatch(int rowStart, int at) const
+{
+    return m_pPrefilter && m_pPrefilter->MatchesAt(m_pBlock + rowStart, m_nBlock - rowStart, at - rowStart);
 }

@@ -13,23 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "search/filter_query.h"
 #include "search/row_text.h"
 #include "search/utf8_copy.h"
 #include "text/charset.h"
 
+class CPrefilter;
 class CRegex;
 struct re_pattern;
-
-// The numbers are the mode box's rows.
-enum class FilterMode { Plain, Pattern, Pcre2 };
-
-struct FilterQuery {
-    FilterMode mode = FilterMode::Plain;
-    // In the document's encoding; a PCRE2 expression in UTF-8 in either.
-    std::string text;
-    bool matchCase = true;
-    Encoding encoding = Encoding::Cp932;
-};
 
 // Columns [first, second) of one occurrence.
 using Occurrence = std::pair<int, int>;
@@ -66,6 +57,11 @@ public:
     // later line of the block can match; pos itself when the filter cannot
     // tell: every row is then tested.
     int NextCandidate(int pos);
+    // Whether the candidate at offset at of the block, on the row that
+    // begins at rowStart, is a match of its own: the expression is only a
+    // choice among the literals looked for, and the candidate begins a
+    // character. Its row then needs no test.
+    bool CandidateIsMatch(int rowStart, int at) const;
     // The last match gave up at the engine's limit (a pathological expression).
     bool HitLimit() const { return m_bHitLimit; }
 
@@ -82,7 +78,8 @@ private:
     const CUtf8Copy& Subject(const char* text, int len);
 
     FilterQuery m_query;
-    std::string m_strLiteral;  // a text every match holds, searched for in whole blocks
+    std::string m_strLiteral;  // plain text compared as it stands
+    std::unique_ptr<CPrefilter> m_pPrefilter;  // where in a block a match may be; none: anywhere
     bool m_bHitLimit = false;
     std::unique_ptr<Pcre> m_pcre;
     std::unique_ptr<CRegex> m_re;

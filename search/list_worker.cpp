@@ -4,7 +4,7 @@
 #include "document/line_index.h"
 #include "search/record_stage.h"
 
-CListWorker::CListWorker() : m_thread([this] { Loop(); }) {}
+CListWorker::CListWorker(int threads) : m_nThreads(threads), m_thread([this] { Loop(); }) {}
 
 CListWorker::~CListWorker()
 {
@@ -57,12 +57,11 @@ void CListWorker::Run(const ListRequest& request)
     };
     if (stale())
         return;
-    CLineFilter filter(request.query);
     ScanEnd end = ScanEnd::Failed;
     // A listing of records groups the lines found on a thread of its own,
     // through a reader of its own, while the scan goes on.
     std::unique_ptr<CFileReader> recordFile = request.file && request.records ? request.file->Clone() : nullptr;
-    if (request.file && filter.Compile(nullptr) && (!request.records || recordFile)) {
+    if (request.file && (!request.records || recordFile)) {
         const ScanRange range{request.file.get(), request.starts.get(), request.from, request.to, request.crLineEnds};
         std::optional<CRecordStage> records;
         if (recordFile) {
@@ -72,7 +71,7 @@ void CListWorker::Run(const ListRequest& request)
                                       std::move(grouped.records)});
                             });
         }
-        end = ScanLines(range, filter, [&] { return (records && records->Unread()) || stale(); },
+        end = ScanLines(range, request.query, m_nThreads, [&] { return (records && records->Unread()) || stale(); },
                         [&](std::vector<uint32_t>& lines, Row reached) {
                             if (records) {
                                 records->Push(lines, reached);

@@ -1,6 +1,7 @@
 // The listing off the user-interface thread: a thread of the worker's own
 // runs one scan after another, each through a reader of its own that the
-// request brings. A listing is known by its generation; a newer one (or Cancel) stops
+// request brings (and the scan's threads through clones of it). A listing
+// is known by its generation; a newer one (or Cancel) stops every thread of
 // the one running before its next block or its next few hundred rows.
 //
 // Requests go to the thread through a queue under the worker's mutex; what a
@@ -52,7 +53,8 @@ struct ListRequest {
 class CListWorker : public QObject {
     Q_OBJECT
 public:
-    CListWorker();
+    // Each scan on threads threads (search/list_scan.h).
+    explicit CListWorker(int threads = ScanThreads());
     ~CListWorker() override;
 
     // Queues a scan. A request of a new generation stops every older one; one
@@ -84,6 +86,7 @@ private:
     void Take(Report& report);
 
     CHandOver<Report> m_reports{[this](Report& report) { Take(report); }};
+    const int m_nThreads;
     std::atomic<int> m_nCancelled{-1};  // the generation whose listing stops
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -10,17 +10,21 @@
 // pattern language the longest run of bytes the pattern requires; for a full
 // regular expression what required_literals.h reads from it (a choice among
 // literals, a required run inside a larger expression). Without case they
-// are compared without ASCII case. Where nothing useful is known (".",
-// "\w+", "a*"), Compile gives none and every line is tested.
+// are compared without ASCII case. What the engine reads in UTF-8 (an
+// expression, plain text without case) is read so, and for a Shift_JIS file
+// its literals are turned into the file's bytes (cut where a character has
+// two codes there). Where nothing useful is known (".", "\w+", "a*"),
+// Compile gives none and every line is tested.
 //
 // Compiled once, a prefilter only reads: threads may share one.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "search/line_filter.h"
+#include "search/filter_query.h"
 #include "search/literal_finder.h"
 
 class CPrefilter {
@@ -29,7 +33,12 @@ public:
     // query that the filter refuses is never listed, whatever this gives.)
     static std::unique_ptr<CPrefilter> Compile(const FilterQuery& query);
 
-    CPrefilter(LiteralSet literals, Encoding encoding) : m_finder(std::move(literals)), m_encoding(encoding) {}
+    // afterAscii: a candidate is a match only after ASCII from the line's
+    // start (the pattern language's literals).
+    CPrefilter(LiteralSet literals, Encoding encoding, bool afterAscii = false)
+        : m_finder(std::move(literals)), m_encoding(encoding), m_bAfterAscii(afterAscii)
+    {
+    }
 
     // The offset of the first place at or after pos in block[0, n) where a
     // literal begins (its line may match), or -1 when no line after pos can.
@@ -48,6 +57,9 @@ public:
     bool MatchesAt(const char* line, size_t len, size_t col) const
     {
         int known = 0;
+        if (m_bAfterAscii)
+            return CandidatesMatch()
+                   && std::all_of(line, line + col, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         return CandidatesMatch()
                && BeginsChar(m_encoding, line, static_cast<int>(len), known, static_cast<int>(col));
     }
@@ -57,4 +69,5 @@ public:
 private:
     CLiteralFinder m_finder;
     Encoding m_encoding;
+    bool m_bAfterAscii;
 };

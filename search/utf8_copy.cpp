@@ -219,6 +219,32 @@ int CUtf8Copy::ToText(int pos) const
     return pos >= m_nSize ? m_nText : WalkTo(pos, false).first;
 }
 
+// For every character of the first plane, whether some bytes of the code
+// page, valid or not, decode to it.
+const std::vector<bool>& Cp932Decodes()
+{
+    static const std::vector<bool>* decodes = [] {
+        auto* any = new std::vector<bool>(0x10000, false);
+        auto note = [&](const char* bytes, int n) {
+            char32_t cp;
+            DecodeChar(bytes, n, &cp);
+            if (cp < 0x10000)
+                (*any)[cp] = true;
+        };
+        (*any)[0xFFFD] = true;
+        for (int b = 0; b < 256; ++b) {
+            char bytes[2] = {static_cast<char>(b), 0};
+            note(bytes, 1);
+            for (int t = 0; t < 256 && IsLeadByte(static_cast<unsigned char>(b)); ++t) {
+                bytes[1] = static_cast<char>(t);
+                note(bytes, 2);
+            }
+        }
+        return any;
+    }();
+    return *decodes;
+}
+
 std::string CUtf8Copy::UniqueCp932Run(std::string_view utf8)
 {
     const std::vector<uint16_t>& unique = UniqueCodes();
@@ -242,4 +268,21 @@ std::string CUtf8Copy::UniqueCp932Run(std::string_view utf8)
         i += len;
     }
     return best;
+}
+
+bool CUtf8Copy::Cp932Lacks(std::string_view utf8)
+{
+    const std::vector<bool>& decodes = Cp932Decodes();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const int n = static_cast<int>(utf8.size());
+    for (int i = 0; i < n;) {
+        const int len = Utf8SequenceLength(p + i, n - i);
+        if (!len)
+            return false;  // not UTF-8: no character to tell of
+        const char32_t cp = Utf8CodePoint(p + i, len);
+        if (cp >= 0x10000 || !decodes[cp])
+            return true;
+        i += len;
+    }
+    return false;
 }

@@ -23,6 +23,9 @@ public:
     // one code of the code page alone decodes to (not U+FFFD, nor a character
     // the code page has twice): every text whose copy holds the run holds them.
     static std::string UniqueCp932Run(std::string_view utf8);
+    // Whether the UTF-8 text holds a character that no bytes of the code
+    // page decode to: no copy of CP932 text holds it.
+    static bool Cp932Lacks(std::string_view utf8);
     const char* Data() const { return m_pData; }
     int Size() const { return m_nSize; }
     // Where in the copy the character that begins at byte col of the text

@@ -49,14 +49,16 @@ void CMatchModel::FollowBookmarks()
         return;
     // The entries anew: every line found, and the bookmarked lines gone
     // through that were not.
+    const std::vector<uint32_t> old = m_aRows.Copy();
     std::vector<uint32_t> entries;
-    for (uint32_t entry : m_aRows)
+    for (uint32_t entry : old)
         if (!(entry & kBookmarkOnly))
             entries.push_back(entry);
-    const std::vector<uint32_t> old = std::exchange(m_aRows, {});
+    // Merged as if nothing were listed yet.
+    CMatchRows listed = std::exchange(m_aRows, {});
     const int reached = std::exchange(m_nReached, 0);
     MergeBookmarks(entries, reached);
-    m_aRows = old;
+    m_aRows = std::move(listed);
     m_nReached = reached;
     // One run of entries differs (a bookmark set or cleared): that run is
     // removed and inserted, and the list keeps its place and selection.
@@ -67,15 +69,17 @@ void CMatchModel::FollowBookmarks()
     while (tail < common - head && old[old.size() - 1 - tail] == entries[entries.size() - 1 - tail])
         ++tail;
     const int first = static_cast<int>(head);
+    // The entries after the run stay as they are, put back after it.
     if (old.size() > head + tail) {
         beginRemoveRows(QModelIndex(), first, static_cast<int>(old.size() - tail) - 1);
-        m_aRows.erase(m_aRows.begin() + first, m_aRows.end() - static_cast<std::ptrdiff_t>(tail));
+        m_aRows.Truncate(first);
+        m_aRows.Append(old.data() + old.size() - tail, old.data() + old.size());
         endRemoveRows();
     }
     if (entries.size() > head + tail) {
         beginInsertRows(QModelIndex(), first, static_cast<int>(entries.size() - tail) - 1);
-        m_aRows.insert(m_aRows.begin() + first, entries.begin() + first,
-                       entries.end() - static_cast<std::ptrdiff_t>(tail));
+        m_aRows.Truncate(first);
+        m_aRows.Append(entries.data() + first, entries.data() + entries.size());
         endInsertRows();
     }
 }

@@ -4,7 +4,8 @@
 // accelerators (Ctrl+C copies rows, not the selection).
 #pragma once
 
-#include <QListView>
+#include <QAbstractItemView>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include "view/rule_set.h"
@@ -30,10 +31,18 @@ private:
     mutable RuleColours m_colours;  // of the row being painted, kept for its room
 };
 
-class CMatchListView : public QListView {
+// Rows of one height, one a line found: the view asks the model only for the
+// rows it shows, and rows that arrive cost nothing but the scroll bar's
+// range (a row's place is its number times the height). Scrolled a row at a
+// time, so that any count of rows fits the scroll bar.
+class CMatchListView : public QAbstractItemView {
     Q_OBJECT
 public:
     explicit CMatchListView(QWidget* parent);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
 
 signals:
     void JumpRequested(int row);
@@ -43,4 +52,27 @@ signals:
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void rowsInserted(const QModelIndex& parent, int first, int last) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) override;
+
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+
+private:
+    int Rows() const;
+    int RowHeight() const;
+    int RowWidth() const;
+    int TopRow() const { return verticalScrollBar()->value(); }
+    // Rows that fit whole in the viewport, one at least.
+    int PageRows() const;
+    // The row at y in the viewport, past the last for below it.
+    int RowAtY(int y) const;
 };

@@ -15,8 +15,7 @@ CMatchModel::~CMatchModel() = default;
 void CMatchModel::Reset(CDoc* doc)
 {
     beginResetModel();
-    m_aRows.clear();
-    m_aRows.shrink_to_fit();
+    m_aRows.Clear();
     m_aRecords.clear();
     m_aRecords.shrink_to_fit();
     m_pDoc = doc;
@@ -45,15 +44,21 @@ void CMatchModel::Append(const std::vector<uint32_t>& rows, Row reached, const s
         return;
     const int first = static_cast<int>(m_aRows.size());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
-    m_aRows.insert(m_aRows.end(), added.begin(), added.end());
+    m_aRows.Append(added.data(), added.data() + added.size());
     endInsertRows();
 }
 
 int CMatchModel::EntryAtOrAfter(Row row) const
 {
-    const auto at = std::lower_bound(m_aRows.begin(), m_aRows.end(), static_cast<uint32_t>(row.Get()),
-                                     [](uint32_t entry, uint32_t r) { return EntryRow(entry) < r; });
-    return static_cast<int>(at - m_aRows.begin());
+    size_t lo = 0, hi = m_aRows.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (EntryRow(m_aRows[mid]) < static_cast<uint32_t>(row.Get()))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return static_cast<int>(lo);
 }
 
 void CMatchModel::DropFrom(Row row)
@@ -61,11 +66,11 @@ void CMatchModel::DropFrom(Row row)
     // Bookmarks on the lines listed again are merged again as the listing passes them.
     m_nReached = std::min(m_nReached, row.Get());
     m_aRecords.resize(2 * static_cast<size_t>(RecordOfRow(row - 1) + 1));
-    const auto from = m_aRows.begin() + EntryAtOrAfter(row);
-    if (from == m_aRows.end())
+    const int from = EntryAtOrAfter(row);
+    if (from == static_cast<int>(m_aRows.size()))
         return;
-    beginRemoveRows(QModelIndex(), static_cast<int>(from - m_aRows.begin()), static_cast<int>(m_aRows.size()) - 1);
-    m_aRows.erase(from, m_aRows.end());
+    beginRemoveRows(QModelIndex(), from, static_cast<int>(m_aRows.size()) - 1);
+    m_aRows.Truncate(from);
     endRemoveRows();
 }
 

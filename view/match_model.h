@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "search/row_text.h"
+#include "view/match_rows.h"
 
 class CBookmarks;
 class CDoc;
@@ -85,7 +86,7 @@ private:
     CDoc* m_pDoc = nullptr;
     // The model's own reader of the file the document holds.
     std::unique_ptr<CFileReader> m_pFile;
-    std::vector<uint32_t> m_aRows;
+    CMatchRows m_aRows;
     std::vector<uint32_t> m_aRecords;  // in pairs: a record's first row, the row of its first line found
     const CBookmarks* m_pBookmarks = nullptr;
     int m_nReached = 0;  // rows the listing has gone through, their bookmarks merged

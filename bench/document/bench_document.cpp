@@ -2,7 +2,8 @@
 // beside wc on that core) against `wc -l`, peak
 // memory per indexed line, random line reads and the time from the open to
 // the first page painted in a view while the index is built, on the
-// generated ten-million-line logs. Hot cache: every file is read once before
+// generated ten-million-line logs and on a hundred million lines of 0 to 7
+// bytes. Hot cache: every file is read once before
 // it is timed.
 //   bench_document [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
 #include <sched.h>
@@ -159,8 +160,15 @@ void Warm(const std::string& path)
     }
 }
 
+// What a file's figures are held to: the build against wc -l with 4 or more
+// cores, and the index's peak memory a line.
+struct Targets {
+    double build;
+    double perLine;
+};
+
 // perLine: the peak memory per line, measured before any build of this process.
-bool Run(const std::string& path, double perLine)
+bool Run(const std::string& path, double perLine, Targets targets)
 {
     if (access(path.c_str(), R_OK) != 0) {
         std::printf("%s: missing (run bench/make-data)\n", path.c_str());
@@ -218,15 +226,16 @@ bool Run(const std::string& path, double perLine)
     std::printf("%-18s lines %d\n", name, doc.m_nLines);
     cpu_set_t cores;
     sched_getaffinity(0, sizeof cores, &cores);
-    std::printf("  index build / wc -l   %6.2f   (%.3f s / %.3f s, %d cores; target <= 0.6 with 4 or more)\n",
-                index / wc, index, wc, CPU_COUNT(&cores));
+    std::printf("  index build / wc -l   %6.2f   (%.3f s / %.3f s, %d cores; target <= %.1f with 4 or more)\n",
+                index / wc, index, wc, CPU_COUNT(&cores), targets.build);
     std::printf("  one thread / wc -l    %6.2f   (%.3f s, the other threads idle)\n", indexOne / wc, indexOne);
     if (pinned)
         std::printf("  one core / wc -l      %6.2f   (%.3f s / %.3f s, both on one core; target <= 1.1)\n",
                     oneCore / wcOneCore, oneCore, wcOneCore);
     else
         std::printf("  one core / wc -l      (could not pin a child to one core)\n");
-    std::printf("  peak memory per line  %6.2f B (target <= 4 + fixed cost)\n", perLine);
+    std::printf("  peak memory per line  %6.2f B (target <= %.1f; the peer viewer's 1.6 to 2.3 B)\n", perLine,
+                targets.perLine);
     std::printf("  random ReadLine       %6.2f us (target < 5; %zu bytes read)\n", readUs, bytes);
     std::printf("  first page painted    %6.3f s (target <= 0.1)\n", firstPage);
     return true;
@@ -238,7 +247,8 @@ int main(int argc, char** argv)
 {
     OffscreenBench bench(argc, argv, "bench_document");
     std::string dir = argc > 1 ? argv[1] : BenchDataDir();
-    const std::string files[] = {dir + "/log-10m-crlf.txt", dir + "/log-10m-lf.txt"};
+    const std::string files[] = {dir + "/log-10m-crlf.txt", dir + "/log-10m-lf.txt", dir + "/short-100m-lf.txt"};
+    const Targets targets[] = {{0.5, 1.2}, {0.5, 1.2}, {1.0, 1.6}};
     // Before the timed builds: a child would inherit the memory they freed,
     // and build in it unseen.
     double perLine[std::size(files)];
@@ -246,6 +256,6 @@ int main(int argc, char** argv)
         perLine[i] = access(files[i].c_str(), R_OK) == 0 ? PeakBytesPerLine(files[i], dir + "/log-1k-crlf.txt") : -1;
     bool ok = true;
     for (size_t i = 0; i < std::size(files); ++i)
-        ok = Run(files[i], perLine[i]) && ok;
+        ok = Run(files[i], perLine[i], targets[i]) && ok;
     return ok ? 0 : 1;
 }

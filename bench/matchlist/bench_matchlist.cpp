@@ -1,12 +1,20 @@
-// Listing every matching line on the worker's thread, against grep -c with
-// the same expression in one run. The 10 000 000-line log is ASCII, which
-// reads the same as Shift_JIS and as UTF-8: a text that 5 % of its lines hold,
-// in each mode and each encoding, and one that every line holds for the
-// list's memory a line. Then a Japanese log of 2 000 000 lines made here,
+// Listing every matching line on the worker's threads until the count is
+// final. First against rg -c in one run, taking turns, on the 10 000 000-line
+// log: a rare needle and a text half the lines hold (INFO) in each mode, and
+// error|warn without case; with every core, then pinned to one core (rg with
+// it: it takes the cores it may run on), with the share of its time the
+// user-interface thread was busy putting the rows into a list view. Then
+// against grep -c: the log is ASCII, which reads the same as Shift_JIS and
+// as UTF-8: a text that 5 % of its lines hold, in each mode and each
+// encoding, and one that every line holds for the list's memory a line. Then
+// a Japanese log of 2 000 000 lines made here,
 // stored as Shift_JIS and as UTF-8: the same expressions in both, each
 // against grep on the UTF-8 twin, which is what the Shift_JIS listing reads
 // as. Hot cache: every file is read before timing.
-//   bench_matchlist [DATADIR]   (default $ZABO_BENCH_DATA, else bench-data/ at the top)
+//   bench_matchlist [DATADIR [ROW]]   (default $ZABO_BENCH_DATA, else bench-data/ at the top;
+//                                      with ROW, only the rows against rg whose name holds it)
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -27,6 +35,8 @@
 #include "view/screen_host.h"
 #include "search/list_worker.h"
 #include "text/codepage.h"
+#include "view/match_list_view.h"
+#include "view/match_model.h"
 #include "tests/matchlist/list_all.h"
 #include "bench_env.h"
 #include "bench_tools.h"
@@ -34,6 +44,36 @@
 namespace {
 
 constexpr int kRuns = 3;
+constexpr int kRgRuns = 5;
+
+// What this process holds in memory now.
+long ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// rg -c with args over path, on the cores it may run on.
+long RgCount(std::vector<std::string> args, const std::string& path)
+{
+    args.insert(args.begin(), "rg");
+    args.push_back(path);
+    std::string out;
+    RunTool(args, &out);
+    return out.empty() ? -1 : std::strtol(out.c_str(), nullptr, 10);
+}
 constexpr int kJapaneseLines = 2'000'000;
 
 // The lines found, in the list's store; with records, the records' rows, and
@@ -46,6 +86,44 @@ std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query, st
         grouped->clear();
     }
     return ListRows(worker, std::move(r), nullptr, grouped);
+}
+
+// The list's model over doc, shown by the list's view, as the match pane has
+// them; its first paint done.
+struct ShownList {
+    explicit ShownList(CDoc& doc)
+    {
+        model.Reset(&doc);
+        view.setModel(&model);
+        view.resize(800, 400);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    CMatchModel model;
+    CMatchListView view{nullptr};
+};
+
+// Lists query into model, each report as the match pane puts it there, and
+// keeps nothing else of the lines; the count of lines listed.
+int ListInto(CListWorker& worker, CDoc& doc, FilterQuery query, CMatchModel& model)
+{
+    ListRequest r = WholeListing(worker, doc, std::move(query));
+    QEventLoop loop;
+    const int generation = r.generation;
+    auto a = QObject::connect(&worker, &CListWorker::Found, &loop,
+                              [&](int g, const QVector<uint32_t>& found, int, const QVector<uint32_t>&) {
+                                  if (g == generation)
+                                      model.Append(std::vector<uint32_t>(found.begin(), found.end()));
+                              });
+    auto b = QObject::connect(&worker, &CListWorker::Finished, &loop, [&](int g, int, int) {
+        if (g == generation)
+            loop.quit();
+    });
+    worker.Start(std::move(r));
+    loop.exec();
+    QObject::disconnect(a);
+    QObject::disconnect(b);
+    return model.rowCount();
 }
 
 struct Figure {
@@ -92,15 +170,15 @@ bool Run(CListWorker& worker, CDoc& doc, Encoding encoding, const std::string& g
         // A PCRE2 expression comes in UTF-8; the rest in the document's encoding.
         const std::string text =
             f.mode == FilterMode::Pcre2 ? f.text : EncodeText(encoding, QString::fromUtf8(f.text));
-        std::vector<uint32_t> lines;
-        const double zabo = BestSeconds(kRuns, [&] { lines = List(worker, doc, {f.mode, text, true, encoding}); });
+        size_t lines = 0;
+        const double zabo = BestSeconds(kRuns, [&] { lines = List(worker, doc, {f.mode, text, true, encoding}).size(); });
         long count = 0;
         const double grep = BestSeconds(kRuns, [&] { count = GrepCount(f.grep, grepPath); });
-        if (count != static_cast<long>(lines.size())) {
-            std::fprintf(stderr, "bench_matchlist: %s listed %zu lines, grep counts %ld\n", f.what, lines.size(), count);
+        if (count != static_cast<long>(lines)) {
+            std::fprintf(stderr, "bench_matchlist: %s listed %zu lines, grep counts %ld\n", f.what, lines, count);
             same = false;
         }
-        std::printf("%-44s %9zu %8.3fs %8.3fs %7.2f %7.1f\n", f.what, lines.size(), zabo, grep, zabo / grep, 1.5);
+        std::printf("%-44s %9zu %8.3fs %8.3fs %7.2f %7.1f\n", f.what, lines, zabo, grep, zabo / grep, 1.5);
     }
     return same;
 }
@@ -152,8 +230,76 @@ int main(int argc, char** argv)
     }
     setenv("LC_ALL", "C", 1);
     GrepCount({"-F", "-c", "LASTLINE-MARKER"}, path);  // warm the page cache
-    CListWorker worker;
     int status = 0;
+    const char* only = argc > 2 ? argv[2] : nullptr;
+    {
+        const std::vector<Figure> rows = {
+            {"テキスト \"id=4242\"", FilterMode::Plain, "id=4242", {"-F", "-c", "id=4242"}},
+            {"正規表現 \"id=4242\"", FilterMode::Pattern, "id=4242", {"-c", "id=4242"}},
+            {"PCRE2 \"id=4242\"", FilterMode::Pcre2, "id=4242", {"-c", "id=4242"}},
+            {"PCRE2 \"error|warn\" case off", FilterMode::Pcre2, "error|warn", {"-c", "-i", "error|warn"}},
+            {"テキスト \"INFO\"", FilterMode::Plain, "INFO", {"-F", "-c", "INFO"}},
+            {"正規表現 \"INFO\"", FilterMode::Pattern, "INFO", {"-c", "INFO"}},
+            {"PCRE2 \"INFO\"", FilterMode::Pcre2, "INFO", {"-c", "INFO"}},
+        };
+        const cpu_set_t all = [] {
+            cpu_set_t set;
+            sched_getaffinity(0, sizeof set, &set);
+            return set;
+        }();
+        for (bool oneCore : {false, true}) {
+            if (oneCore) {
+                // This thread, the worker's made after and rg started after run on one core.
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                for (int c = 0; c < CPU_SETSIZE; ++c)
+                    if (CPU_ISSET(c, &all)) {
+                        CPU_SET(c, &one);
+                        break;
+                    }
+                sched_setaffinity(0, sizeof one, &one);
+            }
+            CListWorker worker;
+            cpu_set_t now;
+            sched_getaffinity(0, sizeof now, &now);
+            std::printf("%zu lines of %s, %d cores, against rg -c (best of %d, taking turns)\n%-34s %9s %8s %8s %7s %7s %8s\n",
+                        static_cast<size_t>(doc.m_nLines), path.c_str(), CPU_COUNT(&now), kRgRuns, "", "lines", "zabo",
+                        "rg", "ratio", "target", "ui busy");
+            for (const Figure& f : rows) {
+                if (only && !std::strstr(f.what, only))
+                    continue;
+                const bool matchCase = std::string(f.what).find("case off") == std::string::npos;
+                double zabo = 1e9, rg = 1e9, busy = 0;
+                size_t listed = 0;
+                long count = 0;
+                for (int run = 0; run < kRgRuns; ++run) {
+                    ShownList shown(doc);
+                    const double cpu0 = ThreadSeconds();
+                    const auto t0 = std::chrono::steady_clock::now();
+                    listed = static_cast<size_t>(
+                        ListInto(worker, doc, {f.mode, f.text, matchCase, Encoding::Cp932}, shown.model));
+                    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                    if (wall < zabo) {
+                        zabo = wall;
+                        busy = (ThreadSeconds() - cpu0) / wall;
+                    }
+                    const auto r0 = std::chrono::steady_clock::now();
+                    count = RgCount(f.grep, path);
+                    rg = std::min(rg, std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count());
+                }
+                if (count != static_cast<long>(listed)) {
+                    std::fprintf(stderr, "bench_matchlist: %s listed %zu lines, rg counts %ld\n", f.what, listed, count);
+                    status = 1;
+                }
+                std::printf("%-34s %9zu %7.3fs %7.3fs %7.2f %7.1f %7.0f%%\n", f.what, listed, zabo, rg, zabo / rg,
+                            oneCore ? 1.2 : 0.6, busy * 100);
+            }
+        }
+        sched_setaffinity(0, sizeof all, &all);
+    }
+    if (only)
+        return status;
+    CListWorker worker;
     const std::vector<Figure> ascii = {
         {"plain \"ms handler\" (grep -F)", FilterMode::Plain, "ms handler", {"-F", "-c", "ms handler"}},
         {"pattern \"[0-9]ms handler\" (grep -E)", FilterMode::Pattern, "[0-9]ms handler",
@@ -166,10 +312,16 @@ int main(int argc, char** argv)
         status |= !Run(worker, doc, encoding, path, "C", ascii);
     }
     status |= !RecordsBesideLines(worker, doc);
-    // Every line matches: the list's store, by what it holds allocated.
-    const std::vector<uint32_t> all = List(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932});
-    std::printf("every line listed: %zu lines, %.2f bytes a line held (target 8)\n", all.size(),
-                all.empty() ? 0.0 : 4.0 * all.capacity() / all.size());
+    // Every line matches: what the list, its model and its view hold resident, a line.
+    {
+        ShownList shown(doc);
+        const long before = ResidentBytes();
+        const int listed = ListInto(worker, doc, {FilterMode::Plain, "ms", true, Encoding::Cp932}, shown.model);
+        QCoreApplication::processEvents();
+        const long held = ResidentBytes() - before;
+        std::printf("every line listed: %d lines, %.2f bytes a line resident in the list (target 4)\n", listed,
+                    listed ? static_cast<double>(held) / listed : 0.0);
+    }
 
     // The Japanese twins, made for this run.
     QTemporaryDir temp;

@@ -282,6 +282,7 @@ void MergedDocument(const std::string& dir)
             }
             ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             lines = doc.m_nLines;
+            // The merged index counted at 4 bytes an entry, the most its blocks take.
             bytes = static_cast<double>(doc.Merged()->MemoryBytes() + static_cast<size_t>(doc.m_nAlloc) * 4);
         }
         reference = std::min(reference, BestSeconds(1, [&] { RunTool(sort); }));

@@ -229,9 +229,10 @@ TEST_F(Index, AFailedBuildServesNothingMeanwhileAndLeavesNoFile)
             };
             const long vmKiB = VmSizeKiB();
             rlimit limit{};
-            // Index, chunk and some slack, less the first file's index, which goes first.
-            const long indexKiB = kIndexStep * sizeof(uint32_t) / 1024;
-            limit.rlim_cur = limit.rlim_max = (vmKiB + 4608 - indexKiB) * 1024;
+            // Two steps of the index and some slack, less the first file's
+            // index, which goes first: room for the read chunk and one step.
+            const long indexKiB = kIndexStepBytes / 1024;
+            limit.rlim_cur = limit.rlim_max = (vmKiB + 2 * indexKiB + 512 - indexKiB) * 1024;
             setrlimit(RLIMIT_AS, &limit);
             bool opened = doc.OnOpenDocument(path.c_str());
             char buf[kLineBuffer] = "stale";

@@ -1,5 +1,6 @@
 // The index build on its own thread: the batches, taken through the event
-// loop, add up to every row start in order, long lines cut into rows, no
+// loop, add up to every row start in order, long lines cut into rows, the
+// rows end before a long line whose bytes are gone when read again, no
 // more than two wait to be taken, and a cancelled build hands over nothing
 // more; a compressed file's pass gives the same rows, its first chunk's at
 // once and the rest with the text's reader.
@@ -11,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -18,6 +21,7 @@
 
 #include "document/doc.h"
 #include "document/file_reader.h"
+#include "document/index_blocks.h"
 #include "document/index_builder.h"
 #include "tests/compress/compress_fixtures.h"
 
@@ -85,10 +89,16 @@ protected:
         m_taken.generations.push_back(batch.generation);
         for (const int k : batch.continuations)
             m_taken.continuations.push_back(static_cast<int>(m_taken.rows.size()) + k + 1);
-        for (const uint32_t row : batch.rows)
-            m_taken.rows.push_back(row);
-        if (!batch.rows.empty())
-            m_taken.rowsOfBatches.push_back(batch.rows.size());
+        const size_t before = m_taken.rows.size();
+        for (const IndexBlock& block : batch.blocks) {
+            int64_t entries[kBlockEntries];
+            DecodeBlock(block.data, block.base, entries);
+            EXPECT_EQ(block.first, static_cast<int64_t>(m_taken.rows.size() - before));
+            m_taken.rows.insert(m_taken.rows.end(), entries, entries + BlockEntries(block.data));
+        }
+        EXPECT_EQ(static_cast<int64_t>(m_taken.rows.size() - before), batch.rows);
+        if (batch.rows > 0)
+            m_taken.rowsOfBatches.push_back(batch.rows);
         if (batch.text)
             m_taken.text = batch.text;
         if (batch.end != IndexBatch::End::More) {
@@ -129,6 +139,56 @@ TEST_F(IndexBuilder, BatchesGiveEveryRowInOrder)
         EXPECT_EQ(m_taken.continuations, continuations);
         EXPECT_EQ(m_taken.indexedEnd, static_cast<int64_t>(bytes.size()));
         EXPECT_GT(m_taken.batches, 10u);
+    }
+}
+
+// Text that another program cuts short once it has been read: a read that
+// goes back over what this reader read before finds the text ending at cut.
+class CutWhenReadAgain : public CFileReader {
+public:
+    CutWhenReadAgain(std::shared_ptr<const std::string> text, int64_t cut) : m_text(std::move(text)), m_cut(cut) {}
+
+    int64_t Read(char* out, int64_t offset, int64_t n) override
+    {
+        const int64_t end = offset < m_read ? m_cut : static_cast<int64_t>(m_text->size());
+        m_read = std::max(m_read, offset + n);
+        n = std::clamp<int64_t>(end - offset, 0, n);
+        std::memcpy(out, m_text->data() + offset, n);
+        return n;
+    }
+    std::unique_ptr<CFileReader> Clone() const override { return std::make_unique<CutWhenReadAgain>(m_text, m_cut); }
+    int MappableFd(int64_t, int64_t) override { return -1; }
+
+private:
+    const std::shared_ptr<const std::string> m_text;
+    const int64_t m_cut;
+    int64_t m_read = 0;
+};
+
+TEST_F(IndexBuilder, ALongLineGoneWhenReadAgainEndsTheRowsBeforeIt)
+{
+    // A line of three rows inside one piece, whose bytes are gone when its
+    // piece's thread reads them again to cut it.
+    std::string bytes;
+    std::vector<int64_t> rows;
+    for (int i = 0; bytes.size() < 70000; ++i) {
+        bytes += "row " + std::to_string(i) + "\n";
+        rows.push_back(bytes.size());
+    }
+    const int64_t longLine = bytes.size();
+    bytes += std::string(2 * kMaxLineText + 5, 'x') + "\n";
+    for (int i = 0; i < 10000; ++i)
+        bytes += "after " + std::to_string(i) + "\n";
+    const auto text = std::make_shared<const std::string>(bytes);
+    for (int threads : {1, 3}) {
+        m_taken = {};
+        IndexRequest request{std::make_shared<CutWhenReadAgain>(text, longLine + 100),
+                             static_cast<int64_t>(bytes.size()), '\n', Encoding::Cp932, 0, 64 << 10, threads, 10, 500};
+        ASSERT_TRUE(m_builder.Start(request));
+        RunUntilDone();
+        EXPECT_EQ(m_taken.rows, rows) << threads << " threads";
+        EXPECT_TRUE(m_taken.continuations.empty());
+        EXPECT_EQ(m_taken.indexedEnd, longLine);
     }
 }
 

@@ -2,13 +2,25 @@
 """The match list beside the view on the real window: the copy and cut keys
 of the list and of its text field while the view has nothing selected,
 opening and closing the list over the caret's row, which selects nothing,
-and the box of whole records turned on from the keyboard."""
+the box of whole records turned on from the keyboard, and the list's own
+keys through thousands of rows."""
 
 import harness
 
 
 def _log(s, lines):
     return s.write("pane.log", "".join(line + "\r\n" for line in lines).encode())
+
+
+def _listing(s, lines, text):
+    # The window of a log with its list of text, the focus in the list.
+    app = s.start(_log(s, lines))
+    win = s.wait_window(app, "pane.log - zabo")
+    s.set_clipboard(b"before")
+    s.key(win, "ctrl+l")
+    s.type(win, text)
+    s.key(win, "Return", "Tab")
+    return win
 
 
 def _copy_until(s, win, keys, expected, what):
@@ -22,12 +34,7 @@ def _copy_until(s, win, keys, expected, what):
 
 @harness.case
 def list_and_field_keep_their_copy_and_cut_keys(s):
-    app = s.start(_log(s, ["alpha 1", "beta", "alpha 2"]))
-    win = s.wait_window(app, "pane.log - zabo")
-    s.set_clipboard(b"before")
-    s.key(win, "ctrl+l")
-    s.type(win, "alpha")
-    s.key(win, "Return", "Tab")
+    win = _listing(s, ["alpha 1", "beta", "alpha 2"], "alpha")
     _copy_until(s, win, ["ctrl+a", "ctrl+c"], b"alpha 1\r\nalpha 2", "the list's rows on the clipboard")
     s.key(win, "shift+Tab", "ctrl+a", "ctrl+c")
     s.wait_until(lambda: s.clipboard() == b"alpha", "the field's text on the clipboard")
@@ -55,19 +62,24 @@ def whole_records_list_and_copy_the_stack_trace_with_its_error(s):
              "java.lang.IllegalStateException: boom",
              "\tat com.example.App.handle(App.java:42)",
              "Caused by: java.io.IOException: disk full"]
-    app = s.start(_log(s, ["2026-12-01 10:00:00,001 INFO  [main] started"] + trace
-                       + ["2026-12-01 10:00:02,003 INFO  [main] stopped"]))
-    win = s.wait_window(app, "pane.log - zabo")
-    s.set_clipboard(b"before")
-    s.key(win, "ctrl+l")
-    s.type(win, "IOException")
-    s.key(win, "Return", "Tab")
+    win = _listing(s, ["2026-12-01 10:00:00,001 INFO  [main] started"] + trace
+                   + ["2026-12-01 10:00:02,003 INFO  [main] stopped"], "IOException")
     _copy_until(s, win, ["ctrl+a", "ctrl+c"], trace[3].encode(), "the line found")
     # From the list to the box of whole records (kind, case, bookmarks,
     # records), on, and back to the list: the record whole.
     s.key(win, "Tab", "Tab", "Tab", "Tab", "space", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab")
     _copy_until(s, win, ["ctrl+a", "ctrl+c"], "\r\n".join(trace).encode(), "the record on the clipboard")
     s.wait_until(lambda: s.settings().get("MatchList", {}).get("Records") == "1", "the box's setting stored")
+
+
+@harness.case
+def the_lists_keys_move_through_thousands_of_rows(s):
+    win = _listing(s, ["line %d%s" % (i, " hit" if i % 2 == 0 else "") for i in range(4000)], "hit")
+    _copy_until(s, win, ["End", "ctrl+c"], b"line 3998 hit", "the last row on the clipboard")
+    s.key(win, "Home", "Down", "Down", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() == b"line 4 hit", "the third row on the clipboard")
+    s.key(win, "Page_Down", "Page_Up", "ctrl+c")
+    s.wait_until(lambda: s.clipboard() == b"line 4 hit", "the same row after a page down and up")
 
 
 if __name__ == "__main__":

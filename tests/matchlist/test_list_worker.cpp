@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -30,7 +31,6 @@
 #include "document/line_index.h"
 #include "search/list_scan.h"
 #include "search/list_worker.h"
-#include "search/pcre_literal.h"
 #include "text/codepage.h"
 
 namespace {
@@ -129,6 +129,16 @@ protected:
     std::vector<std::unique_ptr<CDoc>> m_docs;
     CListWorker m_worker;
 };
+
+#ifdef __SANITIZE_THREAD__
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
+// Lines of LogText that are more than the scan's threads take at once
+// before the first is reported: eight threads, two stretches of 4 MiB each.
+constexpr int kMoreThanTakenAtOnce = 2'000'000;
 
 // count lines, each written by line from a number of its own, the same in every run.
 std::string MakeLines(int count, unsigned seed, const std::function<void(std::ostream&, unsigned)>& line)
@@ -339,7 +349,7 @@ TEST_F(ListWorkerTest, ALastLineWithoutItsLineEndIsListed)
 
 TEST_F(ListWorkerTest, ANewListingStopsTheOneRunningAndListsAfresh)
 {
-    const std::string path = Write("big.txt", LogText(400000));
+    const std::string path = Write("big.txt", LogText(kMoreThanTakenAtOnce));
     ListRequest first = Request(path, {FilterMode::Pcre2, "user=\\w+ msg", true, Encoding::Cp932});
     m_worker.Start(std::move(first));
     const Listing second = Run(path, {FilterMode::Plain, "WARN", true, Encoding::Cp932});
@@ -457,8 +467,7 @@ TEST_F(ListWorkerTest, AFileCutWhileItIsListedEndsTheListingWithWhatWasFound)
         CDoc& doc = Index(path);
         const auto starts = doc.IndexSlice(Row(0), doc.EndRow());
         // Looks ahead: every row is tested, and the scan looks at whether to stop within blocks.
-        CLineFilter filter({FilterMode::Pcre2, "ERROR(?= id)", true, Encoding::Cp932});
-        ASSERT_TRUE(filter.Compile(nullptr));
+        const FilterQuery query{FilterMode::Pcre2, "ERROR(?= id)", true, Encoding::Cp932};
         CFdReader file(::open(path.c_str(), O_RDONLY));
         ASSERT_GE(file.Fd(), 0);
         std::vector<uint32_t> got;
@@ -469,7 +478,7 @@ TEST_F(ListWorkerTest, AFileCutWhileItIsListedEndsTheListingWithWhatWasFound)
             }
             return false;
         };
-        const ScanEnd end = ScanLines({&file, starts.get(), Row(0), doc.EndRow()}, filter, stop,
+        const ScanEnd end = ScanLines({&file, starts.get(), Row(0), doc.EndRow()}, query, 1, stop,
                                       [&](std::vector<uint32_t>& found, Row row) {
                                           const int at = row.Get();
                                           ++blocks;
@@ -490,6 +499,125 @@ TEST_F(ListWorkerTest, APathologicalExpressionStopsAtTheEnginesLimit)
     const std::string path = Write("bad.txt", "ok\n" + std::string(40, 'a') + "b\nok\n");
     const Listing got = Run(path, {FilterMode::Pcre2, "^(a|a)+$", true, Encoding::Cp932});
     EXPECT_EQ(got.end, ScanEnd::Limit);
+}
+
+// The scan on 1, 2 and 8 threads over files of several of the stretches the
+// threads take: the same rows as on one thread, and as many lines as grep
+// counts. Long lines whose rows cross blocks and stretches, a last line
+// without its line end, CR LF and LF, Shift_JIS beside its UTF-8 twin.
+TEST_F(ListWorkerTest, EveryCountOfThreadsListsTheRowsOneThreadLists)
+{
+    // Log lines with now and then a line of many rows, a NEEDLE in some of
+    // them where a row is cut.
+    auto longLines = [](const char* eol) {
+        std::string text = MakeLines(60000, 99, [&](std::ostream& out, unsigned r) {
+            if (r % 97 == 0) {
+                std::string line(20000 + r % 300000, 'a' + r % 3);
+                if (r % 2)
+                    line.replace(kMaxLineText * (1 + r % 2) - 3 - r % 4, 6, "NEEDLE");
+                out << line << eol;
+            } else {
+                out << "2026-01-01 " << (r % 60) << (r % 5 ? " INFO" : " Warn") << " id=" << r % 100000
+                    << (r % 13 ? "" : " needle") << eol;
+            }
+        });
+        return text + "NEEDLE at the end, unterminated";
+    };
+    const std::string japanese = JapaneseLog(340000);
+    // What grep counts in: the file, its UTF-8 twin, or none (grep reads a
+    // CR as part of the line): then as many as in the file before.
+    enum class Counted { Itself, Twin, AsBefore };
+    const struct {
+        const char* name;
+        std::string bytes;
+        Encoding encoding;
+        Counted grep;
+    } files[] = {
+        {"long lines, LF", longLines("\n"), Encoding::Utf8, Counted::Itself},
+        {"long lines, CR LF", longLines("\r\n"), Encoding::Cp932, Counted::AsBefore},
+        {"Shift_JIS", Cp932(japanese.c_str()), Encoding::Cp932, Counted::Twin},
+        {"UTF-8", japanese, Encoding::Utf8, Counted::Itself},
+    };
+    const std::string twin = Write("twin.txt", japanese);
+    const struct {
+        FilterMode mode;
+        const char* text;  // UTF-8
+        bool matchCase;
+        const char* grepFlags;
+    } queries[] = {
+        {FilterMode::Plain, "NEEDLE", true, "-F"},
+        {FilterMode::Plain, "needle", false, "-F -i"},
+        {FilterMode::Pattern, "id=1[0-9]*5 ", true, "-E"},
+        {FilterMode::Pcre2, "warn|needle|タイム", false, "-P -i"},
+        {FilterMode::Pcre2, "(?<=a)NEEDLE|ID=\\d{3}$", true, "-P"},
+        {FilterMode::Pcre2, "^\\S{10}\\s\\d{2}\\s", true, "-P"},  // no literal: the expression over each block
+    };
+    std::vector<size_t> before(std::size(queries));
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string path = Write("scanned.txt", f.bytes);
+        CDoc& doc = Index(path);
+        ASSERT_GT(doc.LineOffset(doc.EndRow()), 8 << 20);  // two stretches at least
+        const auto starts = doc.IndexSlice(Row(0), doc.EndRow());
+        for (size_t i = 0; i < std::size(queries); ++i) {
+            if (kUnderThreadSanitizer && i % 3 != 0)
+                continue;  // many times slower there: a few queries show the races
+            const auto& q = queries[i];
+            SCOPED_TRACE(q.text);
+            const std::string text = q.mode == FilterMode::Pcre2 || f.encoding == Encoding::Utf8 ? q.text : Cp932(q.text);
+            const FilterQuery query{q.mode, text, q.matchCase, f.encoding};
+            std::vector<uint32_t> oneThread;
+            for (int threads : {1, 2, 8}) {
+                SCOPED_TRACE(threads);
+                CFdReader file(::open(path.c_str(), O_RDONLY));
+                std::vector<uint32_t> rows;
+                const ScanEnd end = ScanLines({&file, starts.get(), Row(0), doc.EndRow(), doc.HasCrLineEnds()}, query,
+                                              threads, [] { return false; },
+                                              [&](std::vector<uint32_t>& found, Row) {
+                                                  rows.insert(rows.end(), found.begin(), found.end());
+                                              });
+                EXPECT_EQ(end, ScanEnd::Done);
+                if (threads == 1)
+                    oneThread = rows;
+                else
+                    EXPECT_EQ(rows, oneThread);
+            }
+            if (f.grep == Counted::AsBefore)
+                EXPECT_EQ(oneThread.size(), before[i]);
+            else
+                EXPECT_EQ(oneThread.size(), Grep("C.UTF-8", q.grepFlags, q.text, f.grep == Counted::Twin ? twin : path).size());
+            before[i] = oneThread.size();
+        }
+    }
+}
+
+// Stopped after its first report, a scan on several threads ends as stopped
+// with what it reported first of the lines, none past where it said it got.
+TEST_F(ListWorkerTest, AScanStoppedOnSeveralThreadsEndsAsStopped)
+{
+    const std::string path = Write("stopped.txt", LogText(kMoreThanTakenAtOnce));
+    const std::vector<uint32_t> all = Grep("C", "-F", "ERROR", path);
+    CDoc& doc = Index(path);
+    const auto starts = doc.IndexSlice(Row(0), doc.EndRow());
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        CFdReader file(::open(path.c_str(), O_RDONLY));
+        std::atomic<bool> stopped{false};
+        std::vector<uint32_t> rows;
+        int reached = 0;
+        const ScanEnd end = ScanLines({&file, starts.get(), Row(0), doc.EndRow()},
+                                      {FilterMode::Plain, "ERROR", true, Encoding::Cp932}, threads,
+                                      [&] { return stopped.load(); },
+                                      [&](std::vector<uint32_t>& found, Row row) {
+                                          rows.insert(rows.end(), found.begin(), found.end());
+                                          reached = row.Get();
+                                          stopped = true;
+                                      });
+        EXPECT_EQ(end, ScanEnd::Stopped);
+        EXPECT_LT(reached, doc.EndRow().Get());
+        const auto upTo = std::lower_bound(all.begin(), all.end(), static_cast<uint32_t>(reached));
+        EXPECT_EQ(rows, std::vector<uint32_t>(all.begin(), upTo));
+    }
 }
 
 TEST(LineFilterTest, RefusesBadInputWithAMessageOfWhereAndWhat)
@@ -569,23 +697,6 @@ TEST(LineFilterTest, OccurrencesBeginOnCharactersAndNeverOverlap)
         EXPECT_EQ(got, c.want);
         EXPECT_TRUE(filter.Matches(WholeRow(line.c_str(), static_cast<int>(line.size()))));
     }
-}
-
-// The run of characters every match holds, read cautiously: nothing that
-// may be missing from a match, nothing where the reading is unsure.
-TEST(RequiredRunTest, TakesOnlyCharactersEveryMatchHolds)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"abc", "abc"},          {"ab?cd", "cd"},        {"ab*c", "a"},          {"abc?", "ab"},
-        {"a{0,2}bc", "bc"},      {"ab{2}c", "ab"},       {"abc+d", "abc"},       {"ab+?c", "ab"},
-        {"(ab|cd)ef", "ef"},     {"ab|cd", ""},          {"[abc]de", "de"},      {"[]x]yz", "yz"},
-        {"[[:alpha:]]xy", "xy"}, {"a\\.b", "a.b"},     {"\\d+ms x", "ms x"}, {"a(?=bcd)e", "a"},
-        {"x(?:yz)+w", "x"},      {"タイム\\S+表示", "タイム"},  {"(?i)abc", ""},  {"\\p{Han}abc", ""},
-        {"\\Qab\\E", ""},    {"a\\1bc", ""},       {"(*UTF)ab", ""},       {"a{,2}b", ""},
-        {"^ab$", "ab"},          {"a.bc", "bc"},
-    };
-    for (const auto& [pattern, run] : cases)
-        EXPECT_EQ(RequiredRun(pattern), run) << pattern;
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ const Case kCases[] = {
     {FilterMode::Pcre2, "(?i)kelvin|session", true, false},
     {FilterMode::Pcre2, "\\d+ ms handler", false, false},
     {FilterMode::Pcre2, "INFO$", false, false},
-    {FilterMode::Pcre2, "R\\xffO", false, false},
+    {FilterMode::Pcre2, "R\\xffO", false, true},
     {FilterMode::Pcre2, "\\bINFO|(?-i)ERROR", false, false},
     {FilterMode::Pcre2, "^\\S+ ERROR .*timeout", false, false},
     {FilterMode::Pcre2, "user [0-9]+ logged", false, false},
@@ -137,6 +137,7 @@ const Case kCases[] = {
     {FilterMode::Pattern, "^ERROR", false, false},
     {FilterMode::Pattern, "ms\\ handler", false, false},
     {FilterMode::Pattern, "エラー", false, false},
+    {FilterMode::Pattern, "INFO", true, false},
 };
 
 std::string ToEncoding(Encoding encoding, const char* utf8)
@@ -144,63 +145,14 @@ std::string ToEncoding(Encoding encoding, const char* utf8)
     return encoding == Encoding::Utf8 ? std::string(utf8) : EncodeText(Encoding::Cp932, QString::fromUtf8(utf8));
 }
 
-// A Shift_JIS expression with each double-byte character written as its two
-// bytes by code, so that the engine's byte mode reads no second byte as syntax.
-std::string EscapeDoubleBytes(const std::string& pattern)
-{
-    std::string out;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        const auto c = static_cast<unsigned char>(pattern[i]);
-        if (IsLeadByte(c) && i + 1 < pattern.size()) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "(?:\\x%02x\\x%02x)", c, static_cast<unsigned char>(pattern[++i]));
-            out += buf;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
-// The engines the filter runs, on one line's text.
+// The filter the listing runs, on one line's text.
 class Reference {
 public:
-    explicit Reference(const FilterQuery& query) : m_filter(query)
-    {
-        if (query.mode != FilterMode::Pcre2) {
-            EXPECT_TRUE(m_filter.Compile(nullptr)) << query.text;
-            return;
-        }
-        uint32_t options = query.matchCase ? 0 : PCRE2_CASELESS;
-        std::string pattern = query.text;
-        if (query.encoding == Encoding::Utf8)
-            options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
-        else
-            pattern = EscapeDoubleBytes(pattern);
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error,
-                               &offset, nullptr);
-        EXPECT_NE(m_code, nullptr) << query.text;
-        m_data = pcre2_match_data_create(4, nullptr);
-    }
-    ~Reference()
-    {
-        pcre2_code_free(m_code);
-        pcre2_match_data_free(m_data);
-    }
-    bool Matches(std::string text)
-    {
-        if (!m_code)
-            return m_filter.Matches(WholeRow(text.data(), static_cast<int>(text.size())));
-        return pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, m_data,
-                           nullptr) > 0;
-    }
+    explicit Reference(const FilterQuery& query) : m_filter(query) { EXPECT_TRUE(m_filter.Compile(nullptr)) << query.text; }
+    bool Matches(const std::string& text) { return m_filter.Matches(WholeRow(text.data(), static_cast<int>(text.size()))); }
 
 private:
     CLineFilter m_filter;
-    pcre2_code* m_code = nullptr;
-    pcre2_match_data* m_data = nullptr;
 };
 
 struct Corpus {
@@ -257,7 +209,9 @@ TEST(Prefilter, NamesEveryMatchingLineInEachEncodingAndCase)
             if (k.utf8Only && encoding == Encoding::Cp932)
                 continue;
             for (bool matchCase : {true, false}) {
-                const FilterQuery query{k.mode, ToEncoding(encoding, k.text), matchCase, encoding};
+                // An expression comes in UTF-8 whatever the file's encoding.
+                const std::string text = k.mode == FilterMode::Pcre2 ? k.text : ToEncoding(encoding, k.text);
+                const FilterQuery query{k.mode, text, matchCase, encoding};
                 SCOPED_TRACE(std::string(k.text) + (encoding == Encoding::Utf8 ? " utf-8" : " shift_jis")
                              + (matchCase ? "" : " without case"));
                 const auto prefilter = CPrefilter::Compile(query);
@@ -339,6 +293,31 @@ TEST(Prefilter, ReadsLiteralsFromTheExpression)
         EXPECT_EQ(literals, expected) << r.text;
         EXPECT_EQ(prefilter->Literals().caseless, r.caseless) << r.text;
     }
+}
+
+// The pattern language steps through a line by a rule of its own: its
+// literal is taken as a match of its own only where ASCII alone stands
+// before it on the line, and else tested.
+TEST(Prefilter, APatternsLiteralMatchesByItselfOnlyAfterAscii)
+{
+    const FilterQuery query{FilterMode::Pattern, "INFO", true, Encoding::Cp932};
+    const auto prefilter = CPrefilter::Compile(query);
+    ASSERT_NE(prefilter, nullptr);
+    CLineFilter filter(query);
+    ASSERT_TRUE(filter.Compile(nullptr));
+    const struct {
+        std::string line;
+        bool matches;
+    } lines[] = {{"x INFO", true}, {"\x83\x49NFO", false}, {"\xb1INFO", true}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.line);
+        EXPECT_EQ(filter.Matches(WholeRow(l.line.data(), static_cast<int>(l.line.size()))), l.matches);
+        const int64_t at = prefilter->NextCandidate(l.line.data(), l.line.size(), 0);
+        ASSERT_GE(at, 0);
+        if (prefilter->MatchesAt(l.line.data(), l.line.size(), static_cast<size_t>(at)))
+            EXPECT_TRUE(l.matches);
+    }
+    EXPECT_TRUE(prefilter->MatchesAt("x INFO", 6, 2));
 }
 
 TEST(Prefilter, GivesNoneWhereNothingUsefulIsKnown)
