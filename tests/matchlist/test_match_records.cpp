@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QTest>
 
+#include <span>
+
 #include "document/merged_logs.h"
 #include "tests/matchlist/match_pane_fixture.h"
 #include "view/match_history.h"
@@ -50,6 +52,22 @@ protected:
         list->setFocus();
         QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     }
+    // A text listed by records: the lines listed, and the count.
+    struct Listed {
+        const char* text;
+        std::vector<int> rows;
+        const char* count;
+    };
+    void ExpectListed(std::span<const Listed> cases)
+    {
+        for (const Listed& c : cases) {
+            SCOPED_TRACE(c.text);
+            List(QString::fromUtf8(c.text));
+            EXPECT_TRUE(m_pane->ListsRecords());
+            EXPECT_EQ(Rows(), c.rows);
+            EXPECT_EQ(State(), c.count);
+        }
+    }
     std::string Clipboard() const { return QGuiApplication::clipboard()->text().toStdString(); }
     std::string Lines(int from, int to) const
     {
@@ -64,11 +82,7 @@ protected:
 // of its lines match, and the count counts records.
 TEST_F(MatchRecords, ARecordThatMatchesListsWithAllItsLinesOnce)
 {
-    const struct {
-        const char* text;
-        std::vector<int> rows;
-        const char* count;
-    } cases[] = {
+    const Listed cases[] = {
         {"ERROR", {2, 3, 4, 5, 6, 8, 9, 10}, "2 件"},
         {"IOException", {2, 3, 4, 5, 6, 8, 9, 10}, "2 件"},  // found in the traces alone
         {"at com", {2, 3, 4, 5, 6, 8, 9, 10}, "2 件"},       // three lines in two records
@@ -77,13 +91,7 @@ TEST_F(MatchRecords, ARecordThatMatchesListsWithAllItsLinesOnce)
         {"stopped", {11}, "1 件"},
         {"no such text", {}, "見つかりません"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        List(QString::fromUtf8(c.text));
-        EXPECT_TRUE(m_pane->ListsRecords());
-        EXPECT_EQ(Rows(), c.rows);
-        EXPECT_EQ(State(), c.count);
-    }
+    ExpectListed(cases);
     // The box off: the lines found alone, counted as lines.
     m_pane->RecordsBox()->setChecked(false);
     List("at com");
@@ -167,23 +175,13 @@ TEST_F(MatchRecords, RecordsOfAMergeAreFoundByEachFilesFormat)
     ASSERT_TRUE(m_doc.OpenMerged({app, web}));
     // Rows: 0 web /a, 1 app ERROR, 2 its trace, 3 web ERROR, 4 app fine, 5 web /c.
     ASSERT_EQ(m_doc.Merged()->At(Row(3)).file, 1);
-    const struct {
-        const char* text;
-        std::vector<int> rows;
-        const char* count;
-    } cases[] = {
+    const Listed cases[] = {
         {"ERROR", {1, 2, 3}, "2 件"},
         {"App.java", {1, 2}, "1 件"},
         {"GET /c", {5}, "1 件"},
         {"GET /a", {0}, "1 件"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        List(QString::fromUtf8(c.text));
-        EXPECT_TRUE(m_pane->ListsRecords());
-        EXPECT_EQ(Rows(), c.rows);
-        EXPECT_EQ(State(), c.count);
-    }
+    ExpectListed(cases);
 }
 
 // Without a time-stamp format there are no records: the box is off, and a
