@@ -9,8 +9,8 @@
 
 namespace {
 
-// While a step may be stopped: the keys and clicks of the program's windows
-// are dropped, and Esc asks the stop. A modal box shown meanwhile takes its
+// While a step may be stopped: the keys, clicks and drops of the program's
+// windows are dropped, and Esc asks the stop. A modal box shown meanwhile takes its
 // own as usual.
 class CStopKeys final : public QObject {
 public:
@@ -31,6 +31,9 @@ protected:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
             break;
         default:
             return QObject::eventFilter(watched, e);

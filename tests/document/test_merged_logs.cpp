@@ -196,6 +196,22 @@ TEST_F(MergedLogs, StoppedWhileItsFilesOpenLeavesNoDocument)
     EXPECT_EQ(m_host.stoppable, 0);
 }
 
+TEST_F(MergedLogs, AnOpenAskedWhileTheFilesOpenIsRefused)
+{
+    // As a client's call that comes while the merge lets messages through.
+    const std::string other = Write("other.log", "2026-12-01 11:00:00 other\n");
+    std::vector<bool> opened;
+    m_host.stop = [&] {
+        if (opened.empty())
+            opened.push_back(m_doc->Open(other.c_str()));
+        return false;
+    };
+    ASSERT_TRUE(m_doc->OpenMerged(m_paths));
+    EXPECT_EQ(opened, std::vector<bool>{false});
+    EXPECT_EQ(m_doc->m_nLines, 10);
+    EXPECT_EQ(m_doc->GetPathName(), Path("app.log + db.log + web.log"));
+}
+
 TEST_F(MergedLogs, FilesThatCannotBeMergedAreNamed)
 {
     const std::string plain = Write("notes.txt", "no time here\nnor here\n");
