@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "document/row_formats.h"
 #include "platform/hand_over.h"
 #include "search/line_filter.h"
 #include "search/list_scan.h"
-#include "document/row_formats.h"
 
 class CFileReader;
 class CIndexSlice;

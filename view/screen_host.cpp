@@ -10,8 +10,8 @@
 namespace {
 
 // While a step may be stopped: the keys, clicks and drops of the program's
-// windows are dropped, and Esc asks the stop. A modal box shown meanwhile takes its
-// own as usual.
+// windows are dropped, and Esc asks the stop. A modal box shown meanwhile
+// takes its own as usual.
 class CStopKeys final : public QObject {
 public:
     bool asked = false;
