@@ -3,9 +3,9 @@
 #include "document/file_reader.h"
 
 CRecordStage::CRecordStage(std::unique_ptr<CFileReader> file, const CIndexSlice& starts, bool crLineEnds,
-                           const StampFormat& format, std::function<bool()> stop, Grouped grouped)
+                           const CRowFormats& formats, std::function<bool()> stop, Grouped grouped)
     : m_pFile(std::move(file)),
-      m_rows(*m_pFile, starts, crLineEnds, format),
+      m_rows(*m_pFile, starts, crLineEnds, formats),
       m_stop(std::move(stop)),
       m_grouped(std::move(grouped)),
       m_thread([this] { Loop(); })

@@ -27,7 +27,7 @@ public:
     // it says so the batches left are dropped. file: the stage's own reader.
     using Grouped = std::function<void(RecordRows& records, Row reached)>;
     CRecordStage(std::unique_ptr<CFileReader> file, const CIndexSlice& starts, bool crLineEnds,
-                 const StampFormat& format, std::function<bool()> stop, Grouped grouped);
+                 const CRowFormats& formats, std::function<bool()> stop, Grouped grouped);
     ~CRecordStage();
     CRecordStage(const CRecordStage&) = delete;
     CRecordStage& operator=(const CRecordStage&) = delete;

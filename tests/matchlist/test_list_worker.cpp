@@ -411,11 +411,11 @@ TEST_F(ListWorkerTest, ARecordListingListsEveryLineOfTheRecordsThatMatch)
     const std::string path = Write("records.txt", log);
     const FilterQuery query{FilterMode::Plain, "ERROR", true, Encoding::Cp932};
     ListRequest replaced = Request(path, query);
-    replaced.records = m_docs.back()->GetStampFormat();
-    ASSERT_TRUE(replaced.records->IsOn());
+    ASSERT_TRUE(m_docs.back()->GetStampFormat().IsOn());
+    replaced.records = m_docs.back()->RowFormats();
     m_worker.Start(std::move(replaced));
     ListRequest request = Request(path, query);
-    request.records = m_docs.back()->GetStampFormat();
+    request.records = m_docs.back()->RowFormats();
     const Listing got = Run(std::move(request));
     EXPECT_EQ(got.end, ScanEnd::Done);
     EXPECT_EQ(got.lines, rows);
