@@ -31,6 +31,7 @@
 #include "document/index_builder.h"
 #include "document/line_index.h"
 #include "document/line_text.h"
+#include "document/row_formats.h"
 #include "document/rotated_set.h"
 #include "document/rotated_text.h"
 #include "platform/document.h"
@@ -137,8 +138,15 @@ public:
     // those showed none; or it is the kind chosen. A choice applies at once
     // and becomes the one the next file opens with.
     StampChoice GetStampChoice() const { return m_stampChoice; }
+    // The files opened from now on are read in the format found in their
+    // first rows, whatever the choice stored (a merge reads each of its
+    // files in its own format).
+    void ReadStampsAsFound() { m_bStampsAsFound = true; }
     void SetStampChoice(StampChoice choice);
     const StampFormat& GetStampFormat() const { return m_stampParser.Format(); }
+    // The format of each row as it is now, for a reader on another thread:
+    // its file's, in a merge.
+    CRowFormats RowFormats() const;
     // Changes with the format and with the rows it reads, so that a view
     // knows when the stamp it shows may be stale.
     unsigned StampGeneration() const { return m_nStampGeneration; }
@@ -422,6 +430,7 @@ private:
     StampChoice m_stampChoice;
     CStampParser m_stampParser{StampFormat{}};
     bool m_bStampsSettled = false;  // the first rows were enough to find the format
+    bool m_bStampsAsFound = false;  // the choice stored is not this document's
     unsigned m_nStampGeneration = 0;
     CDocHost& m_host;
 

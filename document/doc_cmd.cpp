@@ -55,6 +55,10 @@ bool CDoc::Open(const char* path)
 {
     if (!path)
         path = "";
+    // The document's own open runs (a merge's files open, letting messages
+    // through): replacing the document under it is refused.
+    if (m_bIndexing)
+        return false;
     // A failed open leaves no file behind: later appends go nowhere.
     auto fail = [this] {
         if (!AfxOpenDocumentFile(nullptr))

@@ -20,6 +20,8 @@ public:
         while (!done())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    void AllowStop(bool) override {}
+    bool StopAsked() override { return false; }
     void Appended(CDoc&, const AppendedRows&) override {}
     void Updated(CDoc&, DocUpdate, int) override {}
 };

@@ -54,6 +54,11 @@ public:
     // Runs the event loop until done() holds or the program is quitting;
     // with input false, keys and clicks wait for afterwards.
     virtual void WaitUntil(const std::function<bool()>& done, bool input) = 0;
+    // From AllowStop(true) to AllowStop(false) the user may stop what the
+    // document does (Esc on the screen): the waits and the pumps meanwhile
+    // let no other key or click through, and a wait ends once StopAsked.
+    virtual void AllowStop(bool allow) = 0;
+    virtual bool StopAsked() = 0;
 
     // The views of doc: rows were added at its end, or the whole changed;
     // rowsBefore is the row count before a Reindexed or RowsCut. Both arrive
@@ -69,6 +74,18 @@ public:
     ~CHostWait() { m_host.EndWait(); }
     CHostWait(const CHostWait&) = delete;
     CHostWait& operator=(const CHostWait&) = delete;
+
+private:
+    CDocHost& m_host;
+};
+
+// A step the user may stop, from construction to destruction.
+class CHostStoppable {
+public:
+    explicit CHostStoppable(CDocHost& host) : m_host(host) { m_host.AllowStop(true); }
+    ~CHostStoppable() { m_host.AllowStop(false); }
+    CHostStoppable(const CHostStoppable&) = delete;
+    CHostStoppable& operator=(const CHostStoppable&) = delete;
 
 private:
     CDocHost& m_host;

@@ -16,7 +16,10 @@ bool CDoc::OpenMerged(const std::vector<std::string>& paths)
                               [this](int rowsBefore) { MergeRemade(rowsBefore); }});
     bool opened;
     {
+        // Esc stops it; nothing else the user types or clicks gets in
+        // meanwhile, since nothing may replace the document while its files open.
         CHostWait wait(m_host);
+        CHostStoppable stoppable(m_host);
         m_bIndexing = true;
         opened = m_pMerged->Open(paths);
         m_bIndexing = false;

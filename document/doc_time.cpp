@@ -125,9 +125,14 @@ void CDoc::FindStampFormat()
     ShowFileTip();
 }
 
+CRowFormats CDoc::RowFormats() const
+{
+    return m_pMerged ? m_pMerged->RowFormats() : CRowFormats(GetStampFormat());
+}
+
 void CDoc::OpenStamps()
 {
-    m_stampChoice = ChoiceOfValue(GetProfileInt(Settings::StampFormat));
+    m_stampChoice = m_bStampsAsFound ? StampChoice{} : ChoiceOfValue(GetProfileInt(Settings::StampFormat));
     m_bStampsSettled = false;
     FindStampFormat();
 }

@@ -1,9 +1,11 @@
 #include "document/merged_logs.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 
 #include "document/doc.h"
@@ -15,6 +17,8 @@ namespace {
 
 constexpr int64_t kStampBlock = 1 << 20;  // bytes read at a time for the stamps
 constexpr int kProgressRows = 1 << 18;
+// How often the open lets the window's messages through while it reads.
+constexpr std::chrono::milliseconds kPumpInterval{20};
 
 // The length of a row's text: its bytes without the line end.
 int TextLength(const char* p, int64_t n)
@@ -31,6 +35,19 @@ int TextLength(const char* p, int64_t n)
 int Columns(uint c)
 {
     return c >= 0x1100 && !(c >= 0xFF61 && c <= 0xFF9F) && c != 0x2026 ? 2 : 1;
+}
+
+// Why a file opened for the merge cannot be merged; empty when it can.
+std::string WhyNotMerged(const CDoc& doc)
+{
+    const std::string text = doc.GetCompression() == Compression::None
+                                 ? "ﾌｧｲﾙ"
+                                 : std::string(CompressionName(doc.GetCompression())) + " 圧縮の中身";
+    if (doc.m_nLines == 0)
+        return text + "が空です。";
+    if (!doc.GetStampFormat().IsOn())
+        return text + "の行に時刻の形式が見つかりません。";
+    return {};
 }
 
 }  // namespace
@@ -67,6 +84,14 @@ MergedRow CMergedLogs::At(Row row) const
 
 CStampParser& CMergedLogs::ParserOf(Row row) { return *m_inputs[At(row).file]->parser; }
 
+CRowFormats CMergedLogs::RowFormats() const
+{
+    std::vector<StampFormat> formats;
+    for (const std::unique_ptr<InputFile>& input : m_inputs)
+        formats.push_back(input->parser->Format());
+    return CRowFormats(std::move(formats), m_map);
+}
+
 std::string CMergedLogs::ShortenName(const std::string& path, int max)
 {
     QString name = QFile::decodeName(QByteArray::fromStdString(path.substr(path.rfind('/') + 1)));
@@ -100,6 +125,8 @@ bool CMergedLogs::Open(const std::vector<std::string>& paths)
         return false;
     }
     m_map = CRowMap(static_cast<int>(paths.size()));
+    m_bOpening = true;
+    const auto openEnds = qScopeGuard([this] { m_bOpening = false; });
     for (const std::string& path : paths) {
         auto input = std::make_unique<InputFile>();
         input->path = path;
@@ -108,18 +135,18 @@ bool CMergedLogs::Open(const std::vector<std::string>& paths)
         // The setting is the window's, not its files'.
         input->doc->AutoScrollForThisWindow();
         input->doc->SetReadOnly(true);
+        input->doc->ReadStampsAsFound();
         m_nOpening = static_cast<int>(m_inputs.size());
         CDoc& doc = *input->doc;
         m_inputs.push_back(std::move(input));
-        // Keys and clicks wait meanwhile: nothing may replace the document
-        // while its files open.
-        if (!doc.OnOpenDocument(path.c_str()) || doc.GetPathName().empty() || !doc.WaitForIndex(false)) {
-            m_nOpening = -1;
-            return false;
-        }
+        const bool opened = doc.OnOpenDocument(path.c_str()) && !doc.GetPathName().empty() && doc.WaitForIndex(false);
         m_nOpening = -1;
-        if (!doc.GetStampFormat().IsOn()) {
-            m_host.Error(path + " は時刻で結合できません。\n行の時刻の形式が見つかりません。");
+        if (m_host.StopAsked())
+            return Stopped();
+        if (!opened)
+            return false;
+        if (const std::string why = WhyNotMerged(doc); !why.empty()) {
+            m_host.Error(path + " は時刻で結合できません。\n" + why);
             return false;
         }
         m_inputs.back()->parser = std::make_unique<CStampParser>(doc.GetStampFormat(), doc.StampFileTime());
@@ -129,9 +156,28 @@ bool CMergedLogs::Open(const std::vector<std::string>& paths)
         return false;
     }
     if (!MergeNewRows())
-        return false;
+        return m_host.StopAsked() ? Stopped() : false;
     m_bReady = true;
     return true;
+}
+
+bool CMergedLogs::Stopped()
+{
+    m_host.Notice("時刻での結合を中止しました。");
+    return false;
+}
+
+bool CMergedLogs::StopAsked()
+{
+    // Only the open may be stopped; the window lives meanwhile.
+    if (!m_bOpening)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastPump >= kPumpInterval) {
+        m_lastPump = now;
+        m_host.Pump(1);
+    }
+    return m_host.StopAsked();
 }
 
 int CMergedLogs::CompleteRows(const CDoc& doc) const
@@ -156,6 +202,8 @@ bool CMergedLogs::ReadRecords(int file, int rows, std::vector<int64_t>& stamps, 
     std::vector<char> block(kStampBlock);
     std::vector<int64_t> ends;  // of the block's rows, from its start
     for (int row = from; row < rows;) {
+        if (StopAsked())
+            return false;
         // The rows that fit in the block, one at least (a row is at most
         // kLineBuffer bytes).
         const int64_t start = doc.LineOffset(Row(row));

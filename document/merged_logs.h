@@ -31,6 +31,7 @@
 // shorter or replaced has the whole merge made again.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,7 @@
 
 #include "document/doc_host.h"
 #include "document/merged_text.h"
+#include "document/row_formats.h"
 #include "document/row_line.h"
 #include "timestamp/stamp_parser.h"
 
@@ -77,6 +79,8 @@ public:
     MergedRow At(Row row) const;
     // The parser of the file row comes from (row < Rows()).
     CStampParser& ParserOf(Row row);
+    // Each row's stamp format, its file's, for a reader on another thread.
+    CRowFormats RowFormats() const;
     // What the row map holds in memory, in bytes (the merged index is the
     // document's).
     size_t MemoryBytes() const { return m_map.MemoryBytes(); }
@@ -104,6 +108,11 @@ private:
     // their stamps: each record's stamp and first row.
     bool ReadRecords(int file, int rows, std::vector<int64_t>& stamps, std::vector<uint32_t>& firsts);
     int CompleteRows(const CDoc& doc) const;
+    // While the files open: the messages go on now and then, and whether
+    // the user asked to stop (never outside Open).
+    bool StopAsked() override;
+    // The open stopped by the user: false after the notice.
+    bool Stopped();
 
     // CDocHost, for the input documents: errors go to the document's host
     // with the file named, and so does the count of a file being opened;
@@ -116,6 +125,7 @@ private:
     void EndWait() override { m_host.EndWait(); }
     void Pump(int budget) override { m_host.Pump(budget); }
     void WaitUntil(const std::function<bool()>& done, bool input) override { m_host.WaitUntil(done, input); }
+    void AllowStop(bool allow) override { m_host.AllowStop(allow); }
     void Appended(CDoc& doc, const AppendedRows& rows) override;
     void Updated(CDoc& doc, DocUpdate update, int rowsBefore) override;
 
@@ -127,6 +137,8 @@ private:
     int64_t m_end = 0;            // where the merged text ends
     int64_t m_newest = kNoStamp;  // the newest stamp merged
     bool m_bReady = false;        // the files are open: their growth merges in
+    bool m_bOpening = false;      // Open runs: the user may stop it
     bool m_bToldOutOfOrder = false;
     int m_nOpening = -1;          // the file being opened, for its errors
+    std::chrono::steady_clock::time_point m_lastPump;  // of the open's reads
 };

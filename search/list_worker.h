@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "document/row_formats.h"
 #include "platform/hand_over.h"
 #include "search/line_filter.h"
 #include "search/list_scan.h"
-#include "timestamp/stamp_format.h"
 
 class CFileReader;
 class CIndexSlice;
@@ -45,8 +45,9 @@ struct ListRequest {
     Row to;
     bool crLineEnds = false;
     // Set: the lines found are listed as the records that hold them
-    // (search/record_rows.h), a record starting at each stamp of the format.
-    std::optional<StampFormat> records;
+    // (search/record_rows.h), a record starting at each row with a stamp of
+    // its format.
+    std::optional<CRowFormats> records;
 };
 
 class CListWorker : public QObject {

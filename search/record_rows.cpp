@@ -19,11 +19,11 @@ constexpr int64_t kWindowBack = 4 << 10;
 
 }  // namespace
 
-CRecordRows::CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLineEnds, const StampFormat& format)
+CRecordRows::CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLineEnds, const CRowFormats& formats)
     : m_file(file),
       m_starts(starts),
       m_bCrLineEnds(crLineEnds),
-      m_format(format),
+      m_formats(formats),
       m_nEnd(starts.First().Get()),
       m_pWindow(new (std::nothrow) char[kWindowBytes])
 {
@@ -94,7 +94,8 @@ bool CRecordRows::Starts(int row)
     const char* text;
     int len;
     StampFields fields;
-    return RowText(row, &text, &len) && FindStamp(m_format.kind, text, len, m_format.column, m_format.reach, fields) >= 0;
+    const StampFormat& format = m_formats.Of(Row(row));
+    return RowText(row, &text, &len) && FindStamp(format.kind, text, len, format.column, format.reach, fields) >= 0;
 }
 
 ScanEnd CRecordRows::Add(const std::vector<uint32_t>& lines, RecordRows* out)

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "document/row_formats.h"
 #include "search/list_scan.h"
-#include "timestamp/stamp_format.h"
 
 class CFileReader;
 class CIndexSlice;
@@ -30,9 +30,9 @@ struct RecordRows {
 class CRecordRows {
 public:
     // The rows of starts, read through file (the caller's own, for one
-    // thread), their stamps in format. The records begin at starts' first
-    // row or after it.
-    CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLineEnds, const StampFormat& format);
+    // thread), each row's stamp in its format. The records begin at starts'
+    // first row or after it.
+    CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLineEnds, const CRowFormats& formats);
     ~CRecordRows();
 
     // Adds to out the records of lines (rows found, in order, after those
@@ -57,7 +57,7 @@ private:
     CFileReader& m_file;
     const CIndexSlice& m_starts;
     const bool m_bCrLineEnds;
-    const StampFormat m_format;
+    const CRowFormats m_formats;
     int m_nEnd;  // the row after the last record added
     // m_nEnd is the row after a line grouped elsewhere, not known to start a record.
     bool m_bEndUnsure = false;

@@ -6,10 +6,10 @@
 #include "document/file_reader.h"
 
 CRecordStage::CRecordStage(std::unique_ptr<CFileReader> file, const CIndexSlice& starts, bool crLineEnds,
-                           const StampFormat& format, int threads, std::function<bool()> stop, Grouped grouped)
+                           const CRowFormats& formats, int threads, std::function<bool()> stop, Grouped grouped)
     : m_starts(starts),
       m_bCrLineEnds(crLineEnds),
-      m_format(format),
+      m_formats(formats),
       m_nMaxThreads(static_cast<size_t>(std::max(threads, 1))),
       m_stop(std::move(stop)),
       m_grouped(std::move(grouped)),
@@ -26,7 +26,7 @@ bool CRecordStage::StartThread()
     if (!file)
         return false;
     m_files.push_back(std::move(file));
-    CRecordRows& rows = m_rows.emplace_back(*m_files.back(), m_starts, m_bCrLineEnds, m_format);
+    CRecordRows& rows = m_rows.emplace_back(*m_files.back(), m_starts, m_bCrLineEnds, m_formats);
     try {
         m_threads.emplace_back([this, &rows] { Loop(rows); });
     } catch (const std::system_error&) {

@@ -31,7 +31,7 @@ public:
     // most threads) starts when a batch of lines finds every one busy.
     using Grouped = std::function<void(RecordRows& records, Row reached)>;
     CRecordStage(std::unique_ptr<CFileReader> file, const CIndexSlice& starts, bool crLineEnds,
-                 const StampFormat& format, int threads, std::function<bool()> stop, Grouped grouped);
+                 const CRowFormats& formats, int threads, std::function<bool()> stop, Grouped grouped);
     ~CRecordStage();
     CRecordStage(const CRecordStage&) = delete;
     CRecordStage& operator=(const CRecordStage&) = delete;
@@ -67,7 +67,7 @@ private:
 
     const CIndexSlice& m_starts;
     const bool m_bCrLineEnds;
-    const StampFormat m_format;
+    const CRowFormats m_formats;
     const size_t m_nMaxThreads;
     const std::function<bool()> m_stop;
     const Grouped m_grouped;

@@ -288,7 +288,7 @@ void CMatchPane::ListRowsUpTo(Row to, Row from)
     request.to = to;
     request.crLineEnds = doc->HasCrLineEnds();
     if (m_bRecords)
-        request.records = doc->GetStampFormat();
+        request.records = doc->RowFormats();
     m_nListed = to.Get();
     ++m_nPending;
     m_worker.Start(std::move(request));

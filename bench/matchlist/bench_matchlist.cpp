@@ -82,7 +82,7 @@ std::vector<uint32_t> List(CListWorker& worker, CDoc& doc, FilterQuery query, st
 {
     ListRequest r = WholeListing(worker, doc, std::move(query));
     if (grouped) {
-        r.records = doc.GetStampFormat();
+        r.records = doc.RowFormats();
         grouped->clear();
     }
     return ListRows(worker, std::move(r), nullptr, grouped);

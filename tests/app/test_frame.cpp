@@ -34,6 +34,7 @@
 #include "view/match_list_view.h"
 #include "view/match_model.h"
 #include "view/match_pane.h"
+#include "view/screen_host.h"
 #include "view/vu.h"
 
 namespace {
@@ -49,11 +50,13 @@ protected:
     }
     CommandView* View() const { return static_cast<CommandView*>(m_app.m_pMainWnd->GetActiveView()); }
 
-    // The real document, main frame and view, created as start-up does.
-    CMainFrame* MainFrame()
+    // The real document, main frame and view, created as start-up does; the
+    // document's host is the screen's when onScreen is set.
+    CMainFrame* MainFrame(bool onScreen = false)
     {
         auto* tpl = new CSingleDocTemplate(
-            IDR_MAINFRAME, [] { return new CDoc; }, [] { return new CMainFrame; },
+            IDR_MAINFRAME, [onScreen] { return onScreen ? new CDoc(ScreenHost()) : new CDoc; },
+            [] { return new CMainFrame; },
             [](QWidget* parent) -> CView* {
                 auto* view = new CVu(parent);
                 view->OnCreate();
@@ -398,6 +401,31 @@ TEST_F(FrameTest, MergedLogsAreTitledAndListedAsOneText)
     QTest::keyClick(frame->windowHandle(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "2026-12-01 10:00:00 app alpha 1\r\n2026-12-01 10:00:01 db alpha 2\r\n2026-12-01 10:00:03 db alpha 3");
+}
+
+// Esc while the logs of a merge open stops it: the window is left empty with
+// a notice. Afterwards Esc is the view's again.
+TEST_F(FrameTest, EscStopsAMergeWhileItsFilesOpen)
+{
+    const std::string app = PathOf("app.log"), db = PathOf("db.log");
+    std::ofstream(app) << "2026-12-01 10:00:00 app\n";
+    std::ofstream(db) << "2026-12-01 10:00:01 db\n";
+    CMainFrame* frame = MainFrame(true);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    auto* view = static_cast<CVu*>(frame->GetActiveView());
+    auto* doc = static_cast<CDoc*>(view->GetDocument());
+    QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(m_app.OpenMerged({app, db}));
+    EXPECT_EQ(frame->m_wndStatusBar->GetPaneText(0), "時刻での結合を中止しました。");
+    EXPECT_EQ(doc->m_nLines, 0);
+    EXPECT_FALSE(doc->Merged());
+    EXPECT_EQ(frame->windowTitle(), "zabo");
+    // Asked for again, the merge opens whole.
+    ASSERT_TRUE(m_app.OpenMerged({app, db}));
+    EXPECT_EQ(doc->m_nLines, 2);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(ScreenHost().StopAsked());
 }
 
 TEST_F(FrameTest, ACopyTypedRightAfterTheSelectingKeyCopiesIt)

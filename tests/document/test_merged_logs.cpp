@@ -2,11 +2,13 @@
 // written out by hand (equal stamps, rows without a stamp, a file out of
 // order), the text read through the merged reader, growth of each file,
 // and the files that cannot be merged.
+#include <algorithm>
 #include <fstream>
 
 #include "doc_files.h"
 #include "document/file_reader.h"
 #include "document/merged_logs.h"
+#include "tests/compress/compress_fixtures.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -39,6 +41,14 @@ protected:
         for (int row = 0; row < m_doc->m_nLines; ++row)
             files.push_back(m_doc->Merged()->At(Row(row)).file);
         return files;
+    }
+    // The lines of the files, all told.
+    static int Lines(const std::vector<std::string>& paths)
+    {
+        int lines = 0;
+        for (const std::string& path : paths)
+            lines += static_cast<int>(std::ranges::count(FileContents(path), '\n'));
+        return lines;
     }
     std::string WholeText() const
     {
@@ -110,6 +120,98 @@ TEST_F(MergedLogs, RecordsInTimeOrderAsMergedByHandAndAfterEachFileGrows)
     EXPECT_EQ(m_doc->m_nLines, 12);
 }
 
+TEST_F(MergedLogs, CompressedFilesMergeAsTheTextTheyHold)
+{
+    // Each format for one of the files, the others plain; the large one
+    // merges once its pass, which runs off this thread, is done.
+    const std::string large = LogText(3 << 20);
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> compress;
+        int file;
+        std::string text;
+    } cases[] = {
+        {"app.log.gz", Gzip, 0, FileContents(m_paths[0])},
+        {"db.log.zst", Zstd, 1, FileContents(m_paths[1])},
+        {"web.log.xz", [](const std::string& t) { return Xz(t); }, 2, FileContents(m_paths[2])},
+        {"db.log.bz2", [](const std::string& t) { return Bzip2(t); }, 1, FileContents(m_paths[1])},
+        {"big.log.gz", Gzip, 1, large},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> paths = m_paths;
+        paths[c.file] = Write(std::string("plain-") + c.name, c.text);
+        CDoc plain(m_host);
+        ASSERT_TRUE(plain.OpenMerged(paths)) << c.name;
+        paths[c.file] = Write(c.name, c.compress(c.text));
+        m_host.errors.clear();
+        CDoc merged(m_host);
+        ASSERT_TRUE(merged.OpenMerged(paths)) << c.name;
+        EXPECT_TRUE(m_host.errors.empty()) << c.name;
+        EXPECT_NE(merged.Merged()->Input(c.file).GetCompression(), Compression::None) << c.name;
+        ASSERT_EQ(merged.m_nLines, plain.m_nLines) << c.name;
+        EXPECT_EQ(DocLines(merged), DocLines(plain)) << c.name;
+    }
+}
+
+TEST_F(MergedLogs, EachFileIsReadInItsOwnFormatWhateverTheStoredChoice)
+{
+    // The choice a single file was last read with is no merge's.
+    CDoc(m_host).SetStampChoice({false, StampKind::None});
+    ASSERT_TRUE(m_doc->OpenMerged(m_paths));
+    EXPECT_EQ(m_doc->m_nLines, 10);
+    EXPECT_EQ(m_doc->Merged()->At(Row(1)).file, 0);
+}
+
+TEST_F(MergedLogs, StoppedWhileItsFilesOpenLeavesNoDocument)
+{
+    // The second file large enough to be indexed off this thread.
+    std::vector<std::string> paths = m_paths;
+    paths[1] = Write("big.log", LogText(3 << 20));
+    auto filesOpen = [&](int files) { return m_doc->Merged() && m_doc->Merged()->Files() == files; };
+    int asked = 0;
+    const struct {
+        const char* when;
+        std::function<bool()> stop;
+    } cases[] = {
+        {"at once", [] { return true; }},
+        {"while a file is indexed", [&] { return filesOpen(2) && m_doc->Merged()->Input(1).IsIndexing(); }},
+        {"while the stamps are read", [&] { return filesOpen(3) && ++asked == 2; }},
+    };
+    for (const auto& c : cases) {
+        m_host.notices.clear();
+        m_host.stop = c.stop;
+        EXPECT_FALSE(m_doc->OpenMerged(paths)) << c.when;
+        EXPECT_TRUE(m_host.errors.empty()) << c.when;
+        EXPECT_EQ(m_host.notices, std::vector<std::string>{"時刻での結合を中止しました。"}) << c.when;
+        EXPECT_EQ(m_doc->m_nLines, 0) << c.when;
+        EXPECT_FALSE(m_doc->Merged()) << c.when;
+        EXPECT_TRUE(m_doc->GetPathName().empty()) << c.when;
+        EXPECT_EQ(m_host.stoppable, 0) << c.when;
+        EXPECT_EQ(m_host.waiting, 0) << c.when;
+    }
+    // Not asked: the same files merge whole, and only the open may be stopped.
+    m_host.stop = {};
+    ASSERT_TRUE(m_doc->OpenMerged(paths));
+    EXPECT_EQ(m_doc->CountLines(), Lines(paths));
+    EXPECT_EQ(m_host.stoppable, 0);
+}
+
+TEST_F(MergedLogs, AnOpenAskedWhileTheFilesOpenIsRefused)
+{
+    // As a client's call that comes while the merge lets messages through.
+    const std::string other = Write("other.log", "2026-12-01 11:00:00 other\n");
+    std::vector<bool> opened;
+    m_host.stop = [&] {
+        if (opened.empty())
+            opened.push_back(m_doc->Open(other.c_str()));
+        return false;
+    };
+    ASSERT_TRUE(m_doc->OpenMerged(m_paths));
+    EXPECT_EQ(opened, std::vector<bool>{false});
+    EXPECT_EQ(m_doc->m_nLines, 10);
+    EXPECT_EQ(m_doc->GetPathName(), Path("app.log + db.log + web.log"));
+}
+
 TEST_F(MergedLogs, FilesThatCannotBeMergedAreNamed)
 {
     const std::string plain = Write("notes.txt", "no time here\nnor here\n");
@@ -118,7 +220,10 @@ TEST_F(MergedLogs, FilesThatCannotBeMergedAreNamed)
         std::string named;
     } cases[] = {
         {{m_paths[0]}, "2 つ以上"},
-        {{m_paths[0], plain}, plain},
+        {{m_paths[0], plain}, plain + " は時刻で結合できません。\nﾌｧｲﾙの行に時刻の形式が見つかりません。"},
+        {{m_paths[0], Write("plain.txt.zst", Zstd("no time\n"))}, "zstd 圧縮の中身の行に時刻の形式が見つかりません。"},
+        {{Write("empty.log", ""), m_paths[0]}, "empty.log は時刻で結合できません。\nﾌｧｲﾙが空です。"},
+        {{m_paths[0], Write("empty.log.gz", Gzip(""))}, "gzip 圧縮の中身が空です。"},
         {{m_paths[0], Path("missing.log")}, Path("missing.log")},
     };
     for (const auto& c : cases) {

@@ -413,11 +413,11 @@ TEST_F(ListWorkerTest, ARecordListingListsEveryLineOfTheRecordsThatMatch)
     const std::string path = Write("records.txt", log);
     const FilterQuery query{FilterMode::Plain, "ERROR", true, Encoding::Cp932};
     ListRequest replaced = Request(path, query);
-    replaced.records = m_docs.back()->GetStampFormat();
-    ASSERT_TRUE(replaced.records->IsOn());
+    ASSERT_TRUE(m_docs.back()->GetStampFormat().IsOn());
+    replaced.records = m_docs.back()->RowFormats();
     m_worker.Start(std::move(replaced));
     ListRequest request = Request(path, query);
-    request.records = m_docs.back()->GetStampFormat();
+    request.records = m_docs.back()->RowFormats();
     const Listing got = Run(std::move(request));
     EXPECT_EQ(got.end, ScanEnd::Done);
     EXPECT_EQ(got.lines, rows);
@@ -469,8 +469,8 @@ TEST_F(ListWorkerTest, RecordsGroupedOnThreadsAreThoseOfOneGroupingInTurn)
         SCOPED_TRACE(f.name);
         const std::string path = Write("grouped.txt", f.bytes);
         CDoc& doc = Index(path);
-        const StampFormat format = doc.GetStampFormat();
-        ASSERT_TRUE(format.IsOn());
+        ASSERT_TRUE(doc.GetStampFormat().IsOn());
+        const CRowFormats format(doc.GetStampFormat());
         const auto starts = doc.IndexSlice(Row(0), doc.EndRow());
         std::vector<uint32_t> found;
         CFdReader scanned(::open(path.c_str(), O_RDONLY));

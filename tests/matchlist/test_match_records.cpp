@@ -8,6 +8,9 @@
 #include <QComboBox>
 #include <QTest>
 
+#include <span>
+
+#include "document/merged_logs.h"
 #include "tests/matchlist/match_pane_fixture.h"
 #include "view/match_history.h"
 #include "view/match_list_view.h"
@@ -49,6 +52,22 @@ protected:
         list->setFocus();
         QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     }
+    // A text listed by records: the lines listed, and the count.
+    struct Listed {
+        const char* text;
+        std::vector<int> rows;
+        const char* count;
+    };
+    void ExpectListed(std::span<const Listed> cases)
+    {
+        for (const Listed& c : cases) {
+            SCOPED_TRACE(c.text);
+            List(QString::fromUtf8(c.text));
+            EXPECT_TRUE(m_pane->ListsRecords());
+            EXPECT_EQ(Rows(), c.rows);
+            EXPECT_EQ(State(), c.count);
+        }
+    }
     std::string Clipboard() const { return QGuiApplication::clipboard()->text().toStdString(); }
     std::string Lines(int from, int to) const
     {
@@ -63,11 +82,7 @@ protected:
 // of its lines match, and the count counts records.
 TEST_F(MatchRecords, ARecordThatMatchesListsWithAllItsLinesOnce)
 {
-    const struct {
-        const char* text;
-        std::vector<int> rows;
-        const char* count;
-    } cases[] = {
+    const Listed cases[] = {
         {"ERROR", {2, 3, 4, 5, 6, 8, 9, 10}, "2 件"},
         {"IOException", {2, 3, 4, 5, 6, 8, 9, 10}, "2 件"},  // found in the traces alone
         {"at com", {2, 3, 4, 5, 6, 8, 9, 10}, "2 件"},       // three lines in two records
@@ -76,13 +91,7 @@ TEST_F(MatchRecords, ARecordThatMatchesListsWithAllItsLinesOnce)
         {"stopped", {11}, "1 件"},
         {"no such text", {}, "見つかりません"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        List(QString::fromUtf8(c.text));
-        EXPECT_TRUE(m_pane->ListsRecords());
-        EXPECT_EQ(Rows(), c.rows);
-        EXPECT_EQ(State(), c.count);
-    }
+    ExpectListed(cases);
     // The box off: the lines found alone, counted as lines.
     m_pane->RecordsBox()->setChecked(false);
     List("at com");
@@ -150,6 +159,29 @@ TEST_F(MatchRecords, ARecordGrowsWithTheLinesAppendedToIt)
     Settle();
     EXPECT_EQ(Rows(), (std::vector<int>{8, 9, 10, 13, 14, 15}));
     EXPECT_EQ(State(), "2 件");
+}
+
+// Logs of two stamp formats merged by time: each row starts a record by its
+// own file's format, so a line of the one file never joins a record of the other.
+TEST_F(MatchRecords, RecordsOfAMergeAreFoundByEachFilesFormat)
+{
+    const std::string app = m_xdg.Path().toStdString() + "/app.log", web = m_xdg.Path().toStdString() + "/web.log";
+    Write("2026-12-01T10:00:01.000Z ERROR app failed\n"
+          "\tat a.App.handle(App.java:1)\n"
+          "2026-12-01T10:00:03.000Z INFO app fine\n", app);
+    Write("10.0.0.1 - - [01/Dec/2026:10:00:00 +0000] \"GET /a HTTP/1.1\" 200\n"
+          "10.0.0.1 - - [01/Dec/2026:10:00:02 +0000] \"GET /b HTTP/1.1\" 500 ERROR\n"
+          "10.0.0.1 - - [01/Dec/2026:10:00:04 +0000] \"GET /c HTTP/1.1\" 200\n", web);
+    ASSERT_TRUE(m_doc.OpenMerged({app, web}));
+    // Rows: 0 web /a, 1 app ERROR, 2 its trace, 3 web ERROR, 4 app fine, 5 web /c.
+    ASSERT_EQ(m_doc.Merged()->At(Row(3)).file, 1);
+    const Listed cases[] = {
+        {"ERROR", {1, 2, 3}, "2 件"},
+        {"App.java", {1, 2}, "1 件"},
+        {"GET /c", {5}, "1 件"},
+        {"GET /a", {0}, "1 件"},
+    };
+    ExpectListed(cases);
 }
 
 // Without a time-stamp format there are no records: the box is off, and a

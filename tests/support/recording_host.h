@@ -56,8 +56,21 @@ public:
     }
     void WaitUntil(const std::function<bool()>& done, bool) override
     {
-        while (!done())
+        while (!done() && !StopAsked())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    void AllowStop(bool allow) override
+    {
+        stoppable += allow ? 1 : -1;
+        if (!stoppable)
+            stopped = false;
+    }
+    // Asks stop, once it says so, while a step may be stopped.
+    bool StopAsked() override
+    {
+        if (stoppable && !stopped && stop)
+            stopped = stop();
+        return stoppable && stopped;
     }
     void Appended(CDoc& doc, const AppendedRows& rows) override
     {
@@ -84,6 +97,10 @@ public:
     bool readRows = false;
     // Runs while an error is shown, as what the box's own loop lets through.
     std::function<void(const std::string&)> onError;
+    // Whether the user asks to stop now, while a step may be stopped.
+    std::function<bool()> stop;
+    int stoppable = 0;     // AllowStop(true) calls not yet ended
+    bool stopped = false;  // stop said so
     std::vector<std::string> errors, progress, tips, notices;
     std::vector<AppendRecord> appended;
     std::vector<UpdateRecord> updates;
