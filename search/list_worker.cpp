@@ -58,14 +58,15 @@ void CListWorker::Run(const ListRequest& request)
     if (stale())
         return;
     ScanEnd end = ScanEnd::Failed;
-    // A listing of records groups the lines found on a thread of its own,
-    // through a reader of its own, while the scan goes on.
+    // A listing of records groups the lines found on threads of its own,
+    // through readers of its own, while the scan goes on.
     std::unique_ptr<CFileReader> recordFile = request.file && request.records ? request.file->Clone() : nullptr;
     if (request.file && (!request.records || recordFile)) {
         const ScanRange range{request.file.get(), request.starts.get(), request.from, request.to, request.crLineEnds};
         std::optional<CRecordStage> records;
         if (recordFile) {
-            records.emplace(std::move(recordFile), *request.starts, request.crLineEnds, *request.records, stale,
+            records.emplace(std::move(recordFile), *request.starts, request.crLineEnds, *request.records, m_nThreads,
+                            stale,
                             [&](RecordRows& grouped, Row reached) {
                                 Post({generation, false, std::move(grouped.rows), reached.Get(), ScanEnd::Done,
                                       std::move(grouped.records)});

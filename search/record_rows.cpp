@@ -33,13 +33,28 @@ CRecordRows::CRecordRows(CFileReader& file, const CIndexSlice& starts, bool crLi
 
 CRecordRows::~CRecordRows() = default;
 
-int64_t CRecordRows::Offset(int row) { return row == m_nNextRow ? m_nNextOffset : m_starts.Offset(Row(row)); }
+int64_t CRecordRows::Offset(int row)
+{
+    if (row == m_nReadRow)
+        return m_nReadOffset;
+    if (row == m_nReadRow + 1)
+        return m_nNextOffset;
+    return m_starts.Offset(Row(row));
+}
+
+void CRecordRows::After(int line)
+{
+    const int first = m_starts.First().Get();
+    m_nEnd = std::max(line + 1, first);
+    m_bEndUnsure = line >= first;
+}
 
 bool CRecordRows::RowText(int row, const char** text, int* len)
 {
     const int64_t start = Offset(row);
-    const int64_t next = m_starts.Offset(Row(row + 1));
-    m_nNextRow = row + 1;
+    const int64_t next = Offset(row + 1);
+    m_nReadRow = row;
+    m_nReadOffset = start;
     m_nNextOffset = next;
     const int64_t n = std::min<int64_t>(next - start, kLineBuffer);
     if (start < m_nWindowStart || start + n > m_nWindowStart + m_nWindowSize) {
@@ -95,6 +110,16 @@ ScanEnd CRecordRows::Add(const std::vector<uint32_t>& lines, RecordRows* out)
         int first = found;
         while (first > m_nEnd && !Starts(first) && !Unread())
             --first;
+        if (first == m_nEnd && m_bEndUnsure && !Unread() && !Starts(first)) {
+            // No stamp since the line before these: found is a line of its
+            // record, as are those up to the next stamp among these lines.
+            int end = found + 1;
+            while (end <= static_cast<int>(lines.back()) && !Starts(end) && !Unread())
+                ++end;
+            m_nEnd = end;
+            continue;
+        }
+        m_bEndUnsure = false;
         int end = found + 1;
         while (end < rows && !Starts(end) && !Unread())
             ++end;

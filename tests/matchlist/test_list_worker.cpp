@@ -31,6 +31,8 @@
 #include "document/line_index.h"
 #include "search/list_scan.h"
 #include "search/list_worker.h"
+#include "search/record_rows.h"
+#include "search/record_stage.h"
 #include "text/codepage.h"
 
 namespace {
@@ -420,6 +422,97 @@ TEST_F(ListWorkerTest, ARecordListingListsEveryLineOfTheRecordsThatMatch)
     EXPECT_EQ(got.end, ScanEnd::Done);
     EXPECT_EQ(got.lines, rows);
     EXPECT_EQ(got.records, records);  // no line of the log is cut into rows
+}
+
+// The records of a listing's lines grouped on several threads, the lines cut
+// into batches of many sizes: each batch's records as one grouping of every
+// batch in turn gives them. Records longer than a batch, a record across
+// every batch's edge, rows before the first stamp, a line of several rows
+// whose match is past a cut, CR LF and LF.
+TEST_F(ListWorkerTest, RecordsGroupedOnThreadsAreThoseOfOneGroupingInTurn)
+{
+    auto stamp = [](int i) {
+        const int minute = i % 60;
+        return "2026-12-01 10:" + std::to_string(minute / 10) + std::to_string(minute % 10) + ":00.000 ";
+    };
+    auto traced = [&](const char* eol) {
+        std::string log = std::string("ERROR before any stamp") + eol + "\tand under it" + eol;
+        unsigned seed = 3;
+        for (int record = 0; record < 3000; ++record) {
+            seed = seed * 1103515245u + 12345u;
+            log += stamp(record) + ((seed >> 8) % 5 == 0 ? "ERROR" : "INFO ") + " step" + eol;
+            for (unsigned t = 0; t < (seed >> 12) % 6; ++t)
+                log += std::string("\tat Step") + ((seed >> (16 + t)) % 3 == 0 ? ".ERROR" : "") + eol;
+            if (record % 500 == 7)
+                log += std::string(kMaxLineText + 100, 'x') + " ERROR past the cut" + eol;
+        }
+        return log;
+    };
+    auto oneLongRecord = [&](const char* eol) {
+        std::string log;
+        for (int i = 0; i < 50; ++i)
+            log += stamp(i) + (i % 4 ? "INFO start" : "ERROR start") + eol;
+        for (int t = 0; t < 6000; ++t)
+            log += std::string("\ttrace ") + (t % 10 == 3 ? "ERROR" : "ok") + eol;
+        return log + stamp(1) + "ERROR after" + eol + "\tlast" + eol;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"traces, LF", traced("\n")},
+        {"traces, CR LF", traced("\r\n")},
+        {"one record longer than every batch, LF", oneLongRecord("\n")},
+        {"one record longer than every batch, CR LF", oneLongRecord("\r\n")},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string path = Write("grouped.txt", f.bytes);
+        CDoc& doc = Index(path);
+        ASSERT_TRUE(doc.GetStampFormat().IsOn());
+        const CRowFormats format(doc.GetStampFormat());
+        const auto starts = doc.IndexSlice(Row(0), doc.EndRow());
+        std::vector<uint32_t> found;
+        CFdReader scanned(::open(path.c_str(), O_RDONLY));
+        ASSERT_EQ(ScanLines({&scanned, starts.get(), Row(0), doc.EndRow(), doc.HasCrLineEnds()},
+                            {FilterMode::Plain, "ERROR", true, Encoding::Cp932}, 1, [] { return false; },
+                            [&](std::vector<uint32_t>& lines, Row) { found.insert(found.end(), lines.begin(), lines.end()); }),
+                  ScanEnd::Done);
+        ASSERT_GT(found.size(), 500u);
+        for (const size_t batches : {size_t{1}, size_t{2}, size_t{8}, found.size()}) {
+            SCOPED_TRACE(batches);
+            std::vector<std::vector<uint32_t>> cut(batches);
+            for (size_t i = 0; i < found.size(); ++i)
+                cut[i * batches / found.size()].push_back(found[i]);
+            std::vector<RecordRows> inTurn;
+            CFdReader file(::open(path.c_str(), O_RDONLY));
+            CRecordRows one(file, *starts, doc.HasCrLineEnds(), format);
+            for (const auto& lines : cut)
+                ASSERT_EQ(one.Add(lines, &inTurn.emplace_back()), ScanEnd::Done);
+            for (const int threads : {1, 2, 8}) {
+                SCOPED_TRACE(threads);
+                std::vector<RecordRows> got;
+                std::vector<int> reached;
+                CRecordStage stage(std::make_unique<CFdReader>(::open(path.c_str(), O_RDONLY)), *starts,
+                                   doc.HasCrLineEnds(), format, threads, [] { return false; },
+                                   [&](RecordRows& records, Row row) {
+                                       got.push_back(std::move(records));
+                                       reached.push_back(row.Get());
+                                   });
+                for (size_t b = 0; b < cut.size(); ++b) {
+                    std::vector<uint32_t> lines = cut[b];
+                    stage.Push(lines, Row(static_cast<int>(b)));
+                }
+                ASSERT_EQ(stage.Finish(), ScanEnd::Done);
+                ASSERT_EQ(got.size(), inTurn.size());
+                for (size_t b = 0; b < got.size(); ++b) {
+                    EXPECT_EQ(reached[b], static_cast<int>(b));
+                    EXPECT_EQ(got[b].rows, inTurn[b].rows) << "batch " << b;
+                    EXPECT_EQ(got[b].records, inTurn[b].records) << "batch " << b;
+                }
+            }
+        }
+    }
 }
 
 // A log rotated by rename between the request and the listing: the listing
