@@ -47,16 +47,8 @@ public:
     void CopyRows();
 
     bool IsListing() const { return m_nPending > 0; }
-    QLineEdit* TextField() const { return m_pEdit; }
     // The field's drop-down of the texts listed last.
     CHistoryBox* HistoryBox() const { return m_pHistory; }
-    QCheckBox* BookmarksBox() const { return m_pBookmarks; }
-    // Whole records: present only while the file's lines have a time-stamp format.
-    QCheckBox* RecordsBox() const { return m_pRecords; }
-    // The listing is of records.
-    bool ListsRecords() const { return m_bRecords; }
-    QComboBox* ModeBox() const { return m_pMode; }
-    QCheckBox* CaseBox() const { return m_pCase; }
     QLabel* StateLabel() const { return m_pState; }
     CMatchListView* List() const { return m_pList; }
     CMatchModel* Model() const { return m_pModel; }

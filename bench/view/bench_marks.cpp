@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "tests/matchlist/pane_parts.h"
 #include "view/match_model.h"
 #include "view/match_pane.h"
 #include "view/overview_strip.h"
@@ -80,8 +81,8 @@ void Settle(CMatchPane& pane)
 
 void List(CMatchPane& pane, const char* text, int mode)
 {
-    pane.ModeBox()->setCurrentIndex(mode);
-    pane.TextField()->setText(QString::fromLatin1(text));
+    ModeBox(&pane)->setCurrentIndex(mode);
+    TextField(&pane)->setText(QString::fromLatin1(text));
     pane.StartListing();
     Settle(pane);
 }

@@ -28,6 +28,7 @@
 #include "app/mainfrm.h"
 #include "document/doc.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/matchlist/pane_parts.h"
 #include "tests/support/file_contents.h"
 #include "platform/statusbar.h"
 #include "view/history_box.h"
@@ -70,7 +71,7 @@ protected:
     static void ListMatches(CMatchPane* pane, const char* text)
     {
         pane->Open();
-        pane->TextField()->setText(text);
+        TextField(pane)->setText(text);
         pane->StartListing();
         QElapsedTimer waited;
         waited.start();
@@ -341,7 +342,7 @@ TEST_F(FrameTest, TheMatchListAndItsFieldKeepTheKeysTheyClaim)
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     auto* view = static_cast<CVu*>(frame->GetActiveView());
     CMatchPane* pane = frame->m_pMatchPane;
-    QLineEdit* field = pane->TextField();
+    QLineEdit* field = TextField(pane);
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto press = [frame](Qt::Key key) { QTest::keyClick(frame->windowHandle(), key, Qt::ControlModifier); };
     for (bool selection : {false, true}) {

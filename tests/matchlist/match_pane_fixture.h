@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/input/input_fixture.h"
+#include "tests/matchlist/pane_parts.h"
 #include "view/match_model.h"
 #include "view/match_pane.h"
 
@@ -38,10 +39,10 @@ protected:
     // Lists text in the mode of that name and waits for the listing's end.
     void List(const QString& text, const QString& mode = QStringLiteral("テキスト"))
     {
-        const int index = m_pane->ModeBox()->findText(mode);
+        const int index = ModeBox(m_pane.get())->findText(mode);
         ASSERT_GE(index, 0) << mode.toStdString();
-        m_pane->ModeBox()->setCurrentIndex(index);
-        m_pane->TextField()->setText(text);
+        ModeBox(m_pane.get())->setCurrentIndex(index);
+        TextField(m_pane.get())->setText(text);
         m_pane->StartListing();
         Settle();
     }

@@ -187,13 +187,13 @@ TEST_F(MatchPaneTest, ALongMessageLeavesTheTextFieldItsWidth)
 {
     Open(Numbered(50));
     List("line", "正規表現");
-    const int field = m_pane->TextField()->width();
+    const int field = TextField(m_pane.get())->width();
     const int state = m_pane->StateLabel()->width();
     List("(?<name>a)(?<name>b)", "PCRE2");
     const QString message = QString::fromUtf8("式の 19 文字目: 同じ名前のグループが二つあります");
     ASSERT_EQ(m_pane->StateLabel()->text(), message);
     ASSERT_GT(m_pane->StateLabel()->fontMetrics().horizontalAdvance(message), state);
-    EXPECT_EQ(m_pane->TextField()->width(), field);
+    EXPECT_EQ(TextField(m_pane.get())->width(), field);
     EXPECT_EQ(m_pane->StateLabel()->width(), state);
     EXPECT_EQ(m_pane->StateLabel()->toolTip(), message);
 }

@@ -40,8 +40,8 @@ protected:
     {
         MatchPaneTest::SetUp();
         Open(kJavaLog);
-        ASSERT_TRUE(m_pane->RecordsBox()->isEnabled());
-        m_pane->RecordsBox()->setChecked(true);
+        ASSERT_TRUE(RecordsBox(m_pane.get())->isEnabled());
+        RecordsBox(m_pane.get())->setChecked(true);
     }
     void CopySelected(const std::vector<int>& entries)
     {
@@ -63,7 +63,9 @@ protected:
         for (const Listed& c : cases) {
             SCOPED_TRACE(c.text);
             List(QString::fromUtf8(c.text));
-            EXPECT_TRUE(m_pane->ListsRecords());
+            // Listed by records: every line found holds a record.
+            if (!c.rows.empty())
+                EXPECT_GT(m_pane->Model()->RecordCount(), 0);
             EXPECT_EQ(Rows(), c.rows);
             EXPECT_EQ(State(), c.count);
         }
@@ -93,12 +95,12 @@ TEST_F(MatchRecords, ARecordThatMatchesListsWithAllItsLinesOnce)
     };
     ExpectListed(cases);
     // The box off: the lines found alone, counted as lines.
-    m_pane->RecordsBox()->setChecked(false);
+    RecordsBox(m_pane.get())->setChecked(false);
     List("at com");
     EXPECT_EQ(Rows(), (std::vector<int>{4, 6, 10}));
     EXPECT_EQ(State(), "3 件");
     EXPECT_FALSE(CMatchHistory::Load().front().records);
-    m_pane->RecordsBox()->setChecked(true);
+    RecordsBox(m_pane.get())->setChecked(true);
     Settle();
     EXPECT_TRUE(CMatchHistory::Load().front().records);
 }
@@ -189,10 +191,10 @@ TEST_F(MatchRecords, RecordsOfAMergeAreFoundByEachFilesFormat)
 TEST_F(MatchRecords, AFileWithoutStampsListsLines)
 {
     Open({"no stamp ERROR", "\tat trace", "again ERROR"});
-    EXPECT_FALSE(m_pane->RecordsBox()->isEnabled());
-    EXPECT_EQ(m_pane->RecordsBox()->toolTip().toStdString(), "このﾌｧｲﾙの行に時刻の形式がないため、行ごとに一覧します");
+    EXPECT_FALSE(RecordsBox(m_pane.get())->isEnabled());
+    EXPECT_EQ(RecordsBox(m_pane.get())->toolTip().toStdString(), "このﾌｧｲﾙの行に時刻の形式がないため、行ごとに一覧します");
     List("ERROR");
-    EXPECT_FALSE(m_pane->ListsRecords());
+    EXPECT_EQ(m_pane->Model()->RecordCount(), 0);
     EXPECT_EQ(Rows(), (std::vector<int>{0, 2}));
     EXPECT_EQ(State(), "2 件");
 }

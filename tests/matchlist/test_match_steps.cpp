@@ -26,11 +26,11 @@ protected:
     void ListWith(const QString& text, const QString& mode, bool matchCase)
     {
         {
-            const QSignalBlocker quietMode(m_pane->ModeBox()), quietCase(m_pane->CaseBox());
-            m_pane->ModeBox()->setCurrentIndex(m_pane->ModeBox()->findText(mode));
-            m_pane->CaseBox()->setChecked(matchCase);
+            const QSignalBlocker quietMode(ModeBox(m_pane.get())), quietCase(CaseBox(m_pane.get()));
+            ModeBox(m_pane.get())->setCurrentIndex(ModeBox(m_pane.get())->findText(mode));
+            CaseBox(m_pane.get())->setChecked(matchCase);
         }
-        m_pane->TextField()->setText(text);
+        TextField(m_pane.get())->setText(text);
         m_pane->StartListing();
         Settle();
     }
@@ -47,8 +47,8 @@ protected:
             texts.push_back(t.text.toStdString());
         return texts;
     }
-    std::string Field() const { return m_pane->TextField()->text().toStdString(); }
-    std::string Mode() const { return m_pane->ModeBox()->currentText().toStdString(); }
+    std::string Field() const { return TextField(m_pane.get())->text().toStdString(); }
+    std::string Mode() const { return ModeBox(m_pane.get())->currentText().toStdString(); }
     void Press(Qt::Key key) { QTest::keyClick(m_pane->HistoryBox(), key); }
 };
 
@@ -146,8 +146,8 @@ TEST_F(MatchSteps, BookmarkedLinesJoinTheMatchesAndFollowTheBookmarks)
     Open(Numbered(50, {{10, " hit"}, {30, " hit"}}));
     for (int line : {5, 10, 40})
         m_doc.ToggleBookmark(Line(line));
-    m_pane->TextField()->setText(QStringLiteral("hit"));
-    m_pane->BookmarksBox()->setChecked(true);
+    TextField(m_pane.get())->setText(QStringLiteral("hit"));
+    BookmarksBox(m_pane.get())->setChecked(true);
     Settle();
     EXPECT_EQ(Rows(), (std::vector<int>{5, 10, 30, 40}));
     m_view->SetCaret(0, 0, 0, 0);
@@ -165,7 +165,7 @@ TEST_F(MatchSteps, BookmarkedLinesJoinTheMatchesAndFollowTheBookmarks)
     EXPECT_EQ(Rows(), (std::vector<int>{10, 20, 30, 40}));
     m_pane->JumpToRow(1);
     EXPECT_EQ(GetSelection(), (Selection{20, 0, 20, 0}));
-    m_pane->BookmarksBox()->setChecked(false);
+    BookmarksBox(m_pane.get())->setChecked(false);
     Settle();
     EXPECT_EQ(Rows(), (std::vector<int>{10, 30}));
     EXPECT_EQ(GetProfileInt(Settings::MatchListBookmarks), 0);
@@ -189,19 +189,19 @@ TEST_F(MatchSteps, TheHistoryKeepsTheTextsListedAndStepsThroughThem)
     Press(Qt::Key_Up);  // the text just listed is passed by
     EXPECT_EQ(Field(), "Alpha");
     EXPECT_EQ(Mode(), "テキスト");
-    EXPECT_TRUE(m_pane->CaseBox()->isChecked());
+    EXPECT_TRUE(CaseBox(m_pane.get())->isChecked());
     Press(Qt::Key_Up);
     EXPECT_EQ(m_nBeeps, 1);
     Press(Qt::Key_Down);
     EXPECT_EQ(Field(), "be.a");
     EXPECT_EQ(Mode(), "PCRE2");
-    EXPECT_FALSE(m_pane->CaseBox()->isChecked());
+    EXPECT_FALSE(CaseBox(m_pane.get())->isChecked());
     Press(Qt::Key_Down);
     EXPECT_EQ(m_nBeeps, 2);
 
     // The field's own text comes back; a text stepped to is listed after the pause.
-    m_pane->TextField()->clear();
-    QTest::keyClicks(m_pane->TextField(), QStringLiteral("zz"));
+    TextField(m_pane.get())->clear();
+    QTest::keyClicks(TextField(m_pane.get()), QStringLiteral("zz"));
     Press(Qt::Key_Up);
     EXPECT_EQ(Field(), "be.a");
     Press(Qt::Key_Down);
@@ -212,18 +212,18 @@ TEST_F(MatchSteps, TheHistoryKeepsTheTextsListedAndStepsThroughThem)
     EXPECT_EQ(Stored(), (std::vector<std::string>{"Alpha", "be.a"}));
 
     // Typed in pieces with pauses: one entry, the latest.
-    m_pane->TextField()->clear();
-    QTest::keyClicks(m_pane->TextField(), QStringLiteral("li"));
+    TextField(m_pane.get())->clear();
+    QTest::keyClicks(TextField(m_pane.get()), QStringLiteral("li"));
     ASSERT_TRUE(WaitUntil([&] { return Stored().front() == "li"; }, 5000));
-    QTest::keyClicks(m_pane->TextField(), QStringLiteral("ne 1"));
+    QTest::keyClicks(TextField(m_pane.get()), QStringLiteral("ne 1"));
     ASSERT_TRUE(WaitUntil([&] { return Stored().front() == "line 1"; }, 5000));
     EXPECT_EQ(Stored(), (std::vector<std::string>{"line 1", "Alpha", "be.a"}));
 
     // Enter with a text an item holds in other letters lists that text.
-    m_pane->TextField()->setText(QStringLiteral("alpha"));
+    TextField(m_pane.get())->setText(QStringLiteral("alpha"));
     {
-        const QSignalBlocker quiet(m_pane->CaseBox());
-        m_pane->CaseBox()->setChecked(true);
+        const QSignalBlocker quiet(CaseBox(m_pane.get()));
+        CaseBox(m_pane.get())->setChecked(true);
     }
     Press(Qt::Key_Return);
     Settle();
@@ -239,7 +239,7 @@ TEST_F(MatchSteps, TheHistoryKeepsTheTextsListedAndStepsThroughThem)
     QTest::keyClick(box->view(), Qt::Key_Return);
     Settle();
     EXPECT_EQ(Field(), "BETA");
-    EXPECT_FALSE(m_pane->CaseBox()->isChecked());
+    EXPECT_FALSE(CaseBox(m_pane.get())->isChecked());
     EXPECT_EQ(Rows(), (std::vector<int>{7}));
 }
 
