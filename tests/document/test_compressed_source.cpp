@@ -25,9 +25,9 @@ std::string ReadText(CFileReader& reader, int64_t offset, int64_t n)
 }
 
 // Reads at random offsets of every size agree with the text.
-void ExpectReadsAgree(CFileReader& reader, const std::string& text, unsigned seed)
+void ExpectReadsAgree(CFileReader& reader, const std::string& text, unsigned start)
 {
-    std::mt19937 rnd(seed);
+    std::mt19937 rnd(start);
     for (int i = 0; i < 40; ++i) {
         const int64_t at = rnd() % (text.size() + 1);
         const int64_t n = rnd() % 300000;

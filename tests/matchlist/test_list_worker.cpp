@@ -142,14 +142,20 @@ constexpr bool kUnderThreadSanitizer = false;
 // before the first is reported: eight threads, two stretches of 4 MiB each.
 constexpr int kMoreThanTakenAtOnce = 2'000'000;
 
+// The next of a sequence of numbers that looks random and is the same in
+// every run: state moves on and is returned.
+unsigned NextNumber(unsigned& state)
+{
+    state = state * 1103515245u + 12345u;
+    return state;
+}
+
 // count lines, each written by line from a number of its own, the same in every run.
-std::string MakeLines(int count, unsigned seed, const std::function<void(std::ostream&, unsigned)>& line)
+std::string MakeLines(int count, unsigned start, const std::function<void(std::ostream&, unsigned)>& line)
 {
     std::ostringstream out;
-    for (int i = 0; i < count; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        line(out, seed >> 8);
-    }
+    for (int i = 0; i < count; ++i)
+        line(out, NextNumber(start) >> 8);
     return out.str();
 }
 
@@ -391,12 +397,12 @@ TEST_F(ListWorkerTest, ARecordListingListsEveryLineOfTheRecordsThatMatch)
     std::string log = "no stamp yet\n";
     std::vector<uint32_t> rows, records;
     uint32_t line = 1;
-    unsigned seed = 7;
+    unsigned state = 7;
     for (int record = 0; record < 40000; ++record) {
-        seed = seed * 1103515245u + 12345u;
-        const bool error = (seed >> 8) % 7 == 0;
-        const int trace = record == 20000 ? 12000 : static_cast<int>((seed >> 12) % 4);
-        const bool tracedMatch = trace > 1 && (seed >> 16) % 3 == 0;  // found in the trace alone
+        const unsigned n = NextNumber(state);
+        const bool error = (n >> 8) % 7 == 0;
+        const int trace = record == 20000 ? 12000 : static_cast<int>((n >> 12) % 4);
+        const bool tracedMatch = trace > 1 && (n >> 16) % 3 == 0;  // found in the trace alone
         const int minute = record % 60;
         log += "2026-12-01 10:" + std::to_string(minute / 10) + std::to_string(minute % 10) + ":00.000 "
                + (error ? "ERROR" : "INFO ") + " step\n";
@@ -437,12 +443,12 @@ TEST_F(ListWorkerTest, RecordsGroupedOnThreadsAreThoseOfOneGroupingInTurn)
     };
     auto traced = [&](const char* eol) {
         std::string log = std::string("ERROR before any stamp") + eol + "\tand under it" + eol;
-        unsigned seed = 3;
+        unsigned state = 3;
         for (int record = 0; record < 3000; ++record) {
-            seed = seed * 1103515245u + 12345u;
-            log += stamp(record) + ((seed >> 8) % 5 == 0 ? "ERROR" : "INFO ") + " step" + eol;
-            for (unsigned t = 0; t < (seed >> 12) % 6; ++t)
-                log += std::string("\tat Step") + ((seed >> (16 + t)) % 3 == 0 ? ".ERROR" : "") + eol;
+            const unsigned n = NextNumber(state);
+            log += stamp(record) + ((n >> 8) % 5 == 0 ? "ERROR" : "INFO ") + " step" + eol;
+            for (unsigned t = 0; t < (n >> 12) % 6; ++t)
+                log += std::string("\tat Step") + ((n >> (16 + t)) % 3 == 0 ? ".ERROR" : "") + eol;
             if (record % 500 == 7)
                 log += std::string(kMaxLineText + 100, 'x') + " ERROR past the cut" + eol;
         }
